@@ -1,0 +1,9 @@
+#include "synthesis/error.h"
+
+namespace sonavel {
+
+std::string CannotCreateFileMessage(const std::string& fileName) {
+  return "Cannot create file " + fileName;
+}
+
+}  // namespace sonavel

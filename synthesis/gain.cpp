@@ -1,0 +1,48 @@
+#include "synthesis/gain.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "synthesis/error.h"
+#include "synthesis/held_real.h"
+#include "synthesis/runtime_math.h"
+
+namespace sonavel {
+namespace {
+
+constexpr long double kDecibelFactor = 0.05L;
+
+long double CheckedFinite(long double value) {
+  if (std::isinf(value)) throw Error(kFloatingPointOverflow);
+  return value;
+}
+
+long double IntegerPower(long double base, std::int64_t exponent) {
+  std::uint64_t remaining = exponent < 0 ? -exponent : exponent;
+  long double result = 1.0L;
+  long double square = base;
+  for (;;) {
+    if (remaining & 1U) result = CheckedFinite(result * square);
+    remaining >>= 1;
+    if (remaining == 0) break;
+    square *= square;  // may run to infinity; only a product that uses it counts
+  }
+  return exponent < 0 ? 1.0L / result : result;
+}
+
+}  // namespace
+
+long double Power(long double base, long double exponent) {
+  if (exponent == 0.0L) return 1.0L;
+  if (std::fabs(exponent) <= 2147483647.0L && exponent == std::trunc(exponent)) {
+    return IntegerPower(base, static_cast<std::int64_t>(exponent));
+  }
+  return CheckedFinite(x87::Exp(exponent * x87::Ln(base)));
+}
+
+long double GainOf(long double levelInDecibels) {
+  const long double level = HoldReal(levelInDecibels);
+  return HoldReal(Power(10.0L, level * kDecibelFactor));
+}
+
+}  // namespace sonavel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "synthesis/signal_buffer.h"
+#include "synthesis/tone_parameters.h"
+
+namespace sonavel {
+
+inline constexpr int kSampleRate = 44100;
+inline constexpr int kFullScale = 32767;
+
+// Appends parameters.SampleCount samples of the tone to `buffer`, or nothing
+// when the count is 0 or less or the waveform index is not 0, 1 or 2.
+//
+// Sample m (1-based) of the sine is sin(base·m/44100) with
+//   base = held(((m·0.5/N)·(f1-f0) + f0)·2π);
+// the square and triangular waves use m/N in place of m·0.5/N, so a sweep of
+// theirs rises from f0 to 2·f1 - f0. Each value times Gain·32767 is rounded to
+// the nearest integer (ties to even) and its low 16 bits are stored.
+//
+// Throws Error: "Out of memory while expanding memory stream" before any work
+// when 2·N more bytes can never fit the buffer; "Invalid floating point
+// operation" at a sample whose rounded value leaves the 32-bit range;
+// "Floating point overflow" when a held value cannot be held. Samples appended
+// before the error stay in the buffer.
+void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer);
+
+// +1 for s >= 0 (zero included), -1 for s < 0.
+int SquareValue(long double heldSine);
+
+// (2/π)·arcsin(sin phase) as a held real: the triangle in step with the sine.
+long double TriangleValue(long double heldPhase);
+
+}  // namespace sonavel

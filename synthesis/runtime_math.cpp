@@ -1,0 +1,60 @@
+#include "synthesis/runtime_math.h"
+
+// Each routine is out of line so that the x87 register stack is empty on entry
+// and the temporaries the sequences push always have room.
+
+namespace sonavel::x87 {
+
+__attribute__((noinline)) long double Sin(long double x) {
+  constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
+  if (!(x < kLimit && x > -kLimit)) return 0.0L;
+  long double r;
+  asm("fsin" : "=t"(r) : "0"(x));
+  return r;
+}
+
+__attribute__((noinline)) long double ArcTan(long double x) {
+  long double r;
+  asm("fld1\n\t"
+      "fpatan"
+      : "=t"(r)
+      : "0"(x));
+  return r;
+}
+
+__attribute__((noinline)) long double Sqrt(long double x) {
+  long double r;
+  asm("fsqrt" : "=t"(r) : "0"(x));
+  return r;
+}
+
+__attribute__((noinline)) long double Ln(long double x) {
+  long double r;
+  asm("fldln2\n\t"
+      "fxch %%st(1)\n\t"
+      "fyl2x"
+      : "=t"(r)
+      : "0"(x));
+  return r;
+}
+
+__attribute__((noinline)) long double Exp(long double x) {
+  long double r;
+  // t = x·log2 e = n + f with n = round(t), |f| <= 1/2; e^x = 2^f · 2^n.
+  asm("fldl2e\n\t"
+      "fmulp %%st, %%st(1)\n\t"  // t
+      "fld %%st(0)\n\t"          // t, t
+      "frndint\n\t"              // n, t
+      "fxch %%st(1)\n\t"         // t, n
+      "fsub %%st(1), %%st\n\t"   // f, n
+      "f2xm1\n\t"                // 2^f - 1, n
+      "fld1\n\t"                 // 1, 2^f - 1, n
+      "faddp %%st, %%st(1)\n\t"  // 2^f, n
+      "fscale\n\t"               // 2^f · 2^n, n
+      "fstp %%st(1)"             // result
+      : "=t"(r)
+      : "0"(x));
+  return r;
+}
+
+}  // namespace sonavel::x87

@@ -1,0 +1,27 @@
+#include "synthesis/signal_buffer.h"
+
+#include <algorithm>
+#include <new>
+
+#include "synthesis/error.h"
+
+namespace sonavel {
+
+void SignalBuffer::Reserve(std::size_t more) {
+  if (more > maxSize_ - bytes_.size()) throw Error(kOutOfMemoryExpandingStream);
+  try {
+    bytes_.reserve(bytes_.size() + more);
+  } catch (const std::bad_alloc&) {
+    throw Error(kOutOfMemoryExpandingStream);
+  } catch (const std::length_error&) {
+    throw Error(kOutOfMemoryExpandingStream);
+  }
+}
+
+void SignalBuffer::Grow() {
+  if (bytes_.size() >= maxSize_) throw Error(kOutOfMemoryExpandingStream);
+  const std::size_t room = maxSize_ - bytes_.size();
+  Reserve(std::min(room, std::max<std::size_t>(bytes_.size(), 8192)));
+}
+
+}  // namespace sonavel
