@@ -1,32 +1,9 @@
 #include "synthesis/runtime_math.h"
 
-// Each routine is out of line so that the x87 register stack is empty on entry
-// and the temporaries the sequences push always have room.
+// Out of line so that the x87 register stack is empty on entry and the
+// temporaries these sequences push always have room.
 
 namespace sonavel::x87 {
-
-__attribute__((noinline)) long double Sin(long double x) {
-  constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
-  if (!(x < kLimit && x > -kLimit)) return 0.0L;
-  long double r;
-  asm("fsin" : "=t"(r) : "0"(x));
-  return r;
-}
-
-__attribute__((noinline)) long double ArcTan(long double x) {
-  long double r;
-  asm("fld1\n\t"
-      "fpatan"
-      : "=t"(r)
-      : "0"(x));
-  return r;
-}
-
-__attribute__((noinline)) long double Sqrt(long double x) {
-  long double r;
-  asm("fsqrt" : "=t"(r) : "0"(x));
-  return r;
-}
 
 __attribute__((noinline)) long double Ln(long double x) {
   long double r;

@@ -22,11 +22,51 @@ inline constexpr long double kOneOverPi = 0.318309886183790671537767526745028724
 
 // FSIN. Arguments of magnitude 2^63 or more are outside the instruction's range
 // and give 0.
-long double Sin(long double x);
-// FPATAN of x over 1.
-long double ArcTan(long double x);
+inline long double Sin(long double x) {
+  constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
+  if (!(x < kLimit && x > -kLimit)) return 0.0L;
+  long double r;
+  asm("fsin" : "=t"(r) : "0"(x));
+  return r;
+}
+
+// FPATAN of x over 1. The clobber keeps a register free for the pushed 1.
+inline long double ArcTan(long double x) {
+  long double r;
+  asm("fld1\n\t"
+      "fpatan"
+      : "=t"(r)
+      : "0"(x)
+      : "st(1)");
+  return r;
+}
+
 // FSQRT (correctly rounded).
-long double Sqrt(long double x);
+inline long double Sqrt(long double x) {
+  long double r;
+  asm("fsqrt" : "=t"(r) : "0"(x));
+  return r;
+}
+
+// FISTP in the default mode: the nearest integer, ties to even. A NaN or a
+// value beyond the 64-bit range gives the integer indefinite, INT64_MIN.
+inline long long RoundToInteger(long double x) {
+  long long r;
+  asm("fistpll %0" : "=m"(r) : "t"(x) : "st");
+  return r;
+}
+
+// The FPU control word (precision and rounding). Threads that share a
+// computation load the caller's word so that they round alike.
+inline unsigned short ControlWord() {
+  unsigned short word;
+  asm volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+inline void LoadControlWord(unsigned short word) {
+  asm volatile("fldcw %0" : : "m"(word));
+}
+
 // ln x through FYL2X with ln 2.
 long double Ln(long double x);
 // e^x through F2XM1 and FSCALE; overflows to infinity, underflows to 0.

@@ -18,6 +18,13 @@ void SignalBuffer::Reserve(std::size_t more) {
   }
 }
 
+std::uint8_t* SignalBuffer::Extend(std::size_t bytes) {
+  Reserve(bytes);
+  const std::size_t start = bytes_.size();
+  bytes_.resize(start + bytes);
+  return bytes_.data() + start;
+}
+
 void SignalBuffer::Grow() {
   if (bytes_.size() >= maxSize_) throw Error(kOutOfMemoryExpandingStream);
   const std::size_t room = maxSize_ - bytes_.size();

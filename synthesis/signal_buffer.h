@@ -29,6 +29,12 @@ class SignalBuffer {
     if (bytes_.size() == bytes_.capacity()) Grow();
     bytes_.push_back(byte);
   }
+  // Grows by `bytes` zero bytes and returns where they start, or throws.
+  std::uint8_t* Extend(std::size_t bytes);
+  // Drops everything from byte `size` on.
+  void Truncate(std::size_t size) {
+    if (size < bytes_.size()) bytes_.resize(size);
+  }
   // Appends bits 0-7, then bits 8-15 of the sample.
   void AppendSample(std::int32_t sample) {
     Append(static_cast<std::uint8_t>(sample & 0xFF));

@@ -1,0 +1,233 @@
+#include "synthesis/generate_signal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "synthesis/error.h"
+#include "synthesis/gain.h"
+#include "synthesis/runtime_math.h"
+
+namespace sonavel {
+namespace {
+
+enum { kSine = 0, kSquare = 1, kTriangular = 2 };
+
+std::vector<int> Samples(const SignalBuffer& buffer) {
+  std::vector<int> samples;
+  for (std::size_t i = 0; i + 1 < buffer.Size(); i += 2) {
+    samples.push_back(static_cast<std::int16_t>(buffer.Data()[i] | (buffer.Data()[i + 1] << 8)));
+  }
+  return samples;
+}
+
+std::vector<int> Generate(int f0, int f1, int count, int waveform, long double decibels) {
+  SignalBuffer buffer;
+  GenerateSignal({f0, f1, count, waveform, GainOf(decibels)}, buffer);
+  EXPECT_EQ(buffer.Size(), 2 * static_cast<std::size_t>(std::max(count, 0)));
+  return Samples(buffer);
+}
+
+std::vector<int> Head(const std::vector<int>& v, std::size_t n) {
+  return {v.begin(), v.begin() + n};
+}
+std::vector<int> Tail(const std::vector<int>& v, std::size_t n) {
+  return {v.end() - n, v.end()};
+}
+
+// Sign changes over the last `samples` samples, as a frequency in hertz.
+double EndFrequency(const std::vector<int>& v, int samples) {
+  int changes = 0;
+  for (std::size_t i = v.size() - samples; i + 1 < v.size(); ++i) {
+    if ((v[i] < 0) != (v[i + 1] < 0)) ++changes;
+  }
+  return changes / 2.0 * 44100.0 / samples;
+}
+
+TEST(GenerateSignal, ConstantSineAt1000Hz) {
+  const std::vector<int> v = Generate(1000, 1000, 44100, kSine, 0);
+  ASSERT_EQ(v.size(), 44100U);
+  EXPECT_EQ(Head(v, 5), (std::vector<int>{4653, 9211, 13583, 17679, 21418}));
+  EXPECT_EQ(v.back(), 0);  // the loop seam: sample N closes a whole number of cycles
+  EXPECT_EQ(*std::max_element(v.begin(), v.end()), 32767);
+  EXPECT_EQ(*std::min_element(v.begin(), v.end()), -32767);
+}
+
+TEST(GenerateSignal, MinusFullScaleIsStoredLowByteFirst) {
+  SignalBuffer buffer;
+  GenerateSignal({1000, 1000, 44100, kSine, GainOf(0)}, buffer);
+  const std::vector<int> v = Samples(buffer);
+  const std::size_t at = std::find(v.begin(), v.end(), -32767) - v.begin();
+  ASSERT_LT(at, v.size());
+  EXPECT_EQ(buffer.Data()[2 * at], 0x01);
+  EXPECT_EQ(buffer.Data()[2 * at + 1], 0x80);
+}
+
+TEST(GenerateSignal, SquareAtMinusSixDecibelsHasTwoValuesAndStartsHigh) {
+  for (int hertz : {0, 1, 1000, 12345, 22049}) {
+    SignalBuffer buffer;
+    GenerateSignal({hertz, hertz, 44100, kSquare, GainOf(-6)}, buffer);
+    ASSERT_GE(buffer.Size(), 2U);
+    EXPECT_EQ(buffer.Data()[0], 0x26) << hertz;
+    EXPECT_EQ(buffer.Data()[1], 0x40) << hertz;
+    for (int s : Samples(buffer)) ASSERT_TRUE(s == 16422 || s == -16422) << hertz << ": " << s;
+  }
+}
+
+TEST(GenerateSignal, SquareIsHighOnEveryWholeCycle) {
+  const std::vector<int> v = Generate(1000, 1000, 44100, kSquare, 0);
+  for (std::size_t m = 441; m <= v.size(); m += 441) ASSERT_EQ(v[m - 1], 32767) << "m = " << m;
+}
+
+TEST(GenerateSignal, TriangleAtMinusTwentyDecibelsNeverReachesItsPeak) {
+  const std::vector<int> v = Generate(1000, 1000, 44100, kTriangular, -20);
+  EXPECT_EQ(Head(v, 5), (std::vector<int>{297, 594, 892, 1189, 1486}));
+  EXPECT_EQ(*std::max_element(v.begin(), v.end()), 3269);
+  EXPECT_EQ(*std::min_element(v.begin(), v.end()), -3269);
+}
+
+TEST(GenerateSignal, TriangleOnQuarterCyclesMeetsFullScale) {
+  const std::vector<int> v = Generate(11025, 11025, 44100, kTriangular, 0);
+  const int cycle[] = {32767, 0, -32767, 0};
+  for (std::size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], cycle[i % 4]) << "sample " << i + 1;
+}
+
+TEST(GenerateSignal, TriangleMeetsFullScaleOnlyAtOddFrequencies) {
+  const std::vector<int> odd = Generate(441, 441, 44100, kTriangular, 0);
+  for (std::size_t m = 1; m <= odd.size(); ++m) {
+    const bool peak = m >= 25 && (m - 25) % 50 == 0;
+    const int expected = (m - 25) % 100 == 0 ? 32767 : -32767;
+    if (peak) {
+      ASSERT_EQ(odd[m - 1], expected) << "m = " << m;
+    } else {
+      ASSERT_NE(std::abs(odd[m - 1]), 32767) << "m = " << m;
+    }
+  }
+  const std::vector<int> v1001 = Generate(1001, 1001, 44100, kTriangular, 0);
+  const auto first =
+      std::find_if(v1001.begin(), v1001.end(), [](int s) { return std::abs(s) == 32767; });
+  EXPECT_EQ(first - v1001.begin() + 1, 1575);
+  for (int even : {440, 1000, 10000}) {
+    const std::vector<int> v = Generate(even, even, 44100, kTriangular, 0);
+    EXPECT_EQ(std::count_if(v.begin(), v.end(), [](int s) { return std::abs(s) == 32767; }), 0)
+        << even;
+  }
+}
+
+TEST(GenerateSignal, MinusOneHundredDecibelsIsSilence) {
+  for (int waveform : {kSine, kSquare, kTriangular}) {
+    const std::vector<int> v = Generate(1000, 1000, 44100, waveform, -100);
+    EXPECT_EQ(std::count(v.begin(), v.end(), 0), 44100) << waveform;
+  }
+}
+
+TEST(GenerateSignal, SweepFrom100To10000HzOverThreeSeconds) {
+  const std::vector<int> sine = Generate(100, 10000, 3 * 44100, kSine, 0);
+  EXPECT_EQ(Head(sine, 3), (std::vector<int>{467, 934, 1402}));
+  EXPECT_EQ(Tail(sine, 3), (std::vector<int>{-9436, -32418, 0}));
+  EXPECT_NEAR(EndFrequency(sine, 2205), 10000, 150);
+
+  const std::vector<int> triangle = Generate(100, 10000, 3 * 44100, kTriangular, 0);
+  EXPECT_EQ(Head(triangle, 3), (std::vector<int>{297, 595, 894}));
+  EXPECT_EQ(Tail(triangle, 3), (std::vector<int>{12781, -6390, 0}));
+  EXPECT_NEAR(EndFrequency(triangle, 2205), 19900, 300);
+
+  const std::vector<int> square = Generate(100, 10000, 3 * 44100, kSquare, 0);
+  EXPECT_NEAR(EndFrequency(square, 2205), 19900, 300);
+}
+
+struct EmptyCase {
+  int count;
+  int waveform;
+};
+
+class GenerateNothing : public ::testing::TestWithParam<EmptyCase> {};
+
+TEST_P(GenerateNothing, LeavesTheBufferAsItWas) {
+  SignalBuffer buffer;
+  buffer.AppendSample(42);
+  GenerateSignal({1000, 1000, GetParam().count, GetParam().waveform, GainOf(0)}, buffer);
+  EXPECT_EQ(buffer.Size(), 2U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GenerateNothing,
+                         ::testing::Values(EmptyCase{0, kSine}, EmptyCase{-44100, kSquare},
+                                           EmptyCase{INT_MIN, kTriangular}, EmptyCase{44100, 3},
+                                           EmptyCase{44100, -1}));
+
+TEST(GenerateSignal, GainsAboveFullScaleWrapToSixteenBits) {
+  // 10^0.3 · 32767 = 65378.7: the sample is 65379, stored as its low 16 bits.
+  const std::vector<int> v = Generate(1000, 1000, 44100, kSquare, 6);
+  EXPECT_EQ(v[0], 65379 - 65536);
+}
+
+TEST(GenerateSignal, ASampleBeyond32BitsStopsWithTheSamplesSoFar) {
+  SignalBuffer buffer;
+  try {
+    GenerateSignal({1000, 1000, 44100, kSine, GainOf(100)}, buffer);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Invalid floating point operation");
+  }
+  // sin(2π·1000·m/44100)·10^5·32767 first passes 2^31 on the sixth sample.
+  EXPECT_EQ(buffer.Size(), 10U);
+}
+
+TEST(GenerateSignal, ASignalThatCanNeverFitFailsBeforeAnyWork) {
+  for (int count : {INT_MAX, 1073741824}) {
+    SignalBuffer buffer;
+    try {
+      GenerateSignal({1000, 1000, count, kSine, GainOf(0)}, buffer);
+      FAIL() << "no error for " << count;
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "Out of memory while expanding memory stream");
+    }
+    EXPECT_TRUE(buffer.Empty());
+  }
+  SignalBuffer small(100);
+  GenerateSignal({1000, 1000, 50, kSine, GainOf(0)}, small);  // exactly fits
+  EXPECT_EQ(small.Size(), 100U);
+  EXPECT_THROW(GenerateSignal({1000, 1000, 1, kSine, GainOf(0)}, small), Error);
+  EXPECT_EQ(small.Size(), 100U);
+}
+
+TEST(GenerateSignal, ExtremeFrequenciesStayDefined) {
+  const std::int32_t extremes[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
+  for (int waveform : {kSine, kSquare, kTriangular}) {
+    for (std::int32_t f0 : extremes) {
+      for (std::int32_t f1 : extremes) {
+        SignalBuffer buffer;
+        GenerateSignal({f0, f1, 64, waveform, GainOf(0)}, buffer);
+        ASSERT_EQ(buffer.Size(), 128U);
+        for (int s : Samples(buffer)) ASSERT_LE(std::abs(s), 32767) << f0 << " " << f1;
+      }
+    }
+  }
+}
+
+TEST(RuntimeMath, SineBeyondTheInstructionRangeIsZero) {
+  EXPECT_EQ(x87::Sin(0x1p63L), 0.0L);
+  EXPECT_EQ(x87::Sin(-0x1p63L), 0.0L);
+  EXPECT_NE(x87::Sin(0x1p62L), 0.0L);
+  EXPECT_EQ(x87::Sin(0.0L), 0.0L);
+}
+
+TEST(TriangleValue, FollowsTheSine) {
+  EXPECT_EQ(TriangleValue(0.0L), 0.0L);
+  EXPECT_NEAR(static_cast<double>(TriangleValue(x87::kTwoPi / 12)), 1.0 / 3, 1e-11);
+  EXPECT_NEAR(static_cast<double>(TriangleValue(-x87::kTwoPi / 12)), -1.0 / 3, 1e-11);
+  EXPECT_NEAR(static_cast<double>(TriangleValue(x87::kTwoPi * 5 / 12)), 1.0 / 3, 1e-11);
+}
+
+TEST(SquareValue, ZeroCountsAsPositive) {
+  EXPECT_EQ(SquareValue(0.0L), 1);
+  EXPECT_EQ(SquareValue(-0.0L), 1);
+  EXPECT_EQ(SquareValue(1e-30L), 1);
+  EXPECT_EQ(SquareValue(-1e-30L), -1);
+}
+
+}  // namespace
+}  // namespace sonavel
