@@ -1,0 +1,51 @@
+// Start-up: the notice, the application title, the generator window (the main
+// window) and the hidden About box, then the event loop until the main window
+// closes.
+
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/startup_notice.h"
+#include "app/version.h"
+#include "ui/application_title.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
+
+namespace {
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (!HasDisplay()) {
+    std::fputs("sonavel: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
+               stderr);
+    return 1;
+  }
+  QApplication application(argc, argv);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/sonavel.svg")));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(sonavel::version::kApplicationId));
+
+  sonavel::ShowStartupNotice();
+  sonavel::SetApplicationTitle(QString::fromLatin1(sonavel::kApplicationTitle));
+
+  // The first window created is the main window; closing it ends the program,
+  // even while the About box is shown.
+  auto* generator = new sonavel::TGenerator;
+  generator->setAttribute(Qt::WA_DeleteOnClose);
+  sonavel::TAboutBox aboutBox(generator);
+  QObject::connect(generator, &sonavel::TGenerator::aboutRequested, &aboutBox,
+                   &sonavel::TAboutBox::ShowOverMainWindow);
+  QObject::connect(generator, &QObject::destroyed, &application, &QCoreApplication::quit);
+  generator->show();
+  return QApplication::exec();
+}
