@@ -1,0 +1,96 @@
+// The real program, driven as a person would: in a real X server with real key
+// events, playing on a private sound server.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "synthesis/gain.h"
+#include "synthesis/generate_signal.h"
+#include "tests/app/child_process.h"
+#include "tests/app/x_server.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/samples.h"
+
+namespace sonavel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The default tone: a constant 1000 Hz sine at 0 dB.
+std::vector<std::int16_t> DefaultTone() {
+  SignalBuffer buffer;
+  GenerateSignal({1000, 1000, 44100, 0, GainOf(0)}, buffer);
+  return SamplesOf(buffer.Data(), buffer.Size());
+}
+
+class Program : public ::testing::Test {
+ protected:
+  XServer x_;
+  PulseServer sound_;
+};
+
+TEST_F(Program, StartsPlaysShowsAboutAndEndsCleanly) {
+  // The device list selects the first sink.
+  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  ChildProcess program({SONAVEL_PROGRAM});
+
+  // The notice comes first, captioned with the default title, and alone.
+  const std::string notice = x_.WaitForWindow("sonavel", 60s);
+  ASSERT_FALSE(notice.empty()) << "no start-up notice";
+  EXPECT_TRUE(x_.WindowsTitled("Sonavel").empty()) << "the main window opened before the notice";
+  x_.Keys(notice, {"Return"});
+
+  const std::string window = x_.WaitForWindow("Sonavel", 30s);
+  ASSERT_FALSE(window.empty()) << "no main window after the notice";
+  EXPECT_TRUE(x_.WaitForNoWindow("sonavel", 10s));
+
+  // On has the focus: Space presses it, and the looped tone reaches the sink
+  // bit for bit, pass after pass.
+  x_.Keys(window, {"space"});
+  const std::vector<std::int16_t> tone = DefaultTone();
+  const std::span<const std::int16_t> opening(tone.data(), 64);
+  ASSERT_TRUE(recorder.WaitUntil(
+      [&](const MonitorRecorder::Samples& got) {
+        const auto at = Find(got, opening);
+        return at && got.size() >= *at + 2 * tone.size() + 64;
+      },
+      30s))
+      << "the tone did not sound";
+  {
+    const MonitorRecorder::Samples got = recorder.Recorded();
+    const std::size_t start = *Find(got, opening);
+    for (std::size_t i = 0; i < 2 * tone.size() + 64; ++i) {
+      ASSERT_EQ(got[start + i], tone[i % tone.size()]) << "sample " << i;
+    }
+  }
+
+  // About (Alt+A) shows the box; Enter presses its OK button.
+  x_.Keys(window, {"alt+a"});
+  const std::string about = x_.WaitForWindow("About", 30s);
+  ASSERT_FALSE(about.empty()) << "no About box";
+  x_.Keys(about, {"Return"});
+  EXPECT_TRUE(x_.WaitForNoWindow("About", 10s));
+
+  // File > Exit stops the tone and ends the program at once, cleanly.
+  x_.Keys(window, {"alt+f", "e"});
+  const auto exitedAfter = std::chrono::steady_clock::now();
+  const std::optional<int> status = program.WaitFor(10s);
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  EXPECT_LT(std::chrono::steady_clock::now() - exitedAfter, 1s);
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+
+  // Silence follows: nothing but zeros arrives after the program ended.
+  const std::size_t atExit = recorder.Count();
+  ASSERT_TRUE(recorder.WaitForCount(atExit + 44100 / 2, 10s));
+  const MonitorRecorder::Samples got = recorder.Recorded();
+  EXPECT_EQ(CountSound(got, atExit + 44100 / 10, got.size()), 0U);
+}
+
+}  // namespace
+}  // namespace sonavel::test
