@@ -1,0 +1,161 @@
+#include "audio/wave_out.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "audio/device_name.h"
+#include "audio/pulse_connection.h"
+#include "audio/wave_out_device.h"
+
+namespace sonavel {
+
+namespace {
+
+// Open devices, for telling a live handle from a closed or made-up one.
+// Guarded by the main-loop lock.
+std::set<HWAVEOUT>& OpenDevices() {
+  static auto* const devices = new std::set<HWAVEOUT>();
+  return *devices;
+}
+
+bool IsOpen(HWAVEOUT handle) {
+  return handle && OpenDevices().count(handle) != 0;
+}
+
+Deadline CallDeadline() {
+  return std::chrono::steady_clock::now() + kServerWait;
+}
+
+// The server sample format for a linear PCM format, or nothing.
+bool ToSampleSpec(const WAVEFORMATEX& format, pa_sample_spec& spec) {
+  if (format.wFormatTag != WAVE_FORMAT_PCM) return false;
+  if (format.nChannels != 1 && format.nChannels != 2) return false;
+  if (format.wBitsPerSample == 8) {
+    spec.format = PA_SAMPLE_U8;
+  } else if (format.wBitsPerSample == 16) {
+    spec.format = PA_SAMPLE_S16LE;
+  } else {
+    return false;
+  }
+  spec.channels = static_cast<std::uint8_t>(format.nChannels);
+  spec.rate = format.nSamplesPerSec;
+  const DWORD blockAlign = format.nChannels * format.wBitsPerSample / 8u;
+  return format.nBlockAlign == blockAlign &&
+         format.nAvgBytesPerSec == format.nSamplesPerSec * blockAlign &&
+         pa_sample_spec_valid(&spec) != 0;
+}
+
+MMRESULT CheckHeader(HWAVEOUT hwo, const WAVEHDR* pwh, UINT cbwh) {
+  if (!IsOpen(hwo)) return MMSYSERR_INVALHANDLE;
+  if (!pwh || cbwh != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  return MMSYSERR_NOERROR;
+}
+
+}  // namespace
+
+UINT waveOutGetNumDevs() {
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  pulse.devices = pulse.ListSinks(CallDeadline()).value_or(std::vector<SinkInfo>());
+  pulse.devicesListed = true;
+  return static_cast<UINT>(pulse.devices.size());
+}
+
+MMRESULT waveOutGetDevCapsA(UINT uDeviceID, WAVEOUTCAPSA* pwoc, UINT cbwoc) {
+  if (!pwoc) return MMSYSERR_INVALPARAM;
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  if (uDeviceID >= pulse.devices.size()) return MMSYSERR_BADDEVICEID;
+  const SinkInfo& sink = pulse.devices[uDeviceID];
+
+  WAVEOUTCAPSA caps{};
+  caps.wMid = 0xFFFF;  // no registered manufacturer
+  caps.vDriverVersion = 0x0100;
+  const std::string name = CutAtCharacter(sink.description, sizeof caps.szPname - 1);
+  std::memcpy(caps.szPname, name.data(), name.size());
+  caps.dwFormats = 0x0FFF;  // 11.025 to 44.1 kHz, mono and stereo, 8 and 16 bits
+  caps.wChannels = std::max<WORD>(1, sink.channels);
+  std::memcpy(pwoc, &caps, std::min<std::size_t>(cbwoc, sizeof caps));
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
+                     DWORD_PTR dwInstance, DWORD fdwOpen) {
+  if (!phwo || !pwfx) return MMSYSERR_INVALPARAM;
+  *phwo = nullptr;
+  if (fdwOpen != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
+  if (dwCallback != 0 || dwInstance != 0) return MMSYSERR_INVALPARAM;
+  pa_sample_spec spec;
+  if (!ToSampleSpec(*pwfx, spec)) return WAVERR_BADFORMAT;
+
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  const Deadline deadline = CallDeadline();
+  std::string sinkName;
+  if (uDeviceID != WAVE_MAPPER) {
+    if (!pulse.devicesListed) {
+      pulse.devices = pulse.ListSinks(deadline).value_or(std::vector<SinkInfo>());
+      pulse.devicesListed = true;
+    }
+    if (uDeviceID >= pulse.devices.size()) return MMSYSERR_BADDEVICEID;
+    sinkName = pulse.devices[uDeviceID].name;
+  }
+  pa_context* context = pulse.Connected(deadline);
+  if (!context) return MMSYSERR_NODRIVER;
+
+  auto* device = new WaveOutDevice(pulse, context, spec, std::move(sinkName));
+  const MMRESULT result = device->Connect(deadline);
+  if (result != MMSYSERR_NOERROR) {
+    delete device;
+    return result;
+  }
+  OpenDevices().insert(device);
+  *phwo = device;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh) {
+  PulseConnection::Lock lock(PulseConnection::Instance());
+  if (const MMRESULT result = CheckHeader(hwo, pwh, cbwh)) return result;
+  if (!pwh->lpData) return MMSYSERR_INVALPARAM;
+  pwh->dwFlags |= WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh) {
+  PulseConnection::Lock lock(PulseConnection::Instance());
+  if (const MMRESULT result = CheckHeader(hwo, pwh, cbwh)) return result;
+  const DWORD flags = pwh->dwFlags.load();
+  if (!(flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  pwh->dwFlags = (flags & ~WHDR_DONE) | WHDR_INQUEUE;
+  hwo->Write(pwh);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutReset(HWAVEOUT hwo) {
+  PulseConnection::Lock lock(PulseConnection::Instance());
+  if (!IsOpen(hwo)) return MMSYSERR_INVALHANDLE;
+  hwo->Reset();
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh) {
+  PulseConnection::Lock lock(PulseConnection::Instance());
+  if (const MMRESULT result = CheckHeader(hwo, pwh, cbwh)) return result;
+  if (pwh->dwFlags.load() & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  pwh->dwFlags &= ~WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutClose(HWAVEOUT hwo) {
+  PulseConnection::Lock lock(PulseConnection::Instance());
+  if (!IsOpen(hwo)) return MMSYSERR_INVALHANDLE;
+  if (hwo->Busy()) return WAVERR_STILLPLAYING;
+  OpenDevices().erase(hwo);
+  delete hwo;
+  return MMSYSERR_NOERROR;
+}
+
+}  // namespace sonavel

@@ -1,0 +1,146 @@
+#pragma once
+
+// A small waveform-audio output layer in the style of the classic waveOut
+// functions, played through the desktop's sound server (libpulse on a threaded
+// main loop). Devices are the server's sinks, in the order the server lists
+// them; WAVE_MAPPER is the server's default sink.
+//
+// Every call returns promptly: no call waits on the server for longer than
+// kServerWait, even when the server hangs, and without a server the device
+// list is empty and opening fails at once. A server is never started.
+//
+// Thread model: the functions may be called from any one thread at a time (the
+// user-interface thread). The layer writes a queued header's dwFlags from its
+// own main-loop thread, which is why dwFlags is atomic: poll it (or IsDone in
+// wave_output.h) freely while the header is queued; leave the other fields and
+// the data unchanged until the header is done.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace sonavel {
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = std::uint32_t;
+using DWORD_PTR = std::uintptr_t;
+using MMRESULT = UINT;
+using MMVERSION = UINT;
+
+class WaveOutDevice;
+// An open output device; null when no device is open.
+using HWAVEOUT = WaveOutDevice*;
+
+// The longest a call waits on the server.
+inline constexpr std::chrono::milliseconds kServerWait{100};
+
+// Result codes.
+inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
+inline constexpr MMRESULT MMSYSERR_ERROR = 1;        // unspecified failure
+inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;  // no such device
+inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;  // not an open device
+inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;     // no sound server
+inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
+inline constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
+inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
+inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+inline constexpr MMRESULT WAVERR_BADFORMAT = 32;     // format not playable
+inline constexpr MMRESULT WAVERR_STILLPLAYING = 33;  // a header is still queued
+inline constexpr MMRESULT WAVERR_UNPREPARED = 34;    // header not prepared
+
+// Device number of the default device.
+inline constexpr UINT WAVE_MAPPER = static_cast<UINT>(-1);
+
+// waveOutOpen flags: only CALLBACK_NULL (no notification; poll the header).
+inline constexpr DWORD CALLBACK_NULL = 0x00000000;
+
+inline constexpr WORD WAVE_FORMAT_PCM = 1;
+
+// WAVEHDR.dwFlags bits.
+inline constexpr DWORD WHDR_DONE = 0x01;      // set by the layer when the buffer is finished with
+inline constexpr DWORD WHDR_PREPARED = 0x02;  // set by waveOutPrepareHeader
+inline constexpr DWORD WHDR_BEGINLOOP =
+    0x04;  // with WHDR_ENDLOOP: repeat this buffer dwLoops times
+inline constexpr DWORD WHDR_ENDLOOP = 0x08;
+inline constexpr DWORD WHDR_INQUEUE = 0x10;  // queued on a device, not done yet
+
+// Linear PCM format: 8-bit unsigned or 16-bit signed little-endian samples,
+// one or two interleaved channels.
+struct WAVEFORMATEX {
+  WORD wFormatTag;
+  WORD nChannels;
+  DWORD nSamplesPerSec;
+  DWORD nAvgBytesPerSec;  // nSamplesPerSec * nBlockAlign
+  WORD nBlockAlign;       // nChannels * wBitsPerSample / 8
+  WORD wBitsPerSample;
+  WORD cbSize;  // extra format bytes: 0 for PCM
+};
+
+// One buffer handed to a device. A buffer carrying both WHDR_BEGINLOOP and
+// WHDR_ENDLOOP is played dwLoops times in a row with nothing between the
+// passes; any other buffer is played once. Headers play in the order written.
+struct WAVEHDR {
+  char* lpData;
+  DWORD dwBufferLength;  // bytes; a trailing partial frame is not played
+  DWORD dwBytesRecorded;
+  DWORD_PTR dwUser;
+  std::atomic<DWORD> dwFlags;
+  DWORD dwLoops;
+  WAVEHDR* lpNext;
+  DWORD_PTR reserved;
+};
+static_assert(std::atomic<DWORD>::is_always_lock_free);
+
+// Device capabilities: 52 bytes, as the classic record.
+struct WAVEOUTCAPSA {
+  WORD wMid;
+  WORD wPid;
+  MMVERSION vDriverVersion;
+  char szPname[32];  // the device's name, NUL-terminated
+  DWORD dwFormats;
+  WORD wChannels;
+  WORD wReserved1;
+  DWORD dwSupport;
+};
+static_assert(sizeof(WAVEOUTCAPSA) == 52);
+
+// The number of output devices. Asks the server for its sinks (a fresh list
+// every call) and keeps that list: device numbers refer to the latest one.
+UINT waveOutGetNumDevs();
+
+// Capabilities of device `uDeviceID` from the latest list. szPname is the
+// sink's description cut to at most 31 bytes at a UTF-8 character boundary.
+// Copies at most `cbwoc` bytes of the record.
+MMRESULT waveOutGetDevCapsA(UINT uDeviceID, WAVEOUTCAPSA* pwoc, UINT cbwoc);
+
+// Opens device `uDeviceID` (or WAVE_MAPPER) for `pwfx`. Only CALLBACK_NULL is
+// supported; dwCallback and dwInstance must be 0. Sets *phwo to the new handle,
+// or to null on failure. When the server does not confirm the device within
+// kServerWait, the open carries on in the background and a later failure
+// marks the queued headers done.
+MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
+                     DWORD_PTR dwInstance, DWORD fdwOpen);
+
+// Marks the header prepared; its data must not be null. `cbwh` is sizeof(WAVEHDR).
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh);
+
+// Queues a prepared header: clears WHDR_DONE and sets WHDR_INQUEUE. The header
+// gets WHDR_DONE (and loses WHDR_INQUEUE) once the server has played all of
+// it, once waveOutReset is called, or once the device fails or the server goes
+// away. A header with no whole frame of data is done at once.
+MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh);
+
+// Silences the device at once (what the server holds is dropped, never
+// drained) and marks every queued header done. The device stays open.
+MMRESULT waveOutReset(HWAVEOUT hwo);
+
+// Clears WHDR_PREPARED; WAVERR_STILLPLAYING while the header is queued.
+MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh);
+
+// Closes the device; WAVERR_STILLPLAYING while a header is queued. The handle
+// is invalid afterwards.
+MMRESULT waveOutClose(HWAVEOUT hwo);
+
+}  // namespace sonavel

@@ -1,0 +1,198 @@
+#include "audio/wave_out_device.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace sonavel {
+
+namespace {
+
+// The stream's target latency: low enough that a tone starts and stops at
+// once, with headroom for a busy machine to refill it in time.
+constexpr pa_usec_t kTargetLatency = 50 * PA_USEC_PER_MSEC;
+
+void MarkDone(WAVEHDR* header) {
+  DWORD flags = header->dwFlags.load();
+  while (!header->dwFlags.compare_exchange_weak(flags, (flags & ~WHDR_INQUEUE) | WHDR_DONE)) {
+  }
+}
+
+void Unref(pa_operation* operation) {
+  if (operation) pa_operation_unref(operation);
+}
+
+}  // namespace
+
+WaveOutDevice::WaveOutDevice(PulseConnection& connection, pa_context* context,
+                             const pa_sample_spec& spec, std::string sinkName)
+    : connection_(connection),
+      stream_(pa_stream_new(context, "Playback", &spec, nullptr)),
+      spec_(spec),
+      sinkName_(std::move(sinkName)) {
+  if (!stream_) return;
+  pa_stream_set_state_callback(stream_, &WaveOutDevice::OnState, this);
+  pa_stream_set_write_callback(stream_, &WaveOutDevice::OnWritable, this);
+}
+
+WaveOutDevice::~WaveOutDevice() {
+  CancelDrain();
+  FinishAll();
+  if (!stream_) return;
+  pa_stream_set_write_callback(stream_, nullptr, nullptr);
+  if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
+    // The server has not confirmed the stream yet, so it cannot be
+    // disconnected yet: leave it to do that once confirmed.
+    pa_stream_set_state_callback(stream_, &WaveOutDevice::OnOrphanState, nullptr);
+    return;
+  }
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+}
+
+void WaveOutDevice::OnOrphanState(pa_stream* stream, void*) {
+  const pa_stream_state_t state = pa_stream_get_state(stream);
+  if (state == PA_STREAM_CREATING) return;
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  if (state == PA_STREAM_READY) pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
+}
+
+MMRESULT WaveOutDevice::Connect(Deadline deadline) {
+  if (!stream_) return MMSYSERR_NOMEM;
+  pa_buffer_attr attributes;
+  attributes.maxlength = static_cast<std::uint32_t>(-1);
+  attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatency, &spec_));
+  attributes.prebuf = static_cast<std::uint32_t>(-1);
+  attributes.minreq = static_cast<std::uint32_t>(-1);
+  attributes.fragsize = static_cast<std::uint32_t>(-1);
+  if (pa_stream_connect_playback(stream_, sinkName_.empty() ? nullptr : sinkName_.c_str(),
+                                 &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
+    return MMSYSERR_ERROR;
+  }
+  connection_.WaitUntil([this] { return pa_stream_get_state(stream_) != PA_STREAM_CREATING; },
+                        deadline);
+  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) return MMSYSERR_NOERROR;
+  switch (pa_context_errno(pa_stream_get_context(stream_))) {
+    case PA_ERR_NOENTITY:
+      return MMSYSERR_BADDEVICEID;
+    case PA_ERR_NOTSUPPORTED:
+    case PA_ERR_INVALID:
+      return WAVERR_BADFORMAT;
+    default:
+      return MMSYSERR_ERROR;
+  }
+}
+
+void WaveOutDevice::Write(WAVEHDR* header) {
+  const std::size_t frame = pa_frame_size(&spec_);
+  const std::size_t length = header->dwBufferLength - header->dwBufferLength % frame;
+  const bool loops =
+      (header->dwFlags.load() & (WHDR_BEGINLOOP | WHDR_ENDLOOP)) == (WHDR_BEGINLOOP | WHDR_ENDLOOP);
+  const std::uint64_t passes = loops && header->dwLoops > 0 ? header->dwLoops : 1;
+  if (length == 0 || !stream_ || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
+    MarkDone(header);
+    return;
+  }
+  queue_.push_back({header, LoopingReader(reinterpret_cast<const std::uint8_t*>(header->lpData),
+                                          length, passes)});
+  if (corked_) {
+    Unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    corked_ = false;
+  }
+  Feed();
+}
+
+void WaveOutDevice::Reset() {
+  CancelDrain();
+  FinishAll();
+  if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+    // Stop at once: pause the stream and drop what the server holds of it.
+    Unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
+    Unref(pa_stream_flush(stream_, nullptr, nullptr));
+    corked_ = true;
+  }
+}
+
+void WaveOutDevice::Feed() {
+  if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+  const std::size_t frame = pa_frame_size(&spec_);
+  while (!queue_.empty()) {
+    std::size_t wanted = pa_stream_writable_size(stream_);
+    if (wanted == static_cast<std::size_t>(-1) || wanted < frame) break;
+    void* memory = nullptr;
+    if (pa_stream_begin_write(stream_, &memory, &wanted) < 0 || !memory) break;
+    const std::size_t filled = Fill(static_cast<std::uint8_t*>(memory), wanted - wanted % frame);
+    if (filled == 0) {
+      pa_stream_cancel_write(stream_);
+      break;
+    }
+    pa_stream_write(stream_, memory, filled, nullptr, 0, PA_SEEK_RELATIVE);
+  }
+  if (queue_.empty() && !written_.empty() && !drain_) StartDrain();
+}
+
+std::size_t WaveOutDevice::Fill(std::uint8_t* out, std::size_t count) {
+  std::size_t filled = 0;
+  while (filled < count && !queue_.empty()) {
+    QueuedHeader& front = queue_.front();
+    filled += front.reader.Read(out + filled, count - filled);
+    if (front.reader.Finished()) {
+      written_.push_back(front.header);
+      queue_.pop_front();
+    }
+  }
+  return filled;
+}
+
+void WaveOutDevice::StartDrain() {
+  // Done means played out: the drain ends once the server has played
+  // everything written before it.
+  drainCovers_ = written_.size();
+  drain_ = pa_stream_drain(stream_, &WaveOutDevice::OnDrained, this);
+  if (!drain_) FinishAll();  // the stream is gone: nothing will play
+}
+
+void WaveOutDevice::CancelDrain() {
+  if (!drain_) return;
+  pa_operation_cancel(drain_);
+  pa_operation_unref(drain_);
+  drain_ = nullptr;
+}
+
+void WaveOutDevice::FinishAll() {
+  for (const QueuedHeader& queued : queue_) MarkDone(queued.header);
+  for (WAVEHDR* header : written_) MarkDone(header);
+  queue_.clear();
+  written_.clear();
+}
+
+void WaveOutDevice::OnState(pa_stream* stream, void* self) {
+  auto* device = static_cast<WaveOutDevice*>(self);
+  const pa_stream_state_t state = pa_stream_get_state(stream);
+  if (state == PA_STREAM_READY) {
+    device->Feed();
+  } else if (!PA_STREAM_IS_GOOD(state)) {
+    // The stream failed or the server went away: nothing more will play.
+    device->CancelDrain();
+    device->FinishAll();
+  }
+  device->connection_.Wake();
+}
+
+void WaveOutDevice::OnWritable(pa_stream*, std::size_t, void* self) {
+  static_cast<WaveOutDevice*>(self)->Feed();
+}
+
+void WaveOutDevice::OnDrained(pa_stream*, int, void* self) {
+  auto* device = static_cast<WaveOutDevice*>(self);
+  pa_operation_unref(device->drain_);
+  device->drain_ = nullptr;
+  const std::size_t covered = std::min(device->drainCovers_, device->written_.size());
+  for (std::size_t i = 0; i < covered; ++i) MarkDone(device->written_[i]);
+  device->written_.erase(device->written_.begin(), device->written_.begin() + covered);
+  if (device->queue_.empty() && !device->written_.empty()) device->StartDrain();
+  device->connection_.Wake();
+}
+
+}  // namespace sonavel

@@ -1,0 +1,76 @@
+#pragma once
+
+// One open output device of the wave-out layer: a libpulse playback stream fed
+// from the queue of written headers. Every member needs the main-loop lock;
+// the stream's callbacks run on the main-loop thread.
+
+#include <pulse/pulseaudio.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "audio/looping_reader.h"
+#include "audio/pulse_connection.h"
+#include "audio/wave_out.h"
+
+namespace sonavel {
+
+class WaveOutDevice {
+ public:
+  // `sinkName` empty: the server's default sink.
+  WaveOutDevice(PulseConnection& connection, pa_context* context, const pa_sample_spec& spec,
+                std::string sinkName);
+  // Disconnects the stream: whatever it still holds is dropped.
+  ~WaveOutDevice();
+  WaveOutDevice(const WaveOutDevice&) = delete;
+  WaveOutDevice& operator=(const WaveOutDevice&) = delete;
+
+  // Connects the stream and waits for the server to confirm it until the
+  // deadline. NOERROR also when the answer is still pending: a later failure
+  // marks the headers done.
+  MMRESULT Connect(Deadline deadline);
+
+  // Queues a header the caller has marked WHDR_INQUEUE.
+  void Write(WAVEHDR* header);
+
+  // Drops what the server holds for the stream and marks every header done.
+  void Reset();
+
+  // True while a header is queued and not done.
+  bool Busy() const { return !queue_.empty() || !written_.empty(); }
+
+ private:
+  struct QueuedHeader {
+    WAVEHDR* header;
+    LoopingReader reader;
+  };
+
+  void Feed();
+  std::size_t Fill(std::uint8_t* out, std::size_t count);
+  void StartDrain();
+  void CancelDrain();
+  void FinishAll();
+
+  static void OnState(pa_stream* stream, void* self);
+  static void OnWritable(pa_stream* stream, std::size_t bytes, void* self);
+  static void OnDrained(pa_stream* stream, int success, void* self);
+  // For a stream whose device was closed before the server confirmed it.
+  static void OnOrphanState(pa_stream* stream, void*);
+
+  PulseConnection& connection_;
+  pa_stream* stream_ = nullptr;
+  pa_sample_spec spec_;
+  std::string sinkName_;
+  bool corked_ = false;
+
+  // Headers not yet handed to the server in full, first one being read.
+  std::deque<QueuedHeader> queue_;
+  // Headers handed over in full, waiting for the server to play them out.
+  std::vector<WAVEHDR*> written_;
+  // The drain in flight covers the first drainCovers_ headers of written_.
+  pa_operation* drain_ = nullptr;
+  std::size_t drainCovers_ = 0;
+};
+
+}  // namespace sonavel

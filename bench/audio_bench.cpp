@@ -1,0 +1,167 @@
+// Wave output on a private sound server: how soon a tone starts and stops at
+// the sink, and what the program spends while a tone loops. Run it as is; it
+// starts and stops its own server.
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "audio/wave_output.h"
+#include "synthesis/generate_signal.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/samples.h"
+
+namespace sonavel {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test::MonitorRecorder;
+
+test::PulseServer* server = nullptr;
+
+SignalBuffer Tone() {
+  SignalBuffer buffer;
+  GenerateSignal({1000, 1000, 44100, 0, 0.5L}, buffer);  // one second of 1 kHz
+  return buffer;
+}
+
+double Seconds(Clock::duration duration) {
+  return std::chrono::duration<double>(duration).count();
+}
+
+double CpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Waits until the recording from `from` on holds `silence` samples of silence
+// in a row, so that every run starts from quiet.
+void WaitForQuiet(const MonitorRecorder& recorder, std::size_t silence) {
+  const std::size_t from = recorder.Count();
+  recorder.WaitUntil(
+      [&](const MonitorRecorder::Samples& got) {
+        if (got.size() < from + silence) return false;
+        return test::CountSound(got, got.size() - silence, got.size()) == 0;
+      },
+      10s);
+}
+
+// PlayBuffer to the first sample of the tone at the sink's monitor.
+void StartLatency(benchmark::State& state) {
+  const SignalBuffer tone = Tone();
+  MonitorRecorder recorder(*server, server->DefaultSink().name);
+  for (auto _ : state) {
+    WaitForQuiet(recorder, 4410);
+    const std::size_t from = recorder.Count();
+    const Clock::time_point played = Clock::now();
+    PlayBuffer(-1, tone, true);
+    std::size_t first = 0;
+    const bool sounded = recorder.WaitUntil(
+        [&](const MonitorRecorder::Samples& got) {
+          const auto at = test::FirstSound(std::span(got).subspan(from));
+          if (at) first = from + *at;
+          return at.has_value();
+        },
+        10s);
+    StopDevice();
+    if (!sounded) {
+      state.SkipWithError("the tone never reached the sink");
+      break;
+    }
+    state.SetIterationTime(std::max(0.0, Seconds(recorder.ArrivalOf(first) - played)));
+  }
+}
+
+// StopDevice to the last sample of the tone at the sink's monitor.
+void StopLatency(benchmark::State& state) {
+  const SignalBuffer tone = Tone();
+  MonitorRecorder recorder(*server, server->DefaultSink().name);
+  for (auto _ : state) {
+    WaitForQuiet(recorder, 4410);
+    const std::size_t from = recorder.Count();
+    PlayBuffer(-1, tone, true);
+    const bool sounding = recorder.WaitUntil(
+        [&](const MonitorRecorder::Samples& got) {
+          return test::CountSound(got, from, got.size()) > 4410;  // 0.1 s of tone
+        },
+        10s);
+    const Clock::time_point stopped = Clock::now();
+    StopDevice();
+    if (!sounding) {
+      state.SkipWithError("the tone never reached the sink");
+      break;
+    }
+    WaitForQuiet(recorder, 8820);
+    const MonitorRecorder::Samples got = recorder.Recorded();
+    const std::size_t last = *test::LastSound(got);
+    state.SetIterationTime(std::max(0.0, Seconds(recorder.ArrivalOf(last) - stopped)));
+  }
+}
+
+// Share of one core that the program uses while a tone loops, over 2 s.
+void LoopCpu(benchmark::State& state) {
+  const SignalBuffer tone = Tone();
+  double percent = 0;
+  for (auto _ : state) {
+    PlayBuffer(-1, tone, true);
+    std::this_thread::sleep_for(200ms);  // past the start
+    const double cpuBefore = CpuSeconds();
+    const Clock::time_point before = Clock::now();
+    std::this_thread::sleep_for(2s);
+    const double cpu = CpuSeconds() - cpuBefore;
+    const double wall = Seconds(Clock::now() - before);
+    StopDevice();
+    percent = 100.0 * cpu / wall;
+    state.SetIterationTime(cpu);
+    state.counters["cpu_percent"] = percent;
+  }
+}
+
+BENCHMARK(StartLatency)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(StopLatency)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(LoopCpu)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace sonavel
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  try {
+    sonavel::test::PulseServer privateServer;
+    sonavel::server = &privateServer;
+    // The program lists its devices at start-up, which connects to the server.
+    if (sonavel::ListDevices().empty()) {
+      std::fprintf(stderr, "the private server has no devices\n");
+      return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "audio_bench: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// Signals for the audio tests: every sample distinct from its neighbours and
+// never zero, so that a recording shows exactly where a buffer starts and ends
+// and any lost, repeated or inserted sample.
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "synthesis/signal_buffer.h"
+#include "tests/support/samples.h"
+
+namespace sonavel::test {
+
+inline constexpr auto kPatience = std::chrono::seconds(20);  // for events that take milliseconds
+
+inline SignalBuffer NoiseBuffer(std::size_t samples, std::uint32_t seed) {
+  SignalBuffer buffer;
+  std::uint32_t state = seed;
+  for (std::size_t i = 0; i < samples; ++i) {
+    state = state * 1664525u + 1013904223u;
+    std::int32_t sample = static_cast<std::int16_t>(state >> 16);
+    if (sample == 0) sample = 1;
+    buffer.AppendSample(sample);
+  }
+  return buffer;
+}
+
+inline std::vector<std::int16_t> SamplesOf(const SignalBuffer& buffer) {
+  return SamplesOf(buffer.Data(), buffer.Size());
+}
+
+inline std::vector<std::int16_t> Repeated(const std::vector<std::int16_t>& samples, int times) {
+  std::vector<std::int16_t> all;
+  for (int i = 0; i < times; ++i) all.insert(all.end(), samples.begin(), samples.end());
+  return all;
+}
+
+}  // namespace sonavel::test

@@ -1,0 +1,271 @@
+#include "audio/wave_output.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "synthesis/generate_signal.h"
+#include "tests/audio/test_signals.h"
+#include "tests/support/pulse_server.h"
+
+namespace sonavel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::kPatience;
+using test::MonitorRecorder;
+using test::PulseServer;
+using Clock = std::chrono::steady_clock;
+
+SignalBuffer Tone(int hertz, int samples) {
+  ToneParameters parameters;
+  parameters.StartFrequency = hertz;
+  parameters.FinalFrequency = hertz;
+  parameters.SampleCount = samples;
+  parameters.WaveformIndex = 0;
+  parameters.Gain = 0.5L;
+  SignalBuffer buffer;
+  GenerateSignal(parameters, buffer);
+  return buffer;
+}
+
+bool WaitDone(Clock::duration timeout) {
+  const auto until = Clock::now() + timeout;
+  while (!IsDone()) {
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Every test leaves the device closed, whatever happened.
+class WaveOutputTest : public ::testing::Test {
+ protected:
+  void TearDown() override { StopDevice(); }
+};
+
+class WaveOutputOnServerTest : public WaveOutputTest {
+ protected:
+  PulseServer server_;
+};
+
+TEST_F(WaveOutputOnServerTest, ListsTheSinksByDescriptionInServerOrder) {
+  EXPECT_EQ(ListDevices(),
+            (std::vector<std::string>{"Sonavel Test Output A", "Sonavel Test Output B"}));
+}
+
+TEST(WaveOutputDeviceNames, LongNamesAreCutWithoutSplittingACharacter) {
+  // 29 ASCII bytes, then "é" (2 bytes) ends at byte 31 and "ü" would end at 33.
+  PulseServer server({{{"long_a", "Sonavel Long Device Name Test\xC3\xA9\xC3\xBC"},
+                       {"long_b", "Sonavel Long Device Name Tests\xC3\xA9"}},
+                      0});
+  EXPECT_EQ(ListDevices(), (std::vector<std::string>{"Sonavel Long Device Name Test\xC3\xA9",
+                                                     "Sonavel Long Device Name Tests"}));
+}
+
+struct Target {
+  int deviceNumber;
+  std::size_t sink;  // index of the sink that must play it
+  std::size_t samples;
+};
+
+class WaveOutputTargetTest : public WaveOutputOnServerTest,
+                             public ::testing::WithParamInterface<Target> {};
+
+TEST_P(WaveOutputTargetTest, OneShotBufferArrivesBitExactOnItsSinkOnly) {
+  const Target target = GetParam();
+  ASSERT_EQ(ListDevices().size(), 2u);
+  MonitorRecorder chosen(server_, server_.Sinks()[target.sink].name);
+  MonitorRecorder other(server_, server_.Sinks()[1 - target.sink].name);
+  const SignalBuffer buffer = test::NoiseBuffer(target.samples, 7 + target.sink);
+  const auto expected = test::SamplesOf(buffer);
+
+  PlayBuffer(target.deviceNumber, buffer, false);
+  ASSERT_TRUE(WaitDone(kPatience));
+  ASSERT_TRUE(chosen.WaitUntil(
+      [&](const auto& recorded) { return test::Find(recorded, expected).has_value(); }, kPatience))
+      << "the buffer never arrived whole";
+  // Give the recording a moment to show anything played after the buffer.
+  chosen.WaitForCount(chosen.Count() + 4410, kPatience);
+  StopDevice();
+
+  const auto recorded = chosen.Recorded();
+  const std::size_t start = *test::Find(recorded, expected);
+  EXPECT_EQ(test::FirstSound(recorded), start) << "sound before the buffer";
+  EXPECT_EQ(test::LastSound(recorded), start + expected.size() - 1) << "sound after the buffer";
+  EXPECT_EQ(chosen.Holes(), 0u);
+  const auto elsewhere = other.Recorded();
+  EXPECT_EQ(test::CountSound(elsewhere, 0, elsewhere.size()), 0u) << "played on the other sink";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WaveOutputTargetTest,
+                         ::testing::Values(Target{0, 0, 13230},   // first device: first sink
+                                           Target{1, 1, 13230},   // second device
+                                           Target{-1, 1, 13230},  // WAVE_MAPPER: default sink
+                                           Target{0, 0, 100}),  // shorter than the stream's buffer
+                         [](const ::testing::TestParamInfo<Target>& info) {
+                           const Target& t = info.param;
+                           return (t.deviceNumber < 0 ? std::string("Mapper")
+                                                      : "Device" + std::to_string(t.deviceNumber)) +
+                                  "_" + std::to_string(t.samples) + "Samples";
+                         });
+
+TEST_F(WaveOutputOnServerTest, LoopedBufferRepeatsSeamlesslyUntilStopped) {
+  MonitorRecorder recorder(server_, server_.DefaultSink().name);
+  // Not a whole number of periods, so a seam would show.
+  const SignalBuffer buffer = Tone(997, 4410 + 3);
+  const auto pass = test::SamplesOf(buffer);
+  const auto fourPasses = test::Repeated(pass, 4);
+
+  PlayBuffer(-1, buffer, true);
+  ASSERT_TRUE(recorder.WaitUntil(
+      [&](const auto& recorded) { return test::Find(recorded, fourPasses).has_value(); },
+      kPatience))
+      << "four passes in a row never arrived";
+  EXPECT_FALSE(IsDone()) << "a looped buffer is never done by itself";
+  StopDevice();
+  EXPECT_TRUE(IsDone());
+
+  const auto recorded = recorder.Recorded();
+  const std::size_t start = *test::Find(recorded, fourPasses);
+  EXPECT_EQ(test::FirstSound(recorded), start) << "sound before the first pass";
+  EXPECT_EQ(recorder.Holes(), 0u);
+}
+
+TEST_F(WaveOutputOnServerTest, OneShotIsDoneAboutOneBufferLengthAfterPlay) {
+  const SignalBuffer second = Tone(1000, 44100);
+  const Clock::time_point start = Clock::now();
+  PlayBuffer(0, second, false);
+  EXPECT_FALSE(IsDone());
+  ASSERT_TRUE(WaitDone(1s + kPatience));
+  const auto took = Clock::now() - start;
+  // Done means played out, which takes the buffer's length; how much longer a
+  // busy machine takes is not this test's business.
+  EXPECT_GE(took, 900ms);
+}
+
+TEST_F(WaveOutputOnServerTest, StopSilencesALoopAtOnceAndLeavesTheHeaderDone) {
+  MonitorRecorder recorder(server_, server_.DefaultSink().name);
+  const SignalBuffer buffer = test::NoiseBuffer(88200, 3);  // 2 s per pass
+  PlayBuffer(-1, buffer, true);
+  ASSERT_TRUE(recorder.WaitUntil(
+      [](const auto& recorded) {
+        const auto first = test::FirstSound(recorded);
+        return first && recorded.size() - *first > 13230;  // 0.3 s of it
+      },
+      kPatience));
+
+  const std::size_t stoppedAt = recorder.Count();
+  StopDevice();
+  EXPECT_TRUE(IsDone());
+  ASSERT_TRUE(recorder.WaitForCount(stoppedAt + 22050, kPatience));  // 0.5 s more
+
+  const auto recorded = recorder.Recorded();
+  const std::size_t last = *test::LastSound(recorded);
+  // What the server had already played when the stop came may still arrive;
+  // the rest of the pass (1.7 s) must not.
+  EXPECT_LT(last, stoppedAt + 13230) << "sound went on " << (last - stoppedAt) << " samples";
+  EXPECT_EQ(test::CountSound(recorded, last + 1, recorded.size()), 0u);
+  EXPECT_GE(recorded.size() - last, 11025u) << "not silent afterwards";
+}
+
+TEST_F(WaveOutputOnServerTest, NeverQueuedBufferIsDoneAtOnce) {
+  // An empty buffer has nothing to queue: a one-shot wait must end at once.
+  const SignalBuffer empty;
+  PlayBuffer(-1, empty, false);
+  EXPECT_TRUE(IsDone());
+  StopDevice();
+
+  // A device number that does not exist fails the open.
+  const SignalBuffer buffer = test::NoiseBuffer(4410, 1);
+  PlayBuffer(5, buffer, false);
+  EXPECT_TRUE(IsDone());
+}
+
+TEST_F(WaveOutputOnServerTest, PlaysAgainAfterStop) {
+  MonitorRecorder recorder(server_, server_.Sinks()[0].name);
+  const SignalBuffer first = test::NoiseBuffer(4410, 11);
+  const SignalBuffer second = test::NoiseBuffer(4410, 12);
+  PlayBuffer(0, first, true);
+  ASSERT_TRUE(recorder.WaitUntil(
+      [&](const auto& r) { return test::Find(r, test::SamplesOf(first)).has_value(); }, kPatience));
+  StopDevice();
+  PlayBuffer(0, second, false);
+  ASSERT_TRUE(WaitDone(kPatience));
+  EXPECT_TRUE(recorder.WaitUntil(
+      [&](const auto& r) { return test::Find(r, test::SamplesOf(second)).has_value(); },
+      kPatience));
+}
+
+TEST_F(WaveOutputTest, WithoutServerThereAreNoDevicesAndPlayReturnsAtOnce) {
+  test::NoPulseServer noServer;
+  const SignalBuffer buffer = test::NoiseBuffer(44100, 5);
+  const Clock::time_point start = Clock::now();
+  EXPECT_TRUE(ListDevices().empty());
+  PlayBuffer(-1, buffer, false);
+  EXPECT_TRUE(IsDone()) << "a one-shot wait would never end";
+  StopDevice();
+  PlayBuffer(0, buffer, true);
+  EXPECT_TRUE(IsDone());
+  StopDevice();
+  // A hang would take libpulse's 30 s time-out; this bound only tells the two apart.
+  EXPECT_LT(Clock::now() - start, 5s);
+}
+
+TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServesAgain) {
+  {
+    PulseServer server;
+    MonitorRecorder recorder(server, server.DefaultSink().name);
+    const SignalBuffer buffer = test::NoiseBuffer(44100, 9);
+    PlayBuffer(-1, buffer, true);
+    ASSERT_TRUE(recorder.WaitUntil([](const auto& r) { return test::FirstSound(r).has_value(); },
+                                   kPatience));
+    server.Kill();
+    EXPECT_TRUE(WaitDone(kPatience)) << "the header was never marked done";
+    const Clock::time_point start = Clock::now();
+    StopDevice();
+    EXPECT_TRUE(ListDevices().empty());
+    EXPECT_LT(Clock::now() - start, 5s);
+  }
+  PulseServer fresh;
+  EXPECT_EQ(ListDevices().size(), 2u);
+  MonitorRecorder recorder(fresh, fresh.Sinks()[0].name);
+  const SignalBuffer buffer = test::NoiseBuffer(4410, 10);
+  PlayBuffer(0, buffer, false);
+  ASSERT_TRUE(WaitDone(kPatience));
+  EXPECT_TRUE(recorder.WaitUntil(
+      [&](const auto& r) { return test::Find(r, test::SamplesOf(buffer)).has_value(); },
+      kPatience));
+}
+
+TEST_F(WaveOutputOnServerTest, HungServerDoesNotHoldUpTheCaller) {
+  ASSERT_EQ(ListDevices().size(), 2u);  // connected before the server hangs
+  const SignalBuffer buffer = test::NoiseBuffer(44100, 4);
+  server_.Pause();
+  // Each call gives up on the server after about 100 ms; the bounds only tell
+  // that apart from libpulse's 30 s time-out on a busy machine.
+  auto start = Clock::now();
+  EXPECT_TRUE(ListDevices().empty());
+  EXPECT_LT(Clock::now() - start, 3s);
+  start = Clock::now();
+  PlayBuffer(-1, buffer, false);
+  EXPECT_LT(Clock::now() - start, 3s);
+  start = Clock::now();
+  StopDevice();
+  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_TRUE(IsDone());
+
+  server_.Resume();
+  ASSERT_EQ(ListDevices().size(), 2u);
+  MonitorRecorder recorder(server_, server_.Sinks()[1].name);
+  PlayBuffer(1, buffer, false);
+  ASSERT_TRUE(WaitDone(kPatience));
+  EXPECT_TRUE(recorder.WaitUntil(
+      [&](const auto& r) { return test::Find(r, test::SamplesOf(buffer)).has_value(); },
+      kPatience));
+}
+
+}  // namespace
+}  // namespace sonavel

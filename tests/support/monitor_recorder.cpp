@@ -1,0 +1,180 @@
+#include "tests/support/monitor_recorder.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/pulse_server.h"
+
+namespace sonavel::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kStartTimeout = 30s;
+constexpr int kRate = 44100;
+
+const pa_sample_spec kSpec = {PA_SAMPLE_S16LE, kRate, 1};
+
+}  // namespace
+
+MonitorRecorder::MonitorRecorder(const PulseServer& server, const std::string& sinkName)
+    : MonitorRecorder(server.Address(), sinkName) {}
+
+MonitorRecorder::MonitorRecorder(const std::string& serverAddress, const std::string& sinkName) {
+  loop_ = pa_threaded_mainloop_new();
+  pa_threaded_mainloop_lock(loop_);
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "sonavel-test-recorder");
+  pa_context_set_state_callback(context_, &MonitorRecorder::OnContextState, this);
+  const bool connecting =
+      pa_context_connect(context_, serverAddress.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+  pa_threaded_mainloop_unlock(loop_);
+  pa_threaded_mainloop_start(loop_);
+
+  const auto until = Clock::now() + kStartTimeout;
+  auto fail = [&](const std::string& what) {
+    Stop();
+    throw std::runtime_error("cannot record " + sinkName + ".monitor at " + serverAddress + ": " +
+                             what);
+  };
+  if (!connecting) fail("no connection");
+
+  // The libpulse objects are polled under the main-loop lock: simple, and
+  // tests wait generously anyway.
+  for (;;) {
+    pa_threaded_mainloop_lock(loop_);
+    const pa_context_state_t state = pa_context_get_state(context_);
+    pa_threaded_mainloop_unlock(loop_);
+    if (state == PA_CONTEXT_READY) break;
+    if (!PA_CONTEXT_IS_GOOD(state) || Clock::now() >= until) fail("no connection");
+    std::this_thread::sleep_for(2ms);
+  }
+
+  pa_threaded_mainloop_lock(loop_);
+  stream_ = pa_stream_new(context_, "Monitor recording", &kSpec, nullptr);
+  pa_stream_set_state_callback(stream_, &MonitorRecorder::OnStreamState, this);
+  pa_stream_set_read_callback(stream_, &MonitorRecorder::OnReadable, this);
+  pa_buffer_attr attributes;
+  std::memset(&attributes, 0xFF, sizeof attributes);  // all -1: server defaults
+  // Pieces of 5 ms, for arrival times finer than the sink's own blocks.
+  attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5 * PA_USEC_PER_MSEC, &kSpec));
+  const std::string monitor = sinkName + ".monitor";
+  const int connected =
+      pa_stream_connect_record(stream_, monitor.c_str(), &attributes, PA_STREAM_DONT_MOVE);
+  pa_threaded_mainloop_unlock(loop_);
+  if (connected < 0) fail("stream refused");
+
+  if (!WaitForCount(1, until - Clock::now())) fail(Failed() ? "stream failed" : "no samples");
+}
+
+MonitorRecorder::~MonitorRecorder() {
+  Stop();
+}
+
+void MonitorRecorder::Stop() {
+  if (!loop_) return;
+  pa_threaded_mainloop_lock(loop_);
+  if (stream_) {
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+  }
+  if (context_) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+  }
+  pa_threaded_mainloop_unlock(loop_);
+  pa_threaded_mainloop_stop(loop_);
+  pa_threaded_mainloop_free(loop_);
+  loop_ = nullptr;
+}
+
+void MonitorRecorder::OnContextState(pa_context* context, void* self) {
+  if (PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) return;
+  auto* recorder = static_cast<MonitorRecorder*>(self);
+  std::lock_guard<std::mutex> lock(recorder->mutex_);
+  recorder->failed_ = true;
+  recorder->arrived_.notify_all();
+}
+
+void MonitorRecorder::OnStreamState(pa_stream* stream, void* self) {
+  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) return;
+  auto* recorder = static_cast<MonitorRecorder*>(self);
+  std::lock_guard<std::mutex> lock(recorder->mutex_);
+  recorder->failed_ = true;
+  recorder->arrived_.notify_all();
+}
+
+void MonitorRecorder::OnReadable(pa_stream* stream, std::size_t, void* self) {
+  auto* recorder = static_cast<MonitorRecorder*>(self);
+  const Clock::time_point now = Clock::now();
+  const void* data = nullptr;
+  std::size_t bytes = 0;
+  while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0) {
+    if (bytes == 0) break;  // nothing buffered after all
+    {
+      std::lock_guard<std::mutex> lock(recorder->mutex_);
+      const std::size_t count = bytes / sizeof(std::int16_t);
+      const std::size_t begin = recorder->samples_.size();
+      recorder->samples_.resize(begin + count);  // a hole (no data) stays silent
+      if (data) {
+        std::memcpy(recorder->samples_.data() + begin, data, count * sizeof(std::int16_t));
+      } else {
+        ++recorder->holes_;
+      }
+      recorder->pieces_.push_back({begin + count, now});
+      recorder->arrived_.notify_all();
+    }
+    pa_stream_drop(stream);
+  }
+}
+
+MonitorRecorder::Samples MonitorRecorder::Recorded() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return samples_;
+}
+
+std::size_t MonitorRecorder::Count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return samples_.size();
+}
+
+std::size_t MonitorRecorder::Holes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return holes_;
+}
+
+bool MonitorRecorder::Failed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failed_;
+}
+
+bool MonitorRecorder::WaitUntil(const std::function<bool(const Samples&)>& done,
+                                Clock::duration timeout) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return arrived_.wait_for(lock, timeout, [&] { return done(samples_) || failed_; }) &&
+         done(samples_);
+}
+
+bool MonitorRecorder::WaitForCount(std::size_t count, Clock::duration timeout) const {
+  return WaitUntil([count](const Samples& samples) { return samples.size() >= count; }, timeout);
+}
+
+MonitorRecorder::Clock::time_point MonitorRecorder::ArrivalOf(std::size_t index) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const Piece& piece : pieces_) {
+    if (index < piece.end) {
+      const auto after =
+          std::chrono::duration<double>(static_cast<double>(piece.end - 1 - index) / kRate);
+      return piece.arrival - std::chrono::duration_cast<Clock::duration>(after);
+    }
+  }
+  return Clock::time_point::max();
+}
+
+}  // namespace sonavel::test

@@ -1,0 +1,79 @@
+#pragma once
+
+// Records what a sink plays, from its monitor, into memory: 44100 Hz s16le
+// mono samples, in order, with nothing dropped (should the server leave a
+// hole, it is recorded as silence and counted in Holes()). Recording starts in
+// the constructor and runs on its own libpulse thread until Stop() or the
+// destructor; samples that the sink played before it started are not there.
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sonavel::test {
+
+class PulseServer;
+
+class MonitorRecorder {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Samples = std::vector<std::int16_t>;
+
+  // Records the monitor of sink `sinkName` on `server`. Returns once the first
+  // samples arrived; throws std::runtime_error when they do not within 30 s.
+  MonitorRecorder(const PulseServer& server, const std::string& sinkName);
+  MonitorRecorder(const std::string& serverAddress, const std::string& sinkName);
+  ~MonitorRecorder();
+  MonitorRecorder(const MonitorRecorder&) = delete;
+  MonitorRecorder& operator=(const MonitorRecorder&) = delete;
+
+  // Everything recorded so far.
+  Samples Recorded() const;
+  std::size_t Count() const;
+  std::size_t Holes() const;
+  // True once the recording stream failed, e.g. because the server went away.
+  bool Failed() const;
+
+  // Waits until done(recorded samples) holds, checked again whenever samples
+  // arrive; false when the timeout passes first.
+  bool WaitUntil(const std::function<bool(const Samples&)>& done, Clock::duration timeout) const;
+  bool WaitForCount(std::size_t count, Clock::duration timeout) const;
+
+  // About when sample `index` reached the monitor: when the piece of recording
+  // holding it arrived, less the play time of the samples after it in that
+  // piece.
+  Clock::time_point ArrivalOf(std::size_t index) const;
+
+  // Ends the recording; what was recorded stays readable.
+  void Stop();
+
+ private:
+  struct Piece {
+    std::size_t end;  // index after its last sample
+    Clock::time_point arrival;
+  };
+
+  static void OnContextState(pa_context* context, void* self);
+  static void OnStreamState(pa_stream* stream, void* self);
+  static void OnReadable(pa_stream* stream, std::size_t bytes, void* self);
+
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
+  Samples samples_;
+  std::vector<Piece> pieces_;
+  std::size_t holes_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace sonavel::test
