@@ -1,0 +1,64 @@
+#include "dialog_driver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <utility>
+
+namespace sonavel::test {
+
+DialogDriver::DialogDriver(std::function<void(QWidget*)> handle) : handle_(std::move(handle)) {
+  timer_.setInterval(10);
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    if (dialog == last_) {
+      leftOpen_ = true;
+      if (auto* open = qobject_cast<QDialog*>(dialog)) open->reject();
+      return;
+    }
+    last_ = dialog;
+    ++handled_;
+    handle_(dialog);
+  });
+  timer_.start();
+}
+
+MessageBoxCatcher::MessageBoxCatcher()
+    : driver_([this](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (box == nullptr) return;
+        seen_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+          ok->click();
+        else
+          box->reject();
+      }) {}
+
+SaveDialogAnswerer::SaveDialogAnswerer(QString fileName)
+    : driver_([this, fileName](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (dialog == nullptr) return;
+        SeenSaveDialog seen;
+        const QStringList selected = dialog->selectedFiles();
+        seen.selectedFile = selected.isEmpty() ? QString() : selected.front();
+        seen.defaultSuffix = dialog->defaultSuffix();
+        seen.nameFilters = dialog->nameFilters();
+        seen.confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        seen.saves = dialog->acceptMode() == QFileDialog::AcceptSave;
+        seen_.push_back(seen);
+        if (fileName.isNull()) {
+          dialog->reject();
+          return;
+        }
+        // Typed into the name field, as a user would.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+          name->setText(fileName);
+        else
+          dialog->selectFile(fileName);
+        static_cast<QDialog*>(dialog)->accept();  // through the public slot
+      }) {}
+
+}  // namespace sonavel::test

@@ -1,0 +1,67 @@
+#include "ui/error_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <new>
+#include <stdexcept>
+
+#include "dialog_driver.h"
+#include "synthesis/error.h"
+
+namespace sonavel {
+namespace {
+
+TEST(ErrorBoxText, AppendsAFullStopAfterACharacterSortingAfterIt) {
+  const struct {
+    const char* message;
+    const char* shown;
+  } cases[] = {
+      {"'abc' is not a valid integer value", "'abc' is not a valid integer value."},
+      {"Floating point overflow", "Floating point overflow."},
+      {"Cannot create file /tmp/x/", "Cannot create file /tmp/x/."},  // '/' sorts after '.'
+      {"Cannot create file 7", "Cannot create file 7."},
+      {"Ends with a stop.", "Ends with a stop."},
+      {"Ends with a comma,", "Ends with a comma,"},
+      {"Ends with a bracket)", "Ends with a bracket)"},
+      {"Ends with a blank ", "Ends with a blank "},
+      {"Ends with a minus -", "Ends with a minus -"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(ErrorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown));
+  }
+  EXPECT_EQ(ErrorBoxText(QString::fromUtf8("Datei \xc3\xa4")),
+            QString::fromUtf8("Datei \xc3\xa4."));
+}
+
+TEST(ShowErrorBox, ShowsTheTitleTheErrorIconOkAndTheMessage) {
+  test::MessageBoxCatcher boxes;
+  ShowErrorBox(nullptr, QStringLiteral("'abc' is not a valid integer value"));
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  const test::SeenBox& box = boxes.Seen()[0];
+  EXPECT_EQ(box.title, QStringLiteral("Sonavel "));
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  EXPECT_EQ(box.text, QStringLiteral("'abc' is not a valid integer value."));
+}
+
+TEST(ShowCurrentException, ShowsTheMessageOfWhateverWasThrown) {
+  const auto shown = [](auto&& thrower) {
+    test::MessageBoxCatcher boxes;
+    try {
+      thrower();
+    } catch (...) {
+      ShowCurrentException(nullptr);
+    }
+    return boxes.Seen().size() == 1 ? boxes.Seen()[0].text : QStringLiteral("<no single box>");
+  };
+  EXPECT_EQ(shown([] { throw Error(kStreamWriteError); }), QStringLiteral("Stream write error."));
+  EXPECT_EQ(shown([] { throw std::runtime_error("Broken"); }), QStringLiteral("Broken."));
+  EXPECT_EQ(shown([] { throw std::bad_alloc(); }), QStringLiteral("Out of memory."));
+  EXPECT_EQ(shown([] { throw 7; }), QStringLiteral("Unknown error."));
+}
+
+}  // namespace
+}  // namespace sonavel

@@ -1,0 +1,25 @@
+#pragma once
+
+// How the program reports an error: a message box captioned with the
+// application title, with the error icon, an OK button and the error's message.
+
+#include <QString>
+
+class QWidget;
+
+namespace sonavel {
+
+// The message as the box shows it: a full stop is appended when the last
+// character sorts after "." (so "... integer value" ends with one, while a
+// text ending in ".", ")" or a blank is left alone).
+QString ErrorBoxText(const QString& message);
+
+// Shows the modal error box over `parent` and returns when it is dismissed.
+void ShowErrorBox(QWidget* parent, const QString& message);
+
+// Shows the exception being handled (call only inside a catch block): an
+// Error or another standard exception with its message, anything else as an
+// unknown error.
+void ShowCurrentException(QWidget* parent);
+
+}  // namespace sonavel

@@ -1,0 +1,120 @@
+#include "ui/text_readers.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cstddef>
+
+#include "synthesis/error.h"
+
+namespace sonavel {
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::size_t SkipBlanks(const std::string& text, std::size_t i = 0) {
+  while (i < text.size() && text[i] == ' ') ++i;
+  return i;
+}
+
+// The strict grammar; false when the text does not follow it or its value
+// does not fit.
+bool TryReadWholeNumber(const std::string& text, std::int32_t& value) {
+  std::size_t i = SkipBlanks(text);
+  if (i < text.size() && text[i] == '$') {
+    ++i;
+    if (i == text.size()) return false;
+    std::uint64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+      const int digit = HexDigitValue(text[i]);
+      if (digit < 0) return false;
+      magnitude = magnitude * 16 + static_cast<unsigned>(digit);
+      if (magnitude > 0xFFFFFFFFu) return false;
+    }
+    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+    return true;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+  std::uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    if (!IsDigit(text[i])) return false;
+    magnitude = magnitude * 10 + static_cast<unsigned>(text[i] - '0');
+    if (magnitude > limit) return false;
+  }
+  value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                             : static_cast<std::int64_t>(magnitude));
+  return true;
+}
+
+}  // namespace
+
+std::string InvalidIntegerMessage(const std::string& text) {
+  return "'" + text + "' is not a valid integer value";
+}
+
+std::int32_t ReadWholeNumber(const std::string& text) {
+  std::int32_t value = 0;
+  if (!TryReadWholeNumber(text, value)) throw Error(InvalidIntegerMessage(text));
+  return value;
+}
+
+std::int32_t ReadWholeNumberLeniently(const std::string& text) {
+  std::int32_t value = 0;
+  if (TryReadWholeNumber(text, value)) return value;
+  std::size_t i = SkipBlanks(text);
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::uint32_t digits = 0;  // wraps like the 32-bit register it models
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    if (digits > 214748364u) break;
+    digits = digits * 10u + static_cast<std::uint32_t>(text[i] - '0');
+  }
+  return static_cast<std::int32_t>(digits);
+}
+
+long double ReadRealNumber(const std::string& text) {
+  // Walk the grammar, collecting the mantissa digits for the fallback.
+  std::size_t i = SkipBlanks(text);
+  const std::size_t numberStart = i;
+  long double digitsRead = 0.0L;
+  bool wellFormed = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissaDigits = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i, ++mantissaDigits)
+    digitsRead = digitsRead * 10.0L + (text[i] - '0');
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    for (; i < text.size() && IsDigit(text[i]); ++i, ++mantissaDigits)
+      digitsRead = digitsRead * 10.0L + (text[i] - '0');
+  }
+  if (mantissaDigits > 0) {
+    wellFormed = true;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+      std::size_t j = i + 1;
+      if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+      const std::size_t exponentStart = j;
+      while (j < text.size() && IsDigit(text[j])) ++j;
+      wellFormed = j > exponentStart;
+      i = j;
+    }
+  }
+  if (!wellFormed || i != text.size()) return digitsRead;
+
+  // The grammar is a subset of what strtod reads; read it in the C locale so
+  // that "." is the decimal point whatever the user's locale says.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return strtold_l(text.c_str() + numberStart, nullptr, cLocale);
+}
+
+}  // namespace sonavel

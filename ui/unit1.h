@@ -1,0 +1,163 @@
+#pragma once
+
+// Unit1: the generator window TGenerator and its control.
+//
+// The window holds every input of the synthesis: a two-page tab control for the
+// mode (constant tone or sweep) with the frequency and duration fields and, on
+// top of the pages, the amplitude, the waveform, the output device and the
+// On/Off button. Its handlers start, stop and save the signal. Everything runs
+// on the user-interface thread; there is one generator per process.
+
+#include <QMainWindow>
+#include <memory>
+
+#include "synthesis/signal_buffer.h"
+#include "synthesis/tone_parameters.h"
+#include "ui/save_dialog.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+
+namespace sonavel {
+
+class SpinButton;
+
+class TGenerator : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Builds the window (fixed size, centred on the screen, OnButton focused) and
+  // runs FormCreate. The window is not shown.
+  explicit TGenerator(QWidget* parent = nullptr);
+  // Stops output that is still running, so the device never outlives the buffer.
+  ~TGenerator() override;
+
+  // --- Window (the controls, by the names the program uses) ---
+  QTabWidget* SignalType;
+  QWidget* Constant;  // page "Constant Tone"
+  QWidget* Sweep;     // page "Sweep"
+  QPushButton* OnButton;
+  QLineEdit* Amplitude;
+  SpinButton* UpDown1;
+  QComboBox* WaveForm;
+  QComboBox* WaveDevice;
+
+  QLabel* Label3;
+  QLabel* Label4;
+  QLineEdit* fEdit;
+  SpinButton* UpDown2;
+  QLabel* Label11;
+  QLabel* Label2;
+  QLabel* Label12;
+
+  QLabel* Label5;
+  QLabel* Label6;
+  QLineEdit* fInit;
+  SpinButton* UpDown3;
+  QLabel* Label7;
+  QLabel* Label8;
+  QLineEdit* fFinal;
+  SpinButton* UpDown4;
+  QLabel* Label10;
+  QLineEdit* Duration;
+  SpinButton* UpDown5;
+  QLabel* Label9;
+  QCheckBox* Loop;
+  QLabel* Label1;
+  QLabel* Label13;
+  QLabel* Label14;
+  QLabel* Label15;
+
+  QMenu* File1;
+  QAction* SaveWaveFile1;
+  QAction* N1;
+  QAction* Exit1;
+  QAction* About1;
+  SaveDialog SaveDialog1;
+
+  // Fills the waveform and device lists and selects their first entries.
+  void FormCreate();
+  // Leaving Amplitude: its text becomes a whole number from -100 to 0.
+  void AmplitudeExit();
+  // Leaving fEdit, fInit or fFinal: fEdit (always fEdit) becomes a whole number
+  // from 10 to 22000; then running output stops.
+  void fEditExit();
+  // The inputs of one synthesis, read now: the gain from Amplitude first, then
+  // the frequencies and sample count of the page shown, then the waveform.
+  // Throws Error for a frequency or duration that is not a strict whole number
+  // and for a level whose gain cannot be held.
+  ToneParameters ReadToneParameters();
+
+  // --- Control ---
+  // True from the start of a start sequence until the stop sequence ends.
+  bool Playing() const { return playing_; }
+
+  // Starts output when idle, stops it otherwise.
+  void OnButtonClick();
+  // Synthesises and plays the signal. Looped, it returns at once; played once,
+  // it waits (processing events) until the signal ends or output is stopped. A
+  // failure is reported in the error box and leaves the generator idle.
+  void StartOutput();
+  // Stops the device, frees the signal and returns to idle; nothing when idle.
+  void StopOutput();
+  // A frequency text or the waveform changed: running output stops.
+  void fEditChange();
+  // A step of a frequency or duration spin button: running output stops.
+  void UpDown2Changing(bool* allowChange);
+  // A step of the amplitude spin button: running output stops.
+  void UpDown1Changing(bool* allowChange);
+  // File > Save As...: stops output, synthesises the signal, asks for a file
+  // name and writes the signal there. A failure is reported in the error box.
+  void SaveWaveFile1Click();
+  // File > Exit: closes the window.
+  void Exit1Click();
+  // About on the menu bar: emits aboutRequested(), which the About box serves.
+  void About1Click();
+
+ signals:
+  void aboutRequested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The window closes, by any means: output stops.
+  void FormClose();
+  void BuildWindow();
+  void BuildConstantPage();
+  void BuildSweepPage();
+  void BuildMenus();
+  QWidget* PageArea(const QWidget* page) const;
+  void AlignPageArea(QWidget* page);
+  bool LabelsFit() const;
+  void FitLabels();
+  void BindEvents();
+  // Leaving a field is the focus moving from it to another control of this
+  // window; the window losing activation or a menu taking the keyboard is not.
+  void FocusChanged(QWidget* old, QWidget* now);
+
+  bool playing_ = false;
+  // Set while a start moves the focus off the disabled button and back, which
+  // is no leave of any field.
+  bool ignoreLeaves_ = false;
+  // The field of this window that last held the focus (null for any other
+  // control), so a leave is seen however the focus got away from it.
+  QWidget* fieldWithFocus_ = nullptr;
+  // One-shot waits in progress (a start from inside a wait nests another).
+  int oneShotWaits_ = 0;
+  // Closed during a wait while set to delete itself on close.
+  bool deleteAfterWait_ = false;
+  std::unique_ptr<SignalBuffer> signalBuffer_;
+};
+
+// The program's one generator window, once start-up has created it.
+extern TGenerator* Generator;
+
+}  // namespace sonavel

@@ -1,0 +1,139 @@
+// The generator control: On/Off, the stop rules, Save As, Exit and close.
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <chrono>
+#include <thread>
+
+#include "audio/wave_output.h"
+#include "synthesis/generate_signal.h"
+#include "synthesis/pcm_file.h"
+#include "ui/error_box.h"
+#include "ui/unit1.h"
+
+namespace sonavel {
+namespace {
+
+// The pause between two looks at a one-shot buffer.
+constexpr std::chrono::milliseconds kOneShotPollPause{50};
+
+}  // namespace
+
+void TGenerator::OnButtonClick() {
+  if (!Playing())
+    StartOutput();
+  else
+    StopOutput();
+}
+
+void TGenerator::StartOutput() {
+  playing_ = true;
+  // Disabling the focused button would push the focus on to the next control;
+  // it comes back afterwards, and neither move leaves a field.
+  const bool buttonHadFocus = OnButton->hasFocus();
+  ignoreLeaves_ = true;
+  OnButton->setText(QStringLiteral("Wait"));
+  OnButton->setEnabled(false);
+  // No events are processed until the synthesis ends: show "Wait" now.
+  OnButton->repaint();
+  try {
+    signalBuffer_ = std::make_unique<SignalBuffer>();
+    GenerateSignal(ReadToneParameters(), *signalBuffer_);
+  } catch (...) {
+    signalBuffer_.reset();
+    playing_ = false;
+    OnButton->setEnabled(true);
+    OnButton->setText(QStringLiteral("On"));
+    if (buttonHadFocus) OnButton->setFocus();
+    ignoreLeaves_ = false;
+    ShowCurrentException(this);
+    return;
+  }
+  OnButton->setEnabled(true);
+  if (buttonHadFocus) OnButton->setFocus();
+  ignoreLeaves_ = false;
+
+  const bool loop = Loop->isChecked();
+  PlayBuffer(WaveDevice->currentIndex(), *signalBuffer_, loop);
+  WaveDevice->setEnabled(false);
+  OnButton->setText(QStringLiteral("Off"));
+  if (loop) return;
+
+  // The one-shot wait. Any handler may run in here: a stop leaves the header
+  // done, so the wait ends at its next look; a looped start from in here arms
+  // the header again and keeps it polling until that tone stops.
+  const QPointer<TGenerator> self(this);
+  ++oneShotWaits_;
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    std::this_thread::sleep_for(kOneShotPollPause);
+  } while (!IsDone());
+  if (!self) return;
+  --oneShotWaits_;
+  StopOutput();
+  if (oneShotWaits_ == 0 && deleteAfterWait_) deleteLater();
+}
+
+void TGenerator::StopOutput() {
+  if (!Playing()) return;
+  StopDevice();
+  signalBuffer_.reset();
+  playing_ = false;
+  WaveDevice->setEnabled(true);
+  OnButton->setText(QStringLiteral("On"));
+}
+
+void TGenerator::fEditChange() {
+  if (Playing()) OnButtonClick();
+}
+
+void TGenerator::UpDown2Changing(bool* /*allowChange*/) {
+  if (Playing()) OnButtonClick();
+}
+
+void TGenerator::UpDown1Changing(bool* allowChange) {
+  if (Playing() && *allowChange) OnButtonClick();
+}
+
+void TGenerator::SaveWaveFile1Click() {
+  StopOutput();
+  // A buffer of the save's own: it is freed on every path out of here.
+  try {
+    SignalBuffer buffer;
+    GenerateSignal(ReadToneParameters(), buffer);
+    if (SaveDialog1.Execute(this))
+      SaveToFile(buffer, QFile::encodeName(SaveDialog1.FileName).toStdString());
+  } catch (...) {
+    ShowCurrentException(this);
+  }
+}
+
+void TGenerator::Exit1Click() {
+  close();
+}
+
+void TGenerator::About1Click() {
+  emit aboutRequested();
+}
+
+void TGenerator::closeEvent(QCloseEvent* event) {
+  FormClose();
+  // A window that deletes itself on close must outlive the one-shot waits on
+  // the stack; the outermost one deletes it when it ends.
+  if (oneShotWaits_ > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    deleteAfterWait_ = true;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void TGenerator::FormClose() {
+  StopOutput();
+}
+
+}  // namespace sonavel

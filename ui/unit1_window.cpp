@@ -1,0 +1,361 @@
+// The generator window: its controls, their defaults, the normalisation of the
+// fields that are left, and reading the tone parameters.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/wave_output.h"
+#include "synthesis/gain.h"
+#include "synthesis/generate_signal.h"
+#include "ui/spin_button.h"
+#include "ui/text_readers.h"
+#include "ui/unit1.h"
+#include "ui/window_font.h"
+
+namespace sonavel {
+
+TGenerator* Generator = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 283;
+constexpr int kClientHeight = 168;
+constexpr int kFieldHeight = 21;
+constexpr int kSpinWidth = 15;
+// Where a page's contents start in the client area, so that the labels on the
+// pages line up with the controls that lie on top of them.
+constexpr QPoint kPageOrigin{4, 28};
+// The room a label keeps to the next control on its row.
+constexpr int kLabelGap = 2;
+// The font shrinks no further than this to make the labels fit.
+constexpr int kSmallestPixelSize = 8;
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
+  auto* label = new QLabel(QString::fromLatin1(text), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+// The frequency labels and their units are drawn in the button text colour,
+// on the page.
+QLabel* MakeFrequencyLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
+  QLabel* label = MakeLabel(parent, name, text, left, top);
+  label->setForegroundRole(QPalette::ButtonText);
+  return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top,
+                    int width) {
+  auto* edit = new QLineEdit(QString::fromLatin1(text), parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setGeometry(left, top, width, kFieldHeight);
+  return edit;
+}
+
+// A spin button on the right edge of its field.
+SpinButton* MakeSpin(QWidget* parent, const char* name, QLineEdit* associate, int min, int max,
+                     int increment, int position) {
+  auto* spin = new SpinButton(parent, associate, min, max, increment, position);
+  spin->setObjectName(QString::fromLatin1(name));
+  const QRect field = associate->geometry();
+  spin->setGeometry(field.right() + 1, field.top(), kSpinWidth, field.height());
+  return spin;
+}
+
+QComboBox* MakeList(QWidget* parent, const char* name, int left, int top, int width) {
+  auto* list = new QComboBox(parent);
+  list->setObjectName(QString::fromLatin1(name));
+  list->setEditable(false);
+  list->setGeometry(left, top, width, kFieldHeight);
+  return list;
+}
+
+// The labels of the controls that lie on top of the pages, repeated on each page.
+void MakeSharedLabels(QWidget* page, const char* device, const char* amplitude, const char* dB,
+                      const char* waveForm) {
+  MakeLabel(page, device, "Wave Device:", 12, 56);
+  MakeLabel(page, amplitude, "Amplitude:", 12, 96);
+  MakeLabel(page, dB, "dB", 76, 116);
+  MakeLabel(page, waveForm, "Wave Form:", 108, 96);
+}
+
+}  // namespace
+
+TGenerator::TGenerator(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("Generator"));
+  setWindowTitle(QStringLiteral("Sonavel"));
+  // Fixed size, close box only.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFont(WindowFont());
+
+  BuildWindow();
+  BuildMenus();
+  FitLabels();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  adjustSize();
+  setGeometry(
+      QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+  OnButton->setFocus();
+
+  FormCreate();
+  BindEvents();
+}
+
+TGenerator::~TGenerator() {
+  StopOutput();
+}
+
+void TGenerator::BuildWindow() {
+  auto* client = new QWidget(this);
+  client->setFixedSize(kClientWidth, kClientHeight);
+  setCentralWidget(client);
+
+  SignalType = new QTabWidget(client);
+  SignalType->setObjectName(QStringLiteral("SignalType"));
+  SignalType->setGeometry(0, 0, kClientWidth, kClientHeight);
+  // A click on a page tab takes the focus, so it leaves the field first.
+  SignalType->tabBar()->setFocusPolicy(Qt::StrongFocus);
+  Constant = new QWidget;
+  Constant->setObjectName(QStringLiteral("Constant"));
+  Sweep = new QWidget;
+  Sweep->setObjectName(QStringLiteral("Sweep"));
+  SignalType->addTab(Constant, QStringLiteral("Constant Tone"));
+  SignalType->addTab(Sweep, QStringLiteral("Sweep"));
+  SignalType->setCurrentWidget(Constant);
+  // Each page draws its controls on an area that starts at kPageOrigin,
+  // wherever the style puts the page itself.
+  for (QWidget* page : {Constant, Sweep}) {
+    (new QWidget(page))->setObjectName(page->objectName() + QStringLiteral("Area"));
+    page->installEventFilter(this);
+  }
+  BuildConstantPage();
+  BuildSweepPage();
+
+  // Created after the tab control, so they lie on top of whatever page is shown.
+  OnButton = new QPushButton(QStringLiteral("On"), client);
+  OnButton->setObjectName(QStringLiteral("OnButton"));
+  OnButton->setGeometry(212, 136, 61, kFieldHeight);
+  OnButton->setCursor(Qt::PointingHandCursor);
+  Amplitude = MakeEdit(client, "Amplitude", "0", 16, 136, 49);
+  UpDown1 = MakeSpin(client, "UpDown1", Amplitude, -100, 0, 1, 0);
+  WaveForm = MakeList(client, "WaveForm", 112, 136, 81);
+  WaveDevice = MakeList(client, "WaveDevice", 16, 96, 177);
+
+  QWidget::setTabOrder(OnButton, Amplitude);
+  QWidget::setTabOrder(Amplitude, WaveForm);
+  QWidget::setTabOrder(WaveForm, WaveDevice);
+  QWidget::setTabOrder(WaveDevice, SignalType);
+  QWidget::setTabOrder(SignalType, fEdit);
+  QWidget::setTabOrder(fEdit, fInit);
+  QWidget::setTabOrder(fInit, fFinal);
+  QWidget::setTabOrder(fFinal, Duration);
+  QWidget::setTabOrder(Duration, Loop);
+}
+
+QWidget* TGenerator::PageArea(const QWidget* page) const {
+  return page->findChild<QWidget*>(page->objectName() + QStringLiteral("Area"),
+                                   Qt::FindDirectChildrenOnly);
+}
+
+void TGenerator::AlignPageArea(QWidget* page) {
+  const QPoint pageOrigin = page->mapTo(centralWidget(), QPoint(0, 0));
+  const QPoint shift(std::max(0, kPageOrigin.x() - pageOrigin.x()),
+                     std::max(0, kPageOrigin.y() - pageOrigin.y()));
+  PageArea(page)->setGeometry(QRect(shift, page->size()));
+}
+
+bool TGenerator::LabelsFit() const {
+  // Places in the client area as laid out: the pages' contents from kPageOrigin.
+  const auto laidOut = [this](const QWidget* control) {
+    return control->parentWidget() == centralWidget() ? control->geometry()
+                                                      : control->geometry().translated(kPageOrigin);
+  };
+  const QWidget* onTop[] = {OnButton, Amplitude, UpDown1, WaveForm, WaveDevice};
+  for (const QWidget* page : {Constant, Sweep}) {
+    const QList<QWidget*> onPage =
+        PageArea(page)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (const QLabel* label : PageArea(page)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+      const QRect text = laidOut(label);
+      if (text.right() + kLabelGap >= kClientWidth - kPageOrigin.x()) return false;
+      std::vector<const QWidget*> others(onPage.begin(), onPage.end());
+      others.insert(others.end(), std::begin(onTop), std::end(onTop));
+      for (const QWidget* other : others) {
+        const QRect place = laidOut(other);
+        if (other != label && place.left() > text.left() && place.top() <= text.bottom() &&
+            place.bottom() >= text.top() && text.right() + kLabelGap >= place.left())
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
+void TGenerator::FitLabels() {
+  // The layout was made for a face of given widths. A wider substitute would
+  // make a label run into the control beside it, so the window's font shrinks
+  // a pixel at a time until every label fits.
+  QFont smaller = font();
+  while (!LabelsFit() && QFontInfo(smaller).pixelSize() > kSmallestPixelSize) {
+    smaller.setPixelSize(QFontInfo(smaller).pixelSize() - 1);
+    setFont(smaller);
+    for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
+  }
+}
+
+bool TGenerator::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == Constant || watched == Sweep) &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+       event->type() == QEvent::Show))
+    AlignPageArea(static_cast<QWidget*>(watched));
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TGenerator::BuildConstantPage() {
+  QWidget* page = PageArea(Constant);
+  Label3 = MakeFrequencyLabel(page, "Label3", "Frequency:", 12, 8);
+  Label4 = MakeFrequencyLabel(page, "Label4", "Hz", 80, 28);
+  fEdit = MakeEdit(page, "fEdit", "1000", 12, 24, 49);
+  UpDown2 = MakeSpin(page, "UpDown2", fEdit, 10, 20000, 100, 1000);
+  MakeSharedLabels(page, "Label11", "Label2", "Label12", "");
+  Label11 = page->findChild<QLabel*>(QStringLiteral("Label11"));
+  Label2 = page->findChild<QLabel*>(QStringLiteral("Label2"));
+  Label12 = page->findChild<QLabel*>(QStringLiteral("Label12"));
+}
+
+void TGenerator::BuildSweepPage() {
+  QWidget* page = PageArea(Sweep);
+  Label5 = MakeFrequencyLabel(page, "Label5", "Initial Frequency:", 12, 8);
+  Label6 = MakeFrequencyLabel(page, "Label6", "Hz", 80, 28);
+  fInit = MakeEdit(page, "fInit", "100", 12, 24, 49);
+  UpDown3 = MakeSpin(page, "UpDown3", fInit, 10, 22050, 100, 100);
+  Label7 = MakeFrequencyLabel(page, "Label7", "Final Frequency:", 104, 8);
+  Label8 = MakeFrequencyLabel(page, "Label8", "Hz", 168, 28);
+  fFinal = MakeEdit(page, "fFinal", "10000", 104, 24, 49);
+  UpDown4 = MakeSpin(page, "UpDown4", fFinal, 10, 22050, 100, 10000);
+  Label10 = MakeLabel(page, "Label10", "Duration:", 196, 8);
+  Duration = MakeEdit(page, "Duration", "3", 196, 24, 37);
+  UpDown5 = MakeSpin(page, "UpDown5", Duration, 1, 5, 1, 3);
+  Label9 = MakeLabel(page, "Label9", "s", 252, 28);
+  Loop = new QCheckBox(QStringLiteral("Loop"), page);
+  Loop->setObjectName(QStringLiteral("Loop"));
+  Loop->setGeometry(200, 52, 49, 17);
+  Loop->setChecked(true);
+  MakeSharedLabels(page, "Label1", "Label13", "Label14", "Label15");
+  Label1 = page->findChild<QLabel*>(QStringLiteral("Label1"));
+  Label13 = page->findChild<QLabel*>(QStringLiteral("Label13"));
+  Label14 = page->findChild<QLabel*>(QStringLiteral("Label14"));
+  Label15 = page->findChild<QLabel*>(QStringLiteral("Label15"));
+}
+
+void TGenerator::BuildMenus() {
+  File1 = menuBar()->addMenu(QStringLiteral("&File"));
+  File1->setObjectName(QStringLiteral("File1"));
+  SaveWaveFile1 = File1->addAction(QStringLiteral("Save &As..."));
+  SaveWaveFile1->setObjectName(QStringLiteral("SaveWaveFile1"));
+  N1 = File1->addSeparator();
+  N1->setObjectName(QStringLiteral("N1"));
+  Exit1 = File1->addAction(QStringLiteral("&Exit"));
+  Exit1->setObjectName(QStringLiteral("Exit1"));
+  // A command on the menu bar itself, not a drop-down.
+  About1 = menuBar()->addAction(QStringLiteral("&About"));
+  About1->setObjectName(QStringLiteral("About1"));
+}
+
+void TGenerator::BindEvents() {
+  connect(OnButton, &QPushButton::clicked, this, &TGenerator::OnButtonClick);
+  connect(fEdit, &QLineEdit::textChanged, this, &TGenerator::fEditChange);
+  connect(fInit, &QLineEdit::textChanged, this, &TGenerator::fEditChange);
+  connect(fFinal, &QLineEdit::textChanged, this, &TGenerator::fEditChange);
+  connect(WaveForm, &QComboBox::currentIndexChanged, this, &TGenerator::fEditChange);
+  connect(UpDown1, &SpinButton::changing, this, &TGenerator::UpDown1Changing);
+  for (SpinButton* spin : {UpDown2, UpDown3, UpDown4, UpDown5})
+    connect(spin, &SpinButton::changing, this, &TGenerator::UpDown2Changing);
+  connect(SaveWaveFile1, &QAction::triggered, this, &TGenerator::SaveWaveFile1Click);
+  connect(Exit1, &QAction::triggered, this, &TGenerator::Exit1Click);
+  connect(About1, &QAction::triggered, this, &TGenerator::About1Click);
+  connect(qApp, &QApplication::focusChanged, this, &TGenerator::FocusChanged);
+}
+
+void TGenerator::FormCreate() {
+  WaveForm->clear();
+  WaveForm->addItems(
+      {QStringLiteral("Sine"), QStringLiteral("Square"), QStringLiteral("Triangular")});
+  WaveForm->setCurrentIndex(0);
+
+  QStringList names;
+  for (const std::string& name : ListDevices()) names << QString::fromStdString(name);
+  WaveDevice->clear();
+  WaveDevice->addItems(names);
+  WaveDevice->setCurrentIndex(names.isEmpty() ? -1 : 0);
+}
+
+void TGenerator::FocusChanged(QWidget* /*old*/, QWidget* now) {
+  // Track the field of this window that holds the focus, so that a leave is
+  // seen however the focus got away (even into an inactive window).
+  if (now == nullptr || now->window() != this || qobject_cast<QMenuBar*>(now) != nullptr) return;
+  QWidget* left = fieldWithFocus_;
+  const bool isField = now == Amplitude || now == fEdit || now == fInit || now == fFinal;
+  fieldWithFocus_ = isField ? now : nullptr;
+  if (ignoreLeaves_ || left == nullptr || left == now) return;
+  if (left == Amplitude)
+    AmplitudeExit();
+  else
+    fEditExit();
+}
+
+void TGenerator::AmplitudeExit() {
+  std::int32_t value = ReadWholeNumberLeniently(Amplitude->text().toStdString());
+  if (value > 0) value = 0;
+  if (value < -100) value = -100;
+  Amplitude->setText(QString::number(value));
+}
+
+void TGenerator::fEditExit() {
+  std::int32_t value = ReadWholeNumberLeniently(fEdit->text().toStdString());
+  if (value > 22000) value = 22000;
+  if (value < 10) value = 10;
+  fEdit->setText(QString::number(value));
+  if (Playing()) OnButtonClick();
+}
+
+ToneParameters TGenerator::ReadToneParameters() {
+  ToneParameters parameters;
+  parameters.Gain = GainOf(ReadRealNumber(Amplitude->text().toStdString()));
+  if (SignalType->currentWidget()->objectName() == QLatin1String("Constant")) {
+    parameters.SampleCount = kSampleRate;
+    parameters.StartFrequency = ReadWholeNumber(fEdit->text().toStdString());
+    parameters.FinalFrequency = ReadWholeNumber(fEdit->text().toStdString());
+  } else {
+    // A 32-bit product that wraps, as the field allows any whole number.
+    const auto seconds =
+        static_cast<std::uint32_t>(ReadWholeNumber(Duration->text().toStdString()));
+    parameters.SampleCount =
+        static_cast<std::int32_t>(seconds * static_cast<std::uint32_t>(kSampleRate));
+    parameters.StartFrequency = ReadWholeNumber(fInit->text().toStdString());
+    parameters.FinalFrequency = ReadWholeNumber(fFinal->text().toStdString());
+  }
+  parameters.WaveformIndex = WaveForm->currentIndex();
+  return parameters;
+}
+
+}  // namespace sonavel
