@@ -1,0 +1,554 @@
+// The generator control: On/Off with the sound it makes, the one-shot wait and
+// what may happen inside it, the stop rules, Save As, Exit and close, errors.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "audio/wave_output.h"
+#include "dialog_driver.h"
+#include "generator_fixture.h"
+#include "synthesis/gain.h"
+#include "synthesis/generate_signal.h"
+#include "tests/support/samples.h"
+#include "ui/spin_button.h"
+
+namespace sonavel::test {
+namespace {
+
+ToneParameters Constant(int hertz, long double level, int waveform = 0) {
+  return {hertz, hertz, 44100, waveform, GainOf(level)};
+}
+
+// Notes the button's caption and state each time it is painted.
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(QPushButton* button) : button_(button) { button->installEventFilter(this); }
+  std::vector<std::string> entries;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == button_ && event->type() == QEvent::Paint)
+      entries.push_back(button_->text().toStdString() + (button_->isEnabled() ? "" : " disabled"));
+    return false;
+  }
+
+ private:
+  QPushButton* button_;
+};
+
+class GeneratorControlTest : public GeneratorTest {
+ protected:
+  // Waits until the sink has played `samples` from their first one on.
+  ::testing::AssertionResult Sounds(MonitorRecorder& recorder,
+                                    const std::vector<std::int16_t>& tone, std::size_t samples,
+                                    std::size_t from = 0) {
+    const std::span<const std::int16_t> opening(tone.data(), 64);
+    std::size_t start = 0;
+    const bool arrived = recorder.WaitUntil(
+        [&](const MonitorRecorder::Samples& got) {
+          const auto at = Find(got, opening, from);
+          if (at) start = *at;
+          return at && got.size() >= *at + samples;
+        },
+        kPatience);
+    if (!arrived) return ::testing::AssertionFailure() << "the tone did not sound";
+    const MonitorRecorder::Samples got = recorder.Recorded();
+    for (std::size_t i = 0; i < samples; ++i) {
+      if (got[start + i] != tone[i % tone.size()])
+        return ::testing::AssertionFailure() << "sample " << i << " differs";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Nothing but zeros reaches the sink a little after now.
+  ::testing::AssertionResult FallsSilent(MonitorRecorder& recorder) {
+    const std::size_t now = recorder.Count();
+    if (!recorder.WaitForCount(now + 44100 / 2, kPatience))
+      return ::testing::AssertionFailure() << "the recording stalled";
+    const MonitorRecorder::Samples got = recorder.Recorded();
+    const std::size_t sounding = CountSound(got, now + 44100 / 10, got.size());
+    if (sounding != 0) return ::testing::AssertionFailure() << sounding << " samples still sound";
+    return ::testing::AssertionSuccess();
+  }
+
+  void ExpectIdle() {
+    EXPECT_FALSE(Window().Playing());
+    EXPECT_EQ(Window().OnButton->text(), QStringLiteral("On"));
+    EXPECT_TRUE(Window().OnButton->isEnabled());
+    EXPECT_TRUE(Window().WaveDevice->isEnabled());
+  }
+};
+
+TEST_F(GeneratorControlTest, OnPlaysTheToneOnTheChosenDeviceAndOffSilencesIt) {
+  TGenerator& w = Window();
+  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  PaintLog paints(w.OnButton);
+
+  Click(w.OnButton);
+  // "Wait" was painted at once, while the button was disabled.
+  EXPECT_NE(std::find(paints.entries.begin(), paints.entries.end(), "Wait disabled"),
+            paints.entries.end());
+  EXPECT_TRUE(w.Playing());
+  EXPECT_EQ(w.OnButton->text(), QStringLiteral("Off"));
+  EXPECT_TRUE(w.OnButton->isEnabled());
+  EXPECT_FALSE(w.WaveDevice->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), w.OnButton) << "the button keeps the focus";
+
+  // The looped constant tone arrives bit for bit, pass after pass.
+  const std::vector<std::int16_t> tone = ToneOf(Constant(1000, 0));
+  EXPECT_TRUE(Sounds(recorder, tone, 2 * tone.size() + 64));
+
+  // Space on the focused button is the same click: Off.
+  QTest::keyClick(w.OnButton, Qt::Key_Space);
+  ExpectIdle();
+  EXPECT_TRUE(FallsSilent(recorder));
+}
+
+TEST_F(GeneratorControlTest, TheSecondDevicePlaysWhenChosen) {
+  TGenerator& w = Window();
+  MonitorRecorder second(sound_, sound_.Sinks()[1].name);
+  w.WaveDevice->setCurrentIndex(1);
+  w.WaveForm->setCurrentIndex(1);
+  w.Amplitude->setText(QStringLiteral("-6"));
+  StartLooped();
+  EXPECT_TRUE(Sounds(second, ToneOf(Constant(1000, -6, 1)), 44100 + 64));
+}
+
+TEST_F(GeneratorControlTest, AOneShotToneEndsByItself) {
+  TGenerator& w = Window();
+  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  w.Loop->setChecked(false);
+  w.fEdit->setText(QStringLiteral("441"));
+  bool sawRunning = false;
+  After(300, [&] {
+    sawRunning =
+        w.Playing() && w.OnButton->text() == QStringLiteral("Off") && !w.WaveDevice->isEnabled();
+  });
+  Click(w.OnButton);  // returns when the tone has ended
+  EXPECT_TRUE(sawRunning);
+  ExpectIdle();
+  EXPECT_TRUE(IsDone());
+
+  // The tone played once, whole, then silence.
+  const std::vector<std::int16_t> tone = ToneOf(Constant(441, 0));
+  ASSERT_TRUE(Sounds(recorder, tone, tone.size()));
+  const MonitorRecorder::Samples got = recorder.Recorded();
+  const std::size_t start = *Find(got, std::span<const std::int16_t>(tone.data(), 64));
+  EXPECT_TRUE(FallsSilent(recorder));
+  const MonitorRecorder::Samples after = recorder.Recorded();
+  EXPECT_EQ(CountSound(after, start + tone.size(), after.size()), 0u);
+}
+
+TEST_F(GeneratorControlTest, AnEmptySweepIsStillHandedToThePlayer) {
+  TGenerator& w = Window();
+  ShowPage(1);
+  w.Duration->setText(QStringLiteral("0"));
+  StartLooped();  // nothing to hear, but output runs until Off
+  Click(w.OnButton);
+  ExpectIdle();
+
+  // Played once, the empty buffer ends the wait at once.
+  w.Loop->setChecked(false);
+  bool sawOff = false;
+  After(0, [&] { sawOff = w.OnButton->text() == QStringLiteral("Off"); });
+  QElapsedTimer clock;
+  clock.start();
+  Click(w.OnButton);
+  EXPECT_LT(clock.elapsed(), 5000);
+  ExpectIdle();
+}
+
+// A running looped tone stops when a parameter changes; the button then shows
+// "On" and the tone stays off.
+TEST_F(GeneratorControlTest, ChangingAParameterStopsTheTone) {
+  struct Rule {
+    const char* name;
+    int page;
+    std::function<void(GeneratorControlTest&, TGenerator&)> act;
+  };
+  const Rule rules[] = {
+      {"amplitude up", 0, [](auto& t, auto& w) { t.ClickArrow(w.UpDown1, Qt::UpArrow); }},
+      {"amplitude down", 0, [](auto& t, auto& w) { t.ClickArrow(w.UpDown1, Qt::DownArrow); }},
+      {"frequency up", 0, [](auto& t, auto& w) { t.ClickArrow(w.UpDown2, Qt::UpArrow); }},
+      {"initial frequency", 1, [](auto& t, auto& w) { t.ClickArrow(w.UpDown3, Qt::DownArrow); }},
+      {"final frequency", 1, [](auto& t, auto& w) { t.ClickArrow(w.UpDown4, Qt::UpArrow); }},
+      {"duration", 1, [](auto& t, auto& w) { t.ClickArrow(w.UpDown5, Qt::UpArrow); }},
+      {"arrow key in fEdit", 0,
+       [](auto&, auto& w) {
+         w.fEdit->setFocus();
+         QTest::keyClick(w.fEdit, Qt::Key_Up);
+       }},
+      {"waveform", 0, [](auto&, auto& w) { w.WaveForm->setCurrentIndex(2); }},
+      {"waveform by keyboard", 0,
+       [](auto&, auto& w) {
+         w.WaveForm->setFocus();
+         QTest::keyClick(w.WaveForm, Qt::Key_Down);
+       }},
+      {"typing in fEdit", 0, [](auto& t, auto& w) { t.TypeInto(w.fEdit, QStringLiteral("2")); }},
+      {"typing in fInit", 1, [](auto& t, auto& w) { t.TypeInto(w.fInit, QStringLiteral("2")); }},
+      {"typing in fFinal", 1, [](auto& t, auto& w) { t.TypeInto(w.fFinal, QStringLiteral("2")); }},
+  };
+  TGenerator& w = Window();
+  for (const Rule& rule : rules) {
+    SCOPED_TRACE(rule.name);
+    ShowPage(rule.page);
+    StartLooped();
+    rule.act(*this, w);
+    ExpectIdle();
+    EXPECT_TRUE(IsDone());
+    ShowPage(0);
+    w.WaveForm->setCurrentIndex(0);
+    w.fEdit->setText(QStringLiteral("1000"));
+  }
+}
+
+TEST_F(GeneratorControlTest, OtherChangesLeaveTheToneAlone) {
+  struct Change {
+    const char* name;
+    std::function<void(GeneratorControlTest&, TGenerator&)> act;
+  };
+  const Change changes[] = {
+      {"typing in Amplitude", [](auto& t, auto& w) { t.TypeInto(w.Amplitude, "-37"); }},
+      {"leaving Amplitude",
+       [](auto& t, auto& w) {
+         t.TypeInto(w.Amplitude, "-250");
+         t.PressTab(w.Amplitude);
+         EXPECT_EQ(w.Amplitude->text(), QStringLiteral("-100"));
+       }},
+      {"typing in Duration", [](auto& t, auto& w) { t.TypeInto(w.Duration, "4"); }},
+      {"switching pages",
+       [](auto& t, auto&) {
+         t.ClickTab(1);
+         t.ClickTab(0);
+       }},
+      {"ticking Loop",
+       [](auto& t, auto& w) {
+         t.ClickTab(1);
+         t.Click(w.Loop);
+         t.Click(w.Loop);
+       }},
+      {"choosing another device is impossible",
+       [](auto&, auto& w) { EXPECT_FALSE(w.WaveDevice->isEnabled()); }},
+  };
+  TGenerator& w = Window();
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    ShowPage(0);
+    StartLooped();
+    change.act(*this, w);
+    EXPECT_TRUE(w.Playing());
+    EXPECT_EQ(w.OnButton->text(), QStringLiteral("Off"));
+    EXPECT_FALSE(IsDone());
+    Click(w.OnButton);
+    ExpectIdle();
+  }
+}
+
+// Leaving a frequency field while a tone runs stops it; the leave comes
+// before the click that caused it.
+TEST_F(GeneratorControlTest, LeavingAFrequencyFieldStopsTheTone) {
+  struct Leave {
+    const char* name;
+    int page;
+    std::function<void(GeneratorControlTest&, TGenerator&)> act;
+  };
+  const Leave leaves[] = {
+      {"Tab", 0, [](auto& t, auto& w) { t.PressTab(w.fEdit); }},
+      {"click on Amplitude", 0, [](auto& t, auto& w) { t.Click(w.Amplitude); }},
+      {"opening the WaveForm list", 0,
+       [](auto& t, auto& w) {
+         t.Click(w.WaveForm);
+         w.WaveForm->hidePopup();
+       }},
+      {"click on the Sweep tab", 0, [](auto& t, auto&) { t.ClickTab(1); }},
+      {"ticking Loop", 1,
+       [](auto& t, auto& w) {
+         t.Click(w.Loop);
+         EXPECT_FALSE(w.Loop->isChecked());
+         w.Loop->setChecked(true);
+       }},
+      {"click on Duration", 1, [](auto& t, auto& w) { t.Click(w.Duration); }},
+  };
+  TGenerator& w = Window();
+  for (const Leave& leave : leaves) {
+    SCOPED_TRACE(leave.name);
+    ShowPage(leave.page);
+    StartLooped();
+    Click(leave.page == 0 ? w.fEdit : w.fInit);
+    ASSERT_TRUE(w.Playing()) << "entering a field changes nothing";
+    leave.act(*this, w);
+    ExpectIdle();
+  }
+}
+
+TEST_F(GeneratorControlTest, OffFromAFrequencyFieldRestartsWithTheCurrentValues) {
+  TGenerator& w = Window();
+  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  StartLooped();
+  ASSERT_TRUE(Sounds(recorder, ToneOf(Constant(1000, 0)), 64));
+  TypeInto(w.Amplitude, QStringLiteral("-6"));  // counts from the next start
+  Click(w.fEdit);                               // leaves Amplitude: no stop
+  ASSERT_TRUE(w.Playing());
+
+  // The press leaves fEdit, which stops the tone; the click then starts it.
+  Click(w.OnButton);
+  EXPECT_TRUE(w.Playing());
+  EXPECT_EQ(w.OnButton->text(), QStringLiteral("Off"));
+  EXPECT_TRUE(Sounds(recorder, ToneOf(Constant(1000, -6)), 44100 + 64));
+}
+
+TEST_F(GeneratorControlTest, AStartThatFailsShowsTheErrorAndStaysIdle) {
+  TGenerator& w = Window();
+  ShowPage(1);
+  TypeInto(w.fInit, QStringLiteral("abc"));
+  MessageBoxCatcher boxes;
+  Click(w.OnButton);
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  const SeenBox& box = boxes.Seen()[0];
+  EXPECT_EQ(box.title, QStringLiteral("Sonavel "));
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  EXPECT_EQ(box.text, QStringLiteral("'abc' is not a valid integer value."));
+  ExpectIdle();
+  EXPECT_EQ(w.focusWidget(), w.OnButton);
+
+  // Once the field is mended, On works.
+  w.fInit->setText(QStringLiteral("100"));
+  StartLooped();
+}
+
+TEST_F(GeneratorControlTest, ClosingTheWindowDuringAOneShotWaitEndsItWithinAPause) {
+  TGenerator& w = Window();
+  w.Loop->setChecked(false);
+  QElapsedTimer sinceClose;
+  After(300, [&] {
+    ASSERT_TRUE(w.Playing());
+    sinceClose.start();
+    w.close();
+  });
+  Click(w.OnButton);
+  ASSERT_TRUE(sinceClose.isValid());
+  // One pause of 50 ms, and room for a busy machine; the tone had 700 ms left.
+  EXPECT_LT(sinceClose.elapsed(), 400);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(w.Playing());
+}
+
+TEST_F(GeneratorControlTest, AWindowThatDeletesItselfOutlivesTheWaitItWasClosedIn) {
+  window_->close();
+  auto* w = new TGenerator;
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  const QPointer<TGenerator> alive(w);
+  w->Loop->setChecked(false);
+  After(200, [&] { w->close(); });
+  Click(w->OnButton);
+  ASSERT_FALSE(alive.isNull()) << "deleted while its handler ran";
+  EXPECT_FALSE(w->Playing());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QTest::qWait(0);
+  EXPECT_TRUE(alive.isNull()) << "never deleted";
+  window_ = std::make_unique<TGenerator>();
+}
+
+TEST_F(GeneratorControlTest, EveryRouteOutOfTheWaitWorks) {
+  TGenerator& w = Window();
+  struct Route {
+    const char* name;
+    std::function<void(GeneratorControlTest&, TGenerator&)> act;
+  };
+  const Route routes[] = {
+      {"Off", [](auto& t, auto& w) { t.Click(w.OnButton); }},
+      {"a stop rule", [](auto& t, auto& w) { t.ClickArrow(w.UpDown2, Qt::DownArrow); }},
+      {"Exit", [](auto&, auto& w) { w.Exit1->trigger(); }},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Loop->setChecked(false);
+    w.fEdit->setText(QStringLiteral("1000"));
+    bool acted = false;
+    After(200, [&] {
+      route.act(*this, w);
+      acted = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Click(w.OnButton);
+    EXPECT_TRUE(acted);
+    EXPECT_LT(clock.elapsed(), 700) << "the wait outlasted the stop";
+    ExpectIdle();
+    EXPECT_TRUE(IsDone());
+  }
+}
+
+TEST_F(GeneratorControlTest, ALoopedStartInsideTheWaitKeepsItWaitingUntilStopped) {
+  TGenerator& w = Window();
+  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  w.Loop->setChecked(false);
+  bool outerReturned = false;
+  bool runningLater = false;
+  After(200, [&] {
+    Click(w.OnButton);  // Off
+    w.Loop->setChecked(true);
+    Click(w.OnButton);  // On, looped: returns at once
+    ASSERT_TRUE(w.Playing());
+  });
+  After(1800, [&] {  // well past the end of the first, one-second tone
+    runningLater = !outerReturned && w.Playing();
+    Click(w.OnButton);
+  });
+  Click(w.OnButton);
+  outerReturned = true;
+  EXPECT_TRUE(runningLater);
+  ExpectIdle();
+  EXPECT_TRUE(FallsSilent(recorder));
+}
+
+class SaveAsTest : public GeneratorControlTest {
+ protected:
+  QByteArray Bytes(const ToneParameters& parameters) {
+    SignalBuffer buffer;
+    GenerateSignal(parameters, buffer);
+    return QByteArray(reinterpret_cast<const char*>(buffer.Data()),
+                      static_cast<qsizetype>(buffer.Size()));
+  }
+  static QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+  }
+  QTemporaryDir folder_;
+};
+
+TEST_F(SaveAsTest, WritesTheSignalByteForByteAndRemembersThePath) {
+  TGenerator& w = Window();
+  ASSERT_TRUE(folder_.isValid());
+  ShowPage(1);
+  w.WaveForm->setCurrentIndex(2);
+  w.Duration->setText(QStringLiteral("2"));
+  w.Amplitude->setText(QStringLiteral("-3"));
+  const QString typed = folder_.filePath(QStringLiteral("sweep"));
+  {
+    SaveDialogAnswerer answer(typed);
+    w.SaveWaveFile1->trigger();
+    ASSERT_EQ(answer.Seen().size(), 1u);
+    EXPECT_FALSE(answer.LeftOpen());
+    const SeenSaveDialog& dialog = answer.Seen()[0];
+    EXPECT_TRUE(dialog.saves);
+    EXPECT_EQ(dialog.selectedFile, QDir::current().absoluteFilePath(QStringLiteral("signal.pcm")));
+    EXPECT_EQ(dialog.defaultSuffix, QStringLiteral("pcm"));
+    EXPECT_EQ(dialog.nameFilters, QStringList{QStringLiteral("PCM-Data (*.pcm)")});
+    EXPECT_FALSE(dialog.confirmsOverwrite);
+  }
+  const QString saved = typed + QStringLiteral(".pcm");
+  const QByteArray expected = Bytes({100, 10000, 2 * 44100, 2, GainOf(-3)});
+  ASSERT_EQ(expected.size(), 2 * 88200);
+  EXPECT_EQ(Contents(saved), expected);
+  ExpectIdle();
+
+  // The next save starts from that path and replaces the file unasked.
+  ShowPage(0);
+  SaveDialogAnswerer again(saved);
+  w.SaveWaveFile1->trigger();
+  ASSERT_EQ(again.Seen().size(), 1u);
+  EXPECT_EQ(again.Seen()[0].selectedFile, saved);
+  EXPECT_EQ(Contents(saved), Bytes(Constant(1000, -3, 2)));
+}
+
+TEST_F(SaveAsTest, StopsARunningToneAndLeavesTheGeneratorIdle) {
+  TGenerator& w = Window();
+  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  StartLooped();
+  ASSERT_TRUE(Sounds(recorder, ToneOf(Constant(1000, 0)), 64));
+  const QString path = folder_.filePath(QStringLiteral("tone.pcm"));
+  bool stoppedBeforeTheDialog = false;
+  SaveDialogAnswerer answer(path);
+  After(0, [&] { stoppedBeforeTheDialog = !w.Playing(); });
+  w.SaveWaveFile1->trigger();
+  EXPECT_TRUE(stoppedBeforeTheDialog);
+  EXPECT_EQ(Contents(path), Bytes(Constant(1000, 0)));
+  ExpectIdle();
+  EXPECT_TRUE(FallsSilent(recorder));
+}
+
+TEST_F(SaveAsTest, CancelWritesNothing) {
+  TGenerator& w = Window();
+  StartLooped();
+  SaveDialogAnswerer cancel{QString()};
+  w.SaveWaveFile1->trigger();
+  ASSERT_EQ(cancel.Seen().size(), 1u);
+  EXPECT_TRUE(QDir(folder_.path()).isEmpty());
+  EXPECT_FALSE(QFile::exists(QStringLiteral("signal.pcm")));
+  ExpectIdle();
+  // The name the dialog starts with is unchanged.
+  EXPECT_EQ(w.SaveDialog1.FileName, QStringLiteral("signal.pcm"));
+}
+
+TEST_F(SaveAsTest, FailuresAreShownAndNothingIsAsked) {
+  TGenerator& w = Window();
+  // A file that cannot be created.
+  const QString nowhere = folder_.filePath(QStringLiteral("missing/signal.pcm"));
+  {
+    SaveDialogAnswerer answer(nowhere);
+    MessageBoxCatcher boxes;
+    w.SaveWaveFile1->trigger();
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("Cannot create file ") + nowhere + ".");
+    EXPECT_EQ(boxes.Seen()[0].title, QStringLiteral("Sonavel "));
+  }
+  ExpectIdle();
+
+  // An amplitude that was typed but not left is read as it stands: the gain
+  // fails before any other field is read, and before the dialog is shown.
+  ShowPage(1);
+  w.fInit->setText(QStringLiteral("abc"));
+  TypeInto(w.Amplitude, QStringLiteral("1e300"));
+  SaveDialogAnswerer answer(folder_.filePath(QStringLiteral("never.pcm")));
+  MessageBoxCatcher boxes;
+  w.SaveWaveFile1->trigger();
+  EXPECT_TRUE(answer.Seen().empty());
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("Floating point overflow."));
+  EXPECT_TRUE(QDir(folder_.path()).isEmpty());
+  ExpectIdle();
+}
+
+TEST_F(GeneratorControlTest, ExitClosesTheWindowAndStopsTheTone) {
+  TGenerator& w = Window();
+  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  StartLooped();
+  w.Exit1->trigger();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(w.Playing());
+  EXPECT_TRUE(FallsSilent(recorder));
+}
+
+TEST_F(GeneratorControlTest, AboutAsksForTheAboutBox) {
+  QSignalSpy requests(&Window(), &TGenerator::aboutRequested);
+  Window().About1->trigger();
+  EXPECT_EQ(requests.count(), 1);
+}
+
+}  // namespace
+}  // namespace sonavel::test

@@ -1,0 +1,61 @@
+#pragma once
+
+// A generator window shown and active on the headless platform, playing on a
+// private sound server, with the moves a user makes on it.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "synthesis/tone_parameters.h"
+#include "tests/support/pulse_server.h"
+#include "ui/unit1.h"
+
+class QWidget;
+
+namespace sonavel::test {
+
+inline constexpr auto kPatience = std::chrono::seconds(20);  // for what takes milliseconds
+
+class GeneratorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TGenerator& Window() { return *window_; }
+
+ public:  // also for the lambdas of the tests' tables
+  // A left click in the middle of `widget` (or at `at`).
+  static void Click(QWidget* widget);
+  static void ClickAt(QWidget* widget, QPoint at);
+  // A click on a page tab: 0 "Constant Tone", 1 "Sweep".
+  void ClickTab(int index);
+  // A click on the up or down arrow of a spin button.
+  static void ClickArrow(SpinButton* spin, Qt::ArrowType arrow);
+  // Clicks into the field, selects its text and types `text` over it.
+  static void TypeInto(QLineEdit* field, const QString& text);
+  static void PressTab(QWidget* widget);
+  // Shows the page (by its tab) with the focus on OnButton, so that no field
+  // is left by the switch.
+  void ShowPage(int index);
+
+  // Starts a looped tone with a click on On; fails the test unless it runs.
+  void StartLooped();
+
+  // The samples the window's current parameters give.
+  static std::vector<std::int16_t> ToneOf(const ToneParameters& parameters);
+  // Runs `action` from the event loop after `ms` milliseconds.
+  static void After(int ms, std::function<void()> action);
+
+ protected:
+  PulseServer sound_;
+  std::unique_ptr<TGenerator> window_;
+};
+
+}  // namespace sonavel::test

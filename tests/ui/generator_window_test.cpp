@@ -1,0 +1,390 @@
+// The generator window: contents, places, defaults, normalisation of the
+// fields that are left, and the tone parameters it yields.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "generator_fixture.h"
+#include "synthesis/error.h"
+#include "synthesis/gain.h"
+#include "ui/spin_button.h"
+
+namespace sonavel::test {
+namespace {
+
+using GeneratorWindowTest = GeneratorTest;
+
+TEST_F(GeneratorWindowTest, OpensWithItsDefaults) {
+  TGenerator& w = Window();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Sonavel"));
+  EXPECT_EQ(w.centralWidget()->size(), QSize(283, 168));
+  EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the window is of fixed size";
+  EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
+
+  EXPECT_EQ(w.SignalType->currentWidget(), w.Constant);
+  EXPECT_EQ(w.Constant->objectName(), QStringLiteral("Constant"));
+  EXPECT_EQ(w.Sweep->objectName(), QStringLiteral("Sweep"));
+  EXPECT_EQ(w.SignalType->tabText(0), QStringLiteral("Constant Tone"));
+  EXPECT_EQ(w.SignalType->tabText(1), QStringLiteral("Sweep"));
+
+  EXPECT_EQ(w.fEdit->text(), QStringLiteral("1000"));
+  EXPECT_EQ(w.Amplitude->text(), QStringLiteral("0"));
+  EXPECT_EQ(w.fInit->text(), QStringLiteral("100"));
+  EXPECT_EQ(w.fFinal->text(), QStringLiteral("10000"));
+  EXPECT_EQ(w.Duration->text(), QStringLiteral("3"));
+  EXPECT_TRUE(w.Loop->isChecked());
+  EXPECT_EQ(w.Loop->text(), QStringLiteral("Loop"));
+
+  ASSERT_EQ(w.WaveForm->count(), 3);
+  EXPECT_EQ(w.WaveForm->itemText(0), QStringLiteral("Sine"));
+  EXPECT_EQ(w.WaveForm->itemText(1), QStringLiteral("Square"));
+  EXPECT_EQ(w.WaveForm->itemText(2), QStringLiteral("Triangular"));
+  EXPECT_EQ(w.WaveForm->currentIndex(), 0);
+  EXPECT_FALSE(w.WaveForm->isEditable());
+
+  ASSERT_EQ(w.WaveDevice->count(), 2);
+  EXPECT_EQ(w.WaveDevice->itemText(0), QString::fromStdString(sound_.Sinks()[0].description));
+  EXPECT_EQ(w.WaveDevice->itemText(1), QString::fromStdString(sound_.Sinks()[1].description));
+  EXPECT_EQ(w.WaveDevice->currentIndex(), 0);
+  EXPECT_TRUE(w.WaveDevice->isEnabled());
+
+  EXPECT_EQ(w.OnButton->text(), QStringLiteral("On"));
+  EXPECT_TRUE(w.OnButton->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), w.OnButton);
+  EXPECT_EQ(w.OnButton->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_FALSE(w.Playing());
+
+  const struct {
+    SpinButton* spin;
+    QLineEdit* field;
+    int min, max, increment, position;
+  } spins[] = {
+      {w.UpDown1, w.Amplitude, -100, 0, 1, 0},   {w.UpDown2, w.fEdit, 10, 20000, 100, 1000},
+      {w.UpDown3, w.fInit, 10, 22050, 100, 100}, {w.UpDown4, w.fFinal, 10, 22050, 100, 10000},
+      {w.UpDown5, w.Duration, 1, 5, 1, 3},
+  };
+  for (const auto& s : spins) {
+    SCOPED_TRACE(s.spin->objectName().toStdString());
+    EXPECT_EQ(s.spin->Associate(), s.field);
+    EXPECT_EQ(s.spin->Min(), s.min);
+    EXPECT_EQ(s.spin->Max(), s.max);
+    EXPECT_EQ(s.spin->Increment(), s.increment);
+    EXPECT_EQ(s.spin->Position(), s.position);
+    EXPECT_EQ(s.spin->focusPolicy(), Qt::NoFocus);
+  }
+}
+
+TEST_F(GeneratorWindowTest, HasTheFileAndAboutMenus) {
+  TGenerator& w = Window();
+  const QList<QAction*> bar = w.menuBar()->actions();
+  ASSERT_EQ(bar.size(), 2);
+  EXPECT_EQ(bar[0]->text(), QStringLiteral("&File"));
+  EXPECT_EQ(bar[0]->menu(), w.File1);
+  EXPECT_EQ(bar[1], w.About1);
+  EXPECT_EQ(w.About1->text(), QStringLiteral("&About"));
+  EXPECT_EQ(w.About1->menu(), nullptr) << "About is a command, not a drop-down";
+
+  const QList<QAction*> file = w.File1->actions();
+  ASSERT_EQ(file.size(), 3);
+  EXPECT_EQ(file[0], w.SaveWaveFile1);
+  EXPECT_EQ(w.SaveWaveFile1->text(), QStringLiteral("Save &As..."));
+  EXPECT_TRUE(file[1]->isSeparator());
+  EXPECT_EQ(file[2], w.Exit1);
+  EXPECT_EQ(w.Exit1->text(), QStringLiteral("&Exit"));
+}
+
+// Places in the client area, the pages' contents counted from where the page
+// frame starts.
+TEST_F(GeneratorWindowTest, ControlsSitAtTheirPlaces) {
+  TGenerator& w = Window();
+  const QPoint page(4, 28);
+  const struct {
+    QWidget* control;
+    QRect place;
+    bool onPage;
+  } places[] = {
+      {w.OnButton, {212, 136, 61, 21}, false},  {w.Amplitude, {16, 136, 49, 21}, false},
+      {w.UpDown1, {65, 136, 15, 21}, false},    {w.WaveForm, {112, 136, 81, 21}, false},
+      {w.WaveDevice, {16, 96, 177, 21}, false}, {w.fEdit, {12, 24, 49, 21}, true},
+      {w.UpDown2, {61, 24, 15, 21}, true},      {w.fInit, {12, 24, 49, 21}, true},
+      {w.UpDown3, {61, 24, 15, 21}, true},      {w.fFinal, {104, 24, 49, 21}, true},
+      {w.UpDown4, {153, 24, 15, 21}, true},     {w.Duration, {196, 24, 37, 21}, true},
+      {w.UpDown5, {233, 24, 15, 21}, true},     {w.Loop, {200, 52, 49, 17}, true},
+  };
+  for (int tab : {0, 1}) {
+    ShowPage(tab);
+    QTest::qWait(0);
+    for (const auto& p : places) {
+      if (!p.control->isVisible()) continue;
+      SCOPED_TRACE(p.control->objectName().toStdString());
+      const QRect expected = p.onPage ? p.place.translated(page) : p.place;
+      EXPECT_EQ(QRect(p.control->mapTo(w.centralWidget(), QPoint(0, 0)), p.control->size()),
+                expected);
+    }
+  }
+  const struct {
+    QLabel* label;
+    QPoint place;
+    const char* text;
+  } labels[] = {
+      {w.Label3, {12, 8}, "Frequency:"},
+      {w.Label4, {80, 28}, "Hz"},
+      {w.Label11, {12, 56}, "Wave Device:"},
+      {w.Label2, {12, 96}, "Amplitude:"},
+      {w.Label12, {76, 116}, "dB"},
+      {w.Label5, {12, 8}, "Initial Frequency:"},
+      {w.Label6, {80, 28}, "Hz"},
+      {w.Label7, {104, 8}, "Final Frequency:"},
+      {w.Label8, {168, 28}, "Hz"},
+      {w.Label10, {196, 8}, "Duration:"},
+      {w.Label9, {252, 28}, "s"},
+      {w.Label1, {12, 56}, "Wave Device:"},
+      {w.Label13, {12, 96}, "Amplitude:"},
+      {w.Label14, {76, 116}, "dB"},
+      {w.Label15, {108, 96}, "Wave Form:"},
+  };
+  ShowPage(0);
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.text);
+    EXPECT_EQ(l.label->text(), QString::fromLatin1(l.text));
+    EXPECT_EQ(l.label->pos(), l.place);
+  }
+}
+
+// Whatever face the platform substitutes, every text stays whole and clear of
+// the other controls.
+TEST_F(GeneratorWindowTest, NoTextRunsIntoAnotherControl) {
+  TGenerator& w = Window();
+  for (int tab : {0, 1}) {
+    ShowPage(tab);
+    QTest::qWait(0);
+    std::vector<QWidget*> shown;
+    for (QWidget* control : w.centralWidget()->findChildren<QWidget*>()) {
+      if (!control->isVisible() || control == w.SignalType) continue;
+      if (qobject_cast<QLabel*>(control) || qobject_cast<QLineEdit*>(control) ||
+          qobject_cast<QPushButton*>(control) || qobject_cast<QComboBox*>(control) ||
+          qobject_cast<QCheckBox*>(control) || qobject_cast<SpinButton*>(control))
+        shown.push_back(control);
+    }
+    const auto place = [&](QWidget* c) {
+      return QRect(c->mapTo(w.centralWidget(), QPoint(0, 0)), c->size());
+    };
+    for (QWidget* control : shown) {
+      auto* label = qobject_cast<QLabel*>(control);
+      if (label == nullptr) continue;
+      SCOPED_TRACE(label->text().toStdString());
+      // Whole: the label is as wide as its text.
+      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+      EXPECT_TRUE(QRect(QPoint(0, 0), w.centralWidget()->size()).contains(place(label)));
+      for (QWidget* other : shown) {
+        if (other == control || other->isAncestorOf(control)) continue;
+        EXPECT_FALSE(place(label).intersects(place(other)))
+            << "runs into " << other->objectName().toStdString();
+      }
+    }
+  }
+}
+
+TEST_F(GeneratorWindowTest, TabOrderSkipsTheSpinButtons) {
+  TGenerator& w = Window();
+  const auto chain = [&](int page) {
+    ShowPage(page);
+    std::vector<QWidget*> order;
+    for (int i = 0; i < 12; ++i) {
+      order.push_back(QApplication::focusWidget());
+      PressTab(QApplication::focusWidget());
+    }
+    return order;
+  };
+  const std::vector<QWidget*> constant = chain(0);
+  const std::vector<QWidget*> expectedConstant = {
+      w.OnButton, w.Amplitude, w.WaveForm, w.WaveDevice, w.SignalType->tabBar(), w.fEdit,
+      w.OnButton, w.Amplitude, w.WaveForm, w.WaveDevice, w.SignalType->tabBar(), w.fEdit};
+  EXPECT_EQ(constant, expectedConstant);
+  const std::vector<QWidget*> sweep = chain(1);
+  const std::vector<QWidget*> expectedSweep = {
+      w.OnButton,  w.Amplitude, w.WaveForm, w.WaveDevice, w.SignalType->tabBar(),
+      w.fInit,     w.fFinal,    w.Duration, w.Loop,       w.OnButton,
+      w.Amplitude, w.WaveForm};
+  EXPECT_EQ(sweep, expectedSweep);
+}
+
+struct Normalisation {
+  const char* typed;
+  const char* shown;
+};
+
+TEST_F(GeneratorWindowTest, LeavingAmplitudeKeepsItWithinMinus100To0) {
+  const Normalisation cases[] = {
+      {"5", "0"}, {"-250", "-100"}, {"-37", "-37"},      {"-100", "-100"}, {"abc", "0"},
+      {"", "0"},  {"-3.5", "0"},    {"$FFFFFFFA", "-6"}, {" -7", "-7"},    {"2147483648", "-100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TypeInto(Window().Amplitude, QString::fromLatin1(c.typed));
+    ASSERT_EQ(Window().Amplitude->text(), QString::fromLatin1(c.typed));
+    PressTab(Window().Amplitude);
+    EXPECT_EQ(Window().Amplitude->text(), QString::fromLatin1(c.shown));
+  }
+}
+
+TEST_F(GeneratorWindowTest, LeavingAFrequencyFieldKeepsFEditWithin10To22000) {
+  const Normalisation cases[] = {
+      {"5", "10"}, {"30000", "22000"}, {"21000", "21000"}, {"abc", "10"},
+      {"", "10"},  {"-500", "10"},     {"$3E8", "1000"},   {"2147483648", "10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TypeInto(Window().fEdit, QString::fromLatin1(c.typed));
+    PressTab(Window().fEdit);
+    EXPECT_EQ(Window().fEdit->text(), QString::fromLatin1(c.shown));
+  }
+}
+
+TEST_F(GeneratorWindowTest, LeavingFInitOrFFinalNormalisesFEditInstead) {
+  TGenerator& w = Window();
+  w.fEdit->setText(QStringLiteral("30000"));
+  ShowPage(1);
+  TypeInto(w.fInit, QStringLiteral("5"));
+  PressTab(w.fInit);
+  EXPECT_EQ(w.fInit->text(), QStringLiteral("5"));
+  EXPECT_EQ(w.fEdit->text(), QStringLiteral("22000"));
+
+  w.fEdit->setText(QStringLiteral("abc"));
+  TypeInto(w.fFinal, QStringLiteral("99999"));
+  Click(w.Duration);
+  EXPECT_EQ(w.fFinal->text(), QStringLiteral("99999"));
+  EXPECT_EQ(w.fEdit->text(), QStringLiteral("10"));
+}
+
+// Only a move of the focus to another control of the window leaves a field.
+TEST_F(GeneratorWindowTest, ActivatingAnotherWindowOrTheMenuIsNoLeave) {
+  TGenerator& w = Window();
+  TypeInto(w.Amplitude, QStringLiteral("7"));
+  TypeInto(w.fEdit, QStringLiteral("5"));  // leaves Amplitude: 7 becomes 0
+  ASSERT_EQ(w.Amplitude->text(), QStringLiteral("0"));
+  w.Amplitude->setText(QStringLiteral("7"));
+
+  QWidget other;
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(QApplication::focusWidget(), w.fEdit);
+  EXPECT_EQ(w.fEdit->text(), QStringLiteral("5"));
+
+  // The menu bar takes the keyboard for a while and gives it back.
+  w.menuBar()->setFocus(Qt::MenuBarFocusReason);
+  w.fEdit->setFocus(Qt::MenuBarFocusReason);
+  EXPECT_EQ(w.fEdit->text(), QStringLiteral("5"));
+
+  // A click on a control of an inactive window still leaves the field.
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  Click(w.WaveDevice);
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(QApplication::focusWidget(), w.WaveDevice);
+  EXPECT_EQ(w.fEdit->text(), QStringLiteral("10"));
+  EXPECT_EQ(w.Amplitude->text(), QStringLiteral("7")) << "Amplitude was not the field left";
+}
+
+TEST_F(GeneratorWindowTest, ReadsAConstantToneFromFEdit) {
+  TGenerator& w = Window();
+  w.Amplitude->setText(QStringLiteral("-20"));
+  w.WaveForm->setCurrentIndex(2);
+  w.fInit->setText(QStringLiteral("abc"));  // not read on this page
+  w.fFinal->setText(QStringLiteral("abc"));
+  w.Duration->setText(QStringLiteral("abc"));
+  const ToneParameters p = w.ReadToneParameters();
+  EXPECT_EQ(p.StartFrequency, 1000);
+  EXPECT_EQ(p.FinalFrequency, 1000);
+  EXPECT_EQ(p.SampleCount, 44100);
+  EXPECT_EQ(p.WaveformIndex, 2);
+  EXPECT_EQ(p.Gain, GainOf(-20));
+}
+
+TEST_F(GeneratorWindowTest, ReadsASweepFromTheSweepPage) {
+  TGenerator& w = Window();
+  ShowPage(1);
+  const struct {
+    const char* duration;
+    std::int32_t samples;
+  } durations[] = {
+      {"4", 4 * 44100},
+      {"9", 9 * 44100},  // beyond the spin button's 5
+      {"0", 0},
+      {"-1", -44100},
+      {"$7FFFFFFF", static_cast<std::int32_t>(0x7FFFFFFFu * 44100u)},  // wraps
+  };
+  w.fInit->setText(QStringLiteral("$64"));
+  w.fFinal->setText(QStringLiteral(" 20000"));
+  w.Amplitude->setText(QStringLiteral("-6.5"));
+  for (const auto& d : durations) {
+    SCOPED_TRACE(d.duration);
+    w.Duration->setText(QString::fromLatin1(d.duration));
+    const ToneParameters p = w.ReadToneParameters();
+    EXPECT_EQ(p.SampleCount, d.samples);
+    EXPECT_EQ(p.StartFrequency, 100);
+    EXPECT_EQ(p.FinalFrequency, 20000);
+    EXPECT_EQ(p.WaveformIndex, 0);
+    EXPECT_EQ(p.Gain, GainOf(-6.5L));
+  }
+}
+
+TEST_F(GeneratorWindowTest, AFieldThatIsNoWholeNumberFailsNamingItsText) {
+  TGenerator& w = Window();
+  ShowPage(1);
+  const struct {
+    QLineEdit* field;
+    const char* text;
+  } cases[] = {{w.fInit, "abc"}, {w.fFinal, "12 Hz"}, {w.Duration, "2.5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString before = c.field->text();
+    c.field->setText(QString::fromLatin1(c.text));
+    try {
+      w.ReadToneParameters();
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "'" + std::string(c.text) + "' is not a valid integer value");
+    }
+    c.field->setText(before);
+  }
+}
+
+TEST_F(GeneratorWindowTest, TheGainIsReadFirst) {
+  TGenerator& w = Window();
+  ShowPage(1);
+  w.fInit->setText(QStringLiteral("abc"));
+  w.Amplitude->setText(QStringLiteral("1e300"));
+  try {
+    w.ReadToneParameters();
+    ADD_FAILURE() << "accepted";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), kFloatingPointOverflow);
+  }
+  // A text that is no number reads as its digits: "-6x" is 6 dB.
+  w.fInit->setText(QStringLiteral("100"));
+  w.Amplitude->setText(QStringLiteral("-6x"));
+  EXPECT_EQ(w.ReadToneParameters().Gain, GainOf(6));
+}
+
+}  // namespace
+}  // namespace sonavel::test
