@@ -5,10 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "audio/wave_output.h"
@@ -53,12 +55,19 @@ void WaitForQuiet(const MonitorRecorder& recorder, std::size_t silence) {
       10s);
 }
 
-// PlayBuffer to the first sample of the tone at the sink's monitor.
+// PlayBuffer to the first sample of the tone at the sink's monitor. A user's
+// click is not in step with the sink, which takes in new sound once per render
+// block (a null sink cannot rewind): each run starts at a random point of that
+// cycle, and "max" shows the worst phase.
 void StartLatency(benchmark::State& state) {
   const SignalBuffer tone = Tone();
   MonitorRecorder recorder(*server, server->DefaultSink().name);
+  // Each repetition calls this anew: the generator lives on across them.
+  static std::mt19937 random(20);
+  std::uniform_int_distribution<int> phase(0, 100'000);
   for (auto _ : state) {
     WaitForQuiet(recorder, 4410);
+    std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
     const std::size_t from = recorder.Count();
     const Clock::time_point played = Clock::now();
     PlayBuffer(-1, tone, true);
@@ -79,7 +88,8 @@ void StartLatency(benchmark::State& state) {
   }
 }
 
-// StopDevice to the last sample of the tone at the sink's monitor.
+// StopDevice to the last sample of the tone at the sink's monitor; tail_ms is
+// how much tone arrived after the call.
 void StopLatency(benchmark::State& state) {
   const SignalBuffer tone = Tone();
   MonitorRecorder recorder(*server, server->DefaultSink().name);
@@ -92,6 +102,7 @@ void StopLatency(benchmark::State& state) {
           return test::CountSound(got, from, got.size()) > 4410;  // 0.1 s of tone
         },
         10s);
+    const std::size_t atStop = recorder.Count();
     const Clock::time_point stopped = Clock::now();
     StopDevice();
     if (!sounding) {
@@ -102,6 +113,8 @@ void StopLatency(benchmark::State& state) {
     const MonitorRecorder::Samples got = recorder.Recorded();
     const std::size_t last = *test::LastSound(got);
     state.SetIterationTime(std::max(0.0, Seconds(recorder.ArrivalOf(last) - stopped)));
+    state.counters["tail_ms"] =
+        1000.0 * static_cast<double>(test::CountSound(got, atStop, got.size())) / 44100;
   }
 }
 
@@ -124,7 +137,12 @@ void LoopCpu(benchmark::State& state) {
   }
 }
 
+double Max(const std::vector<double>& values) {
+  return *std::max_element(values.begin(), values.end());
+}
+
 BENCHMARK(StartLatency)
+    ->ComputeStatistics("max", Max)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(20)

@@ -1,5 +1,6 @@
 #include "tests/support/monitor_recorder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -57,7 +58,7 @@ MonitorRecorder::MonitorRecorder(const std::string& serverAddress, const std::st
   pa_stream_set_read_callback(stream_, &MonitorRecorder::OnReadable, this);
   pa_buffer_attr attributes;
   std::memset(&attributes, 0xFF, sizeof attributes);  // all -1: server defaults
-  // Pieces of 5 ms, for arrival times finer than the sink's own blocks.
+  // Small pieces: a sample is passed on as soon as the sink has rendered it.
   attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5 * PA_USEC_PER_MSEC, &kSpec));
   const std::string monitor = sinkName + ".monitor";
   const int connected =
@@ -167,14 +168,9 @@ bool MonitorRecorder::WaitForCount(std::size_t count, Clock::duration timeout) c
 
 MonitorRecorder::Clock::time_point MonitorRecorder::ArrivalOf(std::size_t index) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const Piece& piece : pieces_) {
-    if (index < piece.end) {
-      const auto after =
-          std::chrono::duration<double>(static_cast<double>(piece.end - 1 - index) / kRate);
-      return piece.arrival - std::chrono::duration_cast<Clock::duration>(after);
-    }
-  }
-  return Clock::time_point::max();
+  const auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), index,
+                                      [](std::size_t i, const Piece& p) { return i < p.end; });
+  return piece == pieces_.end() ? Clock::time_point::max() : piece->arrival;
 }
 
 }  // namespace sonavel::test

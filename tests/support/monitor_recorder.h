@@ -46,9 +46,10 @@ class MonitorRecorder {
   bool WaitUntil(const std::function<bool(const Samples&)>& done, Clock::duration timeout) const;
   bool WaitForCount(std::size_t count, Clock::duration timeout) const;
 
-  // About when sample `index` reached the monitor: when the piece of recording
-  // holding it arrived, less the play time of the samples after it in that
-  // piece.
+  // When the piece of recording holding sample `index` arrived here: the
+  // latest time the sample can have reached the monitor (a sink renders ahead
+  // of time in blocks, so this is not when it would be heard). Time point
+  // max() for a sample not recorded yet.
   Clock::time_point ArrivalOf(std::size_t index) const;
 
   // Ends the recording; what was recorded stays readable.
