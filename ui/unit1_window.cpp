@@ -47,6 +47,13 @@ constexpr int kLabelGap = 2;
 // The font shrinks no further than this to make the labels fit.
 constexpr int kSmallestPixelSize = 8;
 
+// On one row: either one's vertical middle lies within the other. (A label
+// above a field may touch the field's top edge; that is no clash.)
+bool Beside(const QRect& a, const QRect& b) {
+  return (a.center().y() >= b.top() && a.center().y() <= b.bottom()) ||
+         (b.center().y() >= a.top() && b.center().y() <= a.bottom());
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
   auto* label = new QLabel(QString::fromLatin1(text), parent);
   label->setObjectName(QString::fromLatin1(name));
@@ -201,8 +208,8 @@ bool TGenerator::LabelsFit() const {
       others.insert(others.end(), std::begin(onTop), std::end(onTop));
       for (const QWidget* other : others) {
         const QRect place = laidOut(other);
-        if (other != label && place.left() > text.left() && place.top() <= text.bottom() &&
-            place.bottom() >= text.top() && text.right() + kLabelGap >= place.left())
+        if (other != label && place.left() > text.left() && Beside(text, place) &&
+            text.right() + kLabelGap >= place.left())
           return false;
       }
     }
