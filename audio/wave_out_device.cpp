@@ -7,9 +7,14 @@ namespace sonavel {
 
 namespace {
 
-// The stream's target latency: low enough that a tone starts and stops at
-// once, with headroom for a busy machine to refill it in time.
-constexpr pa_usec_t kTargetLatency = 50 * PA_USEC_PER_MSEC;
+// The stream's buffering. With PA_STREAM_ADJUST_LATENCY the server gives the
+// sink (tlength - 2 minreq) / 2, here 15 ms: all that a stop can still let
+// out, and a start fills the whole buffer at once. The rest stays on the
+// server's side of the stream, where a stop drops it; at 110 ms from one
+// refill to the next, a machine too busy to run us for a tenth of a second
+// still plays without a gap.
+constexpr pa_usec_t kTargetLatency = 250 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kRefillPeriod = 110 * PA_USEC_PER_MSEC;
 
 void MarkDone(WAVEHDR* header) {
   DWORD flags = header->dwFlags.load();
@@ -64,7 +69,7 @@ MMRESULT WaveOutDevice::Connect(Deadline deadline) {
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatency, &spec_));
   attributes.prebuf = static_cast<std::uint32_t>(-1);
-  attributes.minreq = static_cast<std::uint32_t>(-1);
+  attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRefillPeriod, &spec_));
   attributes.fragsize = static_cast<std::uint32_t>(-1);
   if (pa_stream_connect_playback(stream_, sinkName_.empty() ? nullptr : sinkName_.c_str(),
                                  &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
