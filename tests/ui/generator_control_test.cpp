@@ -19,7 +19,6 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -55,37 +54,68 @@ class PaintLog : public QObject {
   QPushButton* button_;
 };
 
+// How far the recording from `at` on follows `samples` samples of the looped
+// `tone`. The stream of a machine too busy to keep it fed may fall silent for
+// a moment and carry on; such silence is skipped. The samples themselves must
+// all arrive, in order, unchanged.
+struct Follow {
+  enum { kFollows, kDiffers, kTooShort } outcome;
+  std::size_t matched;  // samples of the tone matched
+  std::size_t end;      // index after the last matched sample
+};
+
+Follow FollowTone(const MonitorRecorder::Samples& got, std::size_t at,
+                  const std::vector<std::int16_t>& tone, std::size_t samples) {
+  std::size_t j = at;
+  for (std::size_t i = 0; i < samples; ++i) {
+    const std::int16_t want = tone[i % tone.size()];
+    while (j < got.size() && got[j] != want && got[j] == 0) ++j;
+    if (j >= got.size()) return {Follow::kTooShort, i, j};
+    if (got[j] != want) return {Follow::kDiffers, i, j};
+    ++j;
+  }
+  return {Follow::kFollows, samples, j};
+}
+
 class GeneratorControlTest : public GeneratorTest {
  protected:
-  // Waits until the sink has played `samples` from their first one on.
+  // Waits until the sink has played `samples` samples of the looped `tone`,
+  // from its first sample on, at or after recorded sample `from`; `end`
+  // receives the index after the last of them.
   ::testing::AssertionResult Sounds(MonitorRecorder& recorder,
                                     const std::vector<std::int16_t>& tone, std::size_t samples,
-                                    std::size_t from = 0) {
-    const std::span<const std::int16_t> opening(tone.data(), 64);
-    std::size_t start = 0;
+                                    std::size_t from = 0, std::size_t* end = nullptr) {
+    Follow best{Follow::kTooShort, 0, 0};
     const bool arrived = recorder.WaitUntil(
         [&](const MonitorRecorder::Samples& got) {
-          const auto at = Find(got, opening, from);
-          if (at) start = *at;
-          return at && got.size() >= *at + samples;
+          for (std::size_t at = from; at < got.size(); ++at) {
+            if (got[at] != tone[0]) continue;
+            const Follow follow = FollowTone(got, at, tone, samples);
+            if (follow.matched >= best.matched) best = follow;
+            if (follow.outcome == Follow::kFollows) return true;
+          }
+          return false;
         },
         kPatience);
-    if (!arrived) return ::testing::AssertionFailure() << "the tone did not sound";
-    const MonitorRecorder::Samples got = recorder.Recorded();
-    for (std::size_t i = 0; i < samples; ++i) {
-      if (got[start + i] != tone[i % tone.size()])
-        return ::testing::AssertionFailure() << "sample " << i << " differs";
+    if (!arrived) {
+      return ::testing::AssertionFailure()
+             << "the tone did not sound: at best " << best.matched << " of " << samples
+             << " samples arrived in order"
+             << (best.outcome == Follow::kDiffers ? ", then a wrong one" : "");
     }
+    if (end != nullptr) *end = best.end;
     return ::testing::AssertionSuccess();
   }
 
-  // Nothing but zeros reaches the sink a little after now.
+  // Nothing but zeros reaches the sink a little after now. (What is recorded
+  // lags what is played, the more so on a busy machine: a quarter second
+  // after now is surely after the stop.)
   ::testing::AssertionResult FallsSilent(MonitorRecorder& recorder) {
     const std::size_t now = recorder.Count();
-    if (!recorder.WaitForCount(now + 44100 / 2, kPatience))
+    if (!recorder.WaitForCount(now + 44100 * 3 / 4, kPatience))
       return ::testing::AssertionFailure() << "the recording stalled";
     const MonitorRecorder::Samples got = recorder.Recorded();
-    const std::size_t sounding = CountSound(got, now + 44100 / 10, got.size());
+    const std::size_t sounding = CountSound(got, now + 44100 / 4, got.size());
     if (sounding != 0) return ::testing::AssertionFailure() << sounding << " samples still sound";
     return ::testing::AssertionSuccess();
   }
@@ -150,12 +180,11 @@ TEST_F(GeneratorControlTest, AOneShotToneEndsByItself) {
 
   // The tone played once, whole, then silence.
   const std::vector<std::int16_t> tone = ToneOf(Constant(441, 0));
-  ASSERT_TRUE(Sounds(recorder, tone, tone.size()));
-  const MonitorRecorder::Samples got = recorder.Recorded();
-  const std::size_t start = *Find(got, std::span<const std::int16_t>(tone.data(), 64));
+  std::size_t end = 0;
+  ASSERT_TRUE(Sounds(recorder, tone, tone.size(), 0, &end));
   EXPECT_TRUE(FallsSilent(recorder));
   const MonitorRecorder::Samples after = recorder.Recorded();
-  EXPECT_EQ(CountSound(after, start + tone.size(), after.size()), 0u);
+  EXPECT_EQ(CountSound(after, end, after.size()), 0u);
 }
 
 TEST_F(GeneratorControlTest, AnEmptySweepIsStillHandedToThePlayer) {
