@@ -81,7 +81,8 @@ class TGenerator : public QMainWindow {
   QAction* About1;
   SaveDialog SaveDialog1;
 
-  // Fills the waveform and device lists and selects their first entries.
+  // Selects the first waveform, fills the device list and selects its first
+  // entry (none when there are no devices).
   void FormCreate();
   // Leaving Amplitude: its text becomes a whole number from -100 to 0.
   void AmplitudeExit();

@@ -166,6 +166,8 @@ void TGenerator::BuildWindow() {
   Amplitude = MakeEdit(client, "Amplitude", "0", 16, 136, 49);
   UpDown1 = MakeSpin(client, "UpDown1", Amplitude, -100, 0, 1, 0);
   WaveForm = MakeList(client, "WaveForm", 112, 136, 81);
+  WaveForm->addItems(
+      {QStringLiteral("Sine"), QStringLiteral("Square"), QStringLiteral("Triangular")});
   WaveDevice = MakeList(client, "WaveDevice", 16, 96, 177);
 
   QWidget::setTabOrder(OnButton, Amplitude);
@@ -304,9 +306,6 @@ void TGenerator::BindEvents() {
 }
 
 void TGenerator::FormCreate() {
-  WaveForm->clear();
-  WaveForm->addItems(
-      {QStringLiteral("Sine"), QStringLiteral("Square"), QStringLiteral("Triangular")});
   WaveForm->setCurrentIndex(0);
 
   QStringList names;

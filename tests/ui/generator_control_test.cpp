@@ -579,5 +579,30 @@ TEST_F(GeneratorControlTest, AboutAsksForTheAboutBox) {
   EXPECT_EQ(requests.count(), 1);
 }
 
+// Without a sound server the device list is empty and output "runs" silently:
+// failures of the device are not reported, and a one-shot wait does not hang.
+TEST(GeneratorWithoutSound, ListsNoDevicesAndStillStartsAndStops) {
+  NoPulseServer nothing;
+  TGenerator w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(w.WaveDevice->count(), 0);
+  EXPECT_EQ(w.WaveDevice->currentIndex(), -1);
+
+  QTest::mouseClick(w.OnButton, Qt::LeftButton);
+  EXPECT_TRUE(w.Playing());
+  EXPECT_EQ(w.OnButton->text(), QStringLiteral("Off"));
+  QTest::mouseClick(w.OnButton, Qt::LeftButton);
+  EXPECT_FALSE(w.Playing());
+
+  w.Loop->setChecked(false);
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(w.OnButton, Qt::LeftButton);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_FALSE(w.Playing());
+  EXPECT_EQ(w.OnButton->text(), QStringLiteral("On"));
+}
+
 }  // namespace
 }  // namespace sonavel::test
