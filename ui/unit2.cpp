@@ -56,9 +56,15 @@ TAboutBox::TAboutBox(QWidget* mainWindow) : QDialog(nullptr), mainWindow_(mainWi
                       QStringLiteral("Version %1.%2").arg(version::kMajor).arg(version::kMinor),
                       {56, 36, 53, 13});
   Version->setAlignment(Qt::AlignCenter);
+  // The stand-in face can be a little wider than the one the box was laid
+  // out for: widen the centred label about its centre rather than clip it.
+  const int overflow = Version->fontMetrics().horizontalAdvance(Version->text()) - Version->width();
+  if (overflow > 0)
+    Version->setGeometry(
+        Version->geometry().adjusted(-(overflow + 1) / 2, 0, (overflow + 1) / 2, 0));
 
   Copyright = MakeLabel(Panel1, "Copyright",
-                        QStringLiteral("\u00A9 2026 The %1 developers").arg(version::kProductName),
+                        QStringLiteral("\u00A9 2026 %1 authors").arg(version::kProductName),
                         {30, 52, 126, 13});
 
   Comments = MakeLabel(Panel1, "Comments",
@@ -80,9 +86,8 @@ void TAboutBox::ShowOverMainWindow() {
   if (!placed_) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) {
-      move(
-          QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry())
-              .topLeft());
+      setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                      screen->availableGeometry()));
     }
     placed_ = true;
   }

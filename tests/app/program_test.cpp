@@ -15,6 +15,7 @@
 #include "tests/app/x_server.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/samples.h"
+#include "tests/support/scoped_environment.h"
 
 namespace sonavel::test {
 namespace {
@@ -30,6 +31,12 @@ std::vector<std::int16_t> DefaultTone() {
 
 class Program : public ::testing::Test {
  protected:
+  Program() {
+    // A real window on the X server, whatever platform the other tests use.
+    environment_.Set("QT_QPA_PLATFORM", "xcb");
+  }
+
+  ScopedEnvironment environment_;
   XServer x_;
   PulseServer sound_;
 };
