@@ -2,17 +2,22 @@
 
 #include <pulse/rtclock.h>
 
+#include <algorithm>
+
+#include "audio/wave_out.h"
+
 namespace sonavel {
 
 namespace {
 
-// A timer on the main loop that wakes the waiting thread at a deadline.
-struct DeadlineTimer {
+// A timer on the main loop that wakes the waiting thread when its call would
+// give up.
+struct GiveUpTimer {
   pa_threaded_mainloop* loop;
   bool fired = false;
 
   static void OnFire(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
-    auto* timer = static_cast<DeadlineTimer*>(self);
+    auto* timer = static_cast<GiveUpTimer*>(self);
     timer->fired = true;
     pa_threaded_mainloop_signal(timer->loop, 0);
   }
@@ -30,6 +35,7 @@ struct SinkListing {
       listing->connection->Wake();
       return;
     }
+    listing->connection->Heard();
     SinkInfo sink;
     sink.name = info->name ? info->name : "";
     sink.description = info->description && *info->description ? info->description : sink.name;
@@ -63,26 +69,31 @@ void PulseConnection::Wake() {
   pa_threaded_mainloop_signal(loop_, 0);
 }
 
-bool PulseConnection::WaitOnce(Deadline deadline) {
-  const auto left = deadline - std::chrono::steady_clock::now();
+std::chrono::steady_clock::time_point PulseConnection::GiveUpTime(const Call& call) const {
+  return std::min(call.start + kCallLimit, std::max(call.start, lastAnswer_) + kServerWait);
+}
+
+bool PulseConnection::WaitOnce(const Call& call) {
+  const auto left = GiveUpTime(call) - std::chrono::steady_clock::now();
   if (left <= std::chrono::steady_clock::duration::zero()) return false;
   const auto usec = std::chrono::ceil<std::chrono::microseconds>(left).count();
 
-  DeadlineTimer timer{loop_, false};
+  GiveUpTimer timer{loop_, false};
   pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
   pa_time_event* event = nullptr;
   if (context_) {
     // On the monotonic clock, which only a context offers.
     event = pa_context_rttime_new(context_, pa_rtclock_now() + static_cast<pa_usec_t>(usec),
-                                  &DeadlineTimer::OnFire, &timer);
+                                  &GiveUpTimer::OnFire, &timer);
   } else {
     struct timeval when;
     pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(usec));
-    event = api->time_new(api, &when, &DeadlineTimer::OnFire, &timer);
+    event = api->time_new(api, &when, &GiveUpTimer::OnFire, &timer);
   }
   pa_threaded_mainloop_wait(loop_);
   api->time_free(event);
-  return !timer.fired;
+  // Answers that came meanwhile may have put off giving up.
+  return !timer.fired || std::chrono::steady_clock::now() < GiveUpTime(call);
 }
 
 void PulseConnection::OnContextState(pa_context*, void* self) {
@@ -96,7 +107,7 @@ void PulseConnection::DropContext() {
   context_ = nullptr;
 }
 
-pa_context* PulseConnection::Connected(Deadline deadline) {
+pa_context* PulseConnection::Connected(const Call& call) {
   if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) DropContext();
   if (!context_) {
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Sonavel");
@@ -113,22 +124,22 @@ pa_context* PulseConnection::Connected(Deadline deadline) {
         const pa_context_state_t state = pa_context_get_state(context_);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
       },
-      deadline);
+      call);
   return pa_context_get_state(context_) == PA_CONTEXT_READY ? context_ : nullptr;
 }
 
-std::optional<std::vector<SinkInfo>> PulseConnection::ListSinks(Deadline deadline) {
+std::optional<std::vector<SinkInfo>> PulseConnection::ListSinks(const Call& call) {
   // A context that lost its server only finds out on its next request; then
   // the request is tried again on a fresh connection while time is left.
   for (;;) {
-    pa_context* context = Connected(deadline);
+    pa_context* context = Connected(call);
     if (!context) return std::nullopt;
     SinkListing listing{this, {}, false};
     pa_operation* operation =
         pa_context_get_sink_info_list(context, &SinkListing::OnSink, &listing);
     if (!operation) return std::nullopt;
-    const bool ended = WaitUntil(
-        [&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, deadline);
+    const bool ended =
+        WaitUntil([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, call);
     if (!ended) pa_operation_cancel(operation);
     pa_operation_unref(operation);
     if (listing.complete) return std::move(listing.sinks);

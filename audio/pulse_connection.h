@@ -18,7 +18,12 @@
 
 namespace sonavel {
 
-using Deadline = std::chrono::steady_clock::time_point;
+// One call's claim on the server's time (see kServerWait and kCallLimit in
+// wave_out.h): it waits while the server keeps answering and gives up once the
+// server has been silent for kServerWait, or at kCallLimit from its start.
+struct Call {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
 
 struct SinkInfo {
   std::string name;         // the server's name, for connecting a stream
@@ -41,28 +46,30 @@ class PulseConnection {
     pa_threaded_mainloop* loop_;
   };
 
-  // Wakes the thread waiting in WaitUntil; for callbacks.
+  // For callbacks: the server answered; Wake also wakes the thread waiting
+  // in WaitUntil.
+  void Heard() { lastAnswer_ = std::chrono::steady_clock::now(); }
   void Wake();
 
-  // Waits, with the lock released meanwhile, until done() holds or the
-  // deadline passes; returns done(). done() is evaluated with the lock held
-  // and re-evaluated after every Wake.
+  // Waits, with the lock released meanwhile, until done() holds or the call
+  // gives up; returns done(). done() is evaluated with the lock held and
+  // re-evaluated after every Wake.
   template <class Done>
-  bool WaitUntil(Done done, Deadline deadline) {
+  bool WaitUntil(Done done, const Call& call) {
     while (!done()) {
-      if (!WaitOnce(deadline)) return done();
+      if (!WaitOnce(call)) return done();
     }
     return true;
   }
 
   // The context, once connected; connects first when there is none or the
-  // last one failed. Null when the server cannot be reached by the deadline
-  // (the connection attempt goes on in the background).
-  pa_context* Connected(Deadline deadline);
+  // last one failed. Null when the server cannot be reached in the call's
+  // time (the connection attempt goes on in the background).
+  pa_context* Connected(const Call& call);
 
-  // The server's sinks in its own order; nothing when it did not answer by
-  // the deadline.
-  std::optional<std::vector<SinkInfo>> ListSinks(Deadline deadline);
+  // The server's sinks in its own order; nothing when it did not answer in
+  // the call's time.
+  std::optional<std::vector<SinkInfo>> ListSinks(const Call& call);
 
   // The sinks of the latest waveOutGetNumDevs: device numbers index this.
   std::vector<SinkInfo> devices;
@@ -70,13 +77,16 @@ class PulseConnection {
 
  private:
   PulseConnection();
-  // Blocks until a Wake or the deadline; false once the deadline has passed.
-  bool WaitOnce(Deadline deadline);
+  // When the call gives up, as things stand.
+  std::chrono::steady_clock::time_point GiveUpTime(const Call& call) const;
+  // Blocks until a Wake or the call gives up; false once it has.
+  bool WaitOnce(const Call& call);
   void DropContext();
   static void OnContextState(pa_context* context, void* self);
 
   pa_threaded_mainloop* loop_;
   pa_context* context_ = nullptr;
+  std::chrono::steady_clock::time_point lastAnswer_;
 };
 
 }  // namespace sonavel

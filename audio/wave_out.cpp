@@ -23,10 +23,6 @@ bool IsOpen(HWAVEOUT handle) {
   return handle && OpenDevices().count(handle) != 0;
 }
 
-Deadline CallDeadline() {
-  return std::chrono::steady_clock::now() + kServerWait;
-}
-
 // The server sample format for a linear PCM format, or nothing.
 bool ToSampleSpec(const WAVEFORMATEX& format, pa_sample_spec& spec) {
   if (format.wFormatTag != WAVE_FORMAT_PCM) return false;
@@ -57,7 +53,7 @@ MMRESULT CheckHeader(HWAVEOUT hwo, const WAVEHDR* pwh, UINT cbwh) {
 UINT waveOutGetNumDevs() {
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
-  pulse.devices = pulse.ListSinks(CallDeadline()).value_or(std::vector<SinkInfo>());
+  pulse.devices = pulse.ListSinks(Call()).value_or(std::vector<SinkInfo>());
   pulse.devicesListed = true;
   return static_cast<UINT>(pulse.devices.size());
 }
@@ -91,21 +87,21 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, D
 
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
-  const Deadline deadline = CallDeadline();
+  const Call call;
   std::string sinkName;
   if (uDeviceID != WAVE_MAPPER) {
     if (!pulse.devicesListed) {
-      pulse.devices = pulse.ListSinks(deadline).value_or(std::vector<SinkInfo>());
+      pulse.devices = pulse.ListSinks(call).value_or(std::vector<SinkInfo>());
       pulse.devicesListed = true;
     }
     if (uDeviceID >= pulse.devices.size()) return MMSYSERR_BADDEVICEID;
     sinkName = pulse.devices[uDeviceID].name;
   }
-  pa_context* context = pulse.Connected(deadline);
+  pa_context* context = pulse.Connected(call);
   if (!context) return MMSYSERR_NODRIVER;
 
   auto* device = new WaveOutDevice(pulse, context, spec, std::move(sinkName));
-  const MMRESULT result = device->Connect(deadline);
+  const MMRESULT result = device->Connect(call);
   if (result != MMSYSERR_NOERROR) {
     delete device;
     return result;

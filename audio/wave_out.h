@@ -5,9 +5,11 @@
 // main loop). Devices are the server's sinks, in the order the server lists
 // them; WAVE_MAPPER is the server's default sink.
 //
-// Every call returns promptly: no call waits on the server for longer than
-// kServerWait, even when the server hangs, and without a server the device
-// list is empty and opening fails at once. A server is never started.
+// Every call returns promptly. A call gives up on the server once it has not
+// answered for kServerWait, so a hung server costs a call about that long and
+// a missing one nothing (the device list is then empty and opening fails at
+// once); a server that keeps answering, however slowly on a busy machine, is
+// waited for up to kCallLimit in all. A server is never started.
 //
 // Thread model: the functions may be called from any one thread at a time (the
 // user-interface thread). The layer writes a queued header's dwFlags from its
@@ -33,8 +35,9 @@ class WaveOutDevice;
 // An open output device; null when no device is open.
 using HWAVEOUT = WaveOutDevice*;
 
-// The longest a call waits on the server.
+// How long a call waits for the server's next answer, and in all.
 inline constexpr std::chrono::milliseconds kServerWait{100};
+inline constexpr std::chrono::milliseconds kCallLimit{1000};
 
 // Result codes.
 inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
@@ -117,9 +120,9 @@ MMRESULT waveOutGetDevCapsA(UINT uDeviceID, WAVEOUTCAPSA* pwoc, UINT cbwoc);
 
 // Opens device `uDeviceID` (or WAVE_MAPPER) for `pwfx`. Only CALLBACK_NULL is
 // supported; dwCallback and dwInstance must be 0. Sets *phwo to the new handle,
-// or to null on failure. When the server does not confirm the device within
-// kServerWait, the open carries on in the background and a later failure
-// marks the queued headers done.
+// or to null on failure. When the server does not confirm the device in time,
+// the open carries on in the background and a later failure marks the queued
+// headers done.
 MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
                      DWORD_PTR dwInstance, DWORD fdwOpen);
 

@@ -63,7 +63,7 @@ void WaveOutDevice::OnOrphanState(pa_stream* stream, void*) {
   pa_stream_unref(stream);
 }
 
-MMRESULT WaveOutDevice::Connect(Deadline deadline) {
+MMRESULT WaveOutDevice::Connect(const Call& call) {
   if (!stream_) return MMSYSERR_NOMEM;
   pa_buffer_attr attributes;
   attributes.maxlength = static_cast<std::uint32_t>(-1);
@@ -76,7 +76,7 @@ MMRESULT WaveOutDevice::Connect(Deadline deadline) {
     return MMSYSERR_ERROR;
   }
   connection_.WaitUntil([this] { return pa_stream_get_state(stream_) != PA_STREAM_CREATING; },
-                        deadline);
+                        call);
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) return MMSYSERR_NOERROR;
   switch (pa_context_errno(pa_stream_get_context(stream_))) {
     case PA_ERR_NOENTITY:
@@ -186,7 +186,9 @@ void WaveOutDevice::OnState(pa_stream* stream, void* self) {
 }
 
 void WaveOutDevice::OnWritable(pa_stream*, std::size_t, void* self) {
-  static_cast<WaveOutDevice*>(self)->Feed();
+  auto* device = static_cast<WaveOutDevice*>(self);
+  device->connection_.Heard();  // the server asks for more: it is alive
+  device->Feed();
 }
 
 void WaveOutDevice::OnDrained(pa_stream*, int, void* self) {

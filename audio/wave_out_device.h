@@ -26,10 +26,10 @@ class WaveOutDevice {
   WaveOutDevice(const WaveOutDevice&) = delete;
   WaveOutDevice& operator=(const WaveOutDevice&) = delete;
 
-  // Connects the stream and waits for the server to confirm it until the
-  // deadline. NOERROR also when the answer is still pending: a later failure
+  // Connects the stream and waits for the server to confirm it, in the call's
+  // time. NOERROR also when the answer is still pending: a later failure
   // marks the headers done.
-  MMRESULT Connect(Deadline deadline);
+  MMRESULT Connect(const Call& call);
 
   // Queues a header the caller has marked WHDR_INQUEUE.
   void Write(WAVEHDR* header);
