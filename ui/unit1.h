@@ -156,6 +156,7 @@ class TGenerator : public QMainWindow {
   // Closed during a wait while set to delete itself on close.
   bool deleteAfterWait_ = false;
   std::unique_ptr<SignalBuffer> signalBuffer_;
+  QMetaObject::Connection focusChangedConnection_;
 };
 
 // The program's one generator window, once start-up has created it.

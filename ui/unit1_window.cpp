@@ -129,6 +129,10 @@ TGenerator::TGenerator(QWidget* parent) : QMainWindow(parent) {
 }
 
 TGenerator::~TGenerator() {
+  // The base class closes a window still shown, which moves the focus: by
+  // then this part of the window is gone and must hear nothing of it.
+  disconnect(focusChangedConnection_);
+  for (QWidget* page : {Constant, Sweep}) page->removeEventFilter(this);
   StopOutput();
 }
 
@@ -302,7 +306,8 @@ void TGenerator::BindEvents() {
   connect(SaveWaveFile1, &QAction::triggered, this, &TGenerator::SaveWaveFile1Click);
   connect(Exit1, &QAction::triggered, this, &TGenerator::Exit1Click);
   connect(About1, &QAction::triggered, this, &TGenerator::About1Click);
-  connect(qApp, &QApplication::focusChanged, this, &TGenerator::FocusChanged);
+  focusChangedConnection_ =
+      connect(qApp, &QApplication::focusChanged, this, &TGenerator::FocusChanged);
 }
 
 void TGenerator::FormCreate() {
