@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -34,6 +35,8 @@ TEST_F(GeneratorWindowTest, OpensWithItsDefaults) {
   EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the window is of fixed size";
   EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
+  const QPoint offCentre = w.frameGeometry().center() - w.screen()->availableGeometry().center();
+  EXPECT_LE(offCentre.manhattanLength(), 2) << "the window opens centred on the screen";
 
   EXPECT_EQ(w.SignalType->currentWidget(), w.Constant);
   EXPECT_EQ(w.Constant->objectName(), QStringLiteral("Constant"));
