@@ -81,30 +81,34 @@ class GeneratorControlTest : public GeneratorTest {
  protected:
   // Waits until the sink has played `samples` samples of the looped `tone`,
   // from its first sample on, at or after recorded sample `from`; `end`
-  // receives the index after the last of them.
+  // receives the index after the last of them. (The recording is checked on
+  // a copy, so the recorder never waits for the check.)
   ::testing::AssertionResult Sounds(MonitorRecorder& recorder,
                                     const std::vector<std::int16_t>& tone, std::size_t samples,
                                     std::size_t from = 0, std::size_t* end = nullptr) {
+    const auto deadline = MonitorRecorder::Clock::now() + kPatience;
     Follow best{Follow::kTooShort, 0, 0};
-    const bool arrived = recorder.WaitUntil(
-        [&](const MonitorRecorder::Samples& got) {
-          for (std::size_t at = from; at < got.size(); ++at) {
-            if (got[at] != tone[0]) continue;
-            const Follow follow = FollowTone(got, at, tone, samples);
-            if (follow.matched >= best.matched) best = follow;
-            if (follow.outcome == Follow::kFollows) return true;
-          }
-          return false;
-        },
-        kPatience);
-    if (!arrived) {
-      return ::testing::AssertionFailure()
-             << "the tone did not sound: at best " << best.matched << " of " << samples
-             << " samples arrived in order"
-             << (best.outcome == Follow::kDiffers ? ", then a wrong one" : "");
+    std::size_t at = from;  // where the tone may start; earlier places were ruled out
+    for (;;) {
+      const MonitorRecorder::Samples got = recorder.Recorded();
+      for (; at < got.size(); ++at) {
+        if (got[at] != tone[0]) continue;
+        const Follow follow = FollowTone(got, at, tone, samples);
+        if (follow.matched >= best.matched) best = follow;
+        if (follow.outcome == Follow::kFollows) {
+          if (end != nullptr) *end = follow.end;
+          return ::testing::AssertionSuccess();
+        }
+        if (follow.outcome == Follow::kTooShort) break;  // look here again with more
+      }
+      const auto now = MonitorRecorder::Clock::now();
+      if (now >= deadline || recorder.Failed()) break;
+      recorder.WaitForCount(got.size() + 2205, deadline - now);
     }
-    if (end != nullptr) *end = best.end;
-    return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the tone did not sound: at best " << best.matched << " of " << samples
+           << " samples arrived in order"
+           << (best.outcome == Follow::kDiffers ? ", then a wrong one" : "");
   }
 
   // Nothing but zeros reaches the sink a little after now. (What is recorded
