@@ -151,10 +151,6 @@ class TGenerator : public QMainWindow {
   // The field of this window that last held the focus (null for any other
   // control), so a leave is seen however the focus got away from it.
   QWidget* fieldWithFocus_ = nullptr;
-  // One-shot waits in progress (a start from inside a wait nests another).
-  int oneShotWaits_ = 0;
-  // Closed during a wait while set to delete itself on close.
-  bool deleteAfterWait_ = false;
   std::unique_ptr<SignalBuffer> signalBuffer_;
   QMetaObject::Connection focusChangedConnection_;
 };

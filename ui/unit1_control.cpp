@@ -67,16 +67,14 @@ void TGenerator::StartOutput() {
   // The one-shot wait. Any handler may run in here: a stop leaves the header
   // done, so the wait ends at its next look; a looped start from in here arms
   // the header again and keeps it polling until that tone stops.
+  // (A window closed in here that deletes itself on close is deleted only
+  // once control is back in the event loop, not by the processing here.)
   const QPointer<TGenerator> self(this);
-  ++oneShotWaits_;
   do {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     std::this_thread::sleep_for(kOneShotPollPause);
   } while (!IsDone());
-  if (!self) return;
-  --oneShotWaits_;
-  StopOutput();
-  if (oneShotWaits_ == 0 && deleteAfterWait_) deleteLater();
+  if (self) StopOutput();
 }
 
 void TGenerator::StopOutput() {
@@ -123,12 +121,6 @@ void TGenerator::About1Click() {
 
 void TGenerator::closeEvent(QCloseEvent* event) {
   FormClose();
-  // A window that deletes itself on close must outlive the one-shot waits on
-  // the stack; the outermost one deletes it when it ends.
-  if (oneShotWaits_ > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    deleteAfterWait_ = true;
-  }
   QMainWindow::closeEvent(event);
 }
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
@@ -386,6 +387,8 @@ TEST_F(GeneratorControlTest, ClosingTheWindowDuringAOneShotWaitEndsItWithinAPaus
   EXPECT_FALSE(w.Playing());
 }
 
+// As the program runs it: the click comes from the event loop, and the window
+// deletes itself when closed.
 TEST_F(GeneratorControlTest, AWindowThatDeletesItselfOutlivesTheWaitItWasClosedIn) {
   window_->close();
   auto* w = new TGenerator;
@@ -393,13 +396,18 @@ TEST_F(GeneratorControlTest, AWindowThatDeletesItselfOutlivesTheWaitItWasClosedI
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
   const QPointer<TGenerator> alive(w);
+  const QPointer<QPushButton> button(w->OnButton);
   w->Loop->setChecked(false);
-  After(200, [&] { w->close(); });
-  Click(w->OnButton);
-  ASSERT_FALSE(alive.isNull()) << "deleted while its handler ran";
-  EXPECT_FALSE(w->Playing());
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QTest::qWait(0);
+  QEventLoop loop;
+  bool aliveAfterTheWait = false;
+  After(0, [&] {
+    After(200, [&] { w->close(); });
+    QTest::mouseClick(button, Qt::LeftButton);
+    aliveAfterTheWait = !alive.isNull();
+    After(100, [&] { loop.quit(); });
+  });
+  loop.exec();
+  EXPECT_TRUE(aliveAfterTheWait) << "deleted while its handler ran";
   EXPECT_TRUE(alive.isNull()) << "never deleted";
   window_ = std::make_unique<TGenerator>();
 }
