@@ -42,6 +42,9 @@ int main(int argc, char* argv[]) {
   // even while the About box is shown.
   auto* generator = new sonavel::TGenerator;
   generator->setAttribute(Qt::WA_DeleteOnClose);
+  // The task bar shows the application title, trailing blank and all; the
+  // caption stays "Sonavel".
+  generator->setWindowIconText(sonavel::ApplicationTitle());
   sonavel::TAboutBox aboutBox(generator);
   QObject::connect(generator, &sonavel::TGenerator::aboutRequested, &aboutBox,
                    &sonavel::TAboutBox::ShowOverMainWindow);
