@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -174,6 +175,23 @@ TEST(GenerateSignal, ASampleBeyond32BitsStopsWithTheSamplesSoFar) {
   }
   // sin(2π·1000·m/44100)·10^5·32767 first passes 2^31 on the sixth sample.
   EXPECT_EQ(buffer.Size(), 10U);
+}
+
+TEST(GenerateSignal, AnErrorLateInALongSignalKeepsExactlyTheSamplesBeforeIt) {
+  // A slow sine sweep from 0 Hz at +100 dB first leaves the 32-bit range
+  // after tens of thousands of samples; everything before that sample stays.
+  const ToneParameters slow{0, 1, 441000, kSine, GainOf(100)};
+  const long double peak = slow.Gain * 32767;
+  std::size_t firstBad = 1;
+  for (;; ++firstBad) {
+    const long double m = firstBad;
+    const long double phase = 2 * M_PIl * (m * m / (2 * 441000.0L)) / 44100;
+    if (std::fabs(peak * std::sin(phase)) >= 2147483647.5L) break;
+  }
+  ASSERT_GT(firstBad, 40000U);
+  SignalBuffer buffer;
+  EXPECT_THROW(GenerateSignal(slow, buffer), Error);
+  EXPECT_EQ(buffer.Size(), 2 * (firstBad - 1));
 }
 
 TEST(GenerateSignal, ASignalThatCanNeverFitFailsBeforeAnyWork) {
