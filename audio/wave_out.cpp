@@ -24,22 +24,22 @@ bool IsOpen(HWAVEOUT handle) {
 }
 
 // The server sample format for a linear PCM format, or nothing.
-bool ToSampleSpec(const WAVEFORMATEX& format, pa_sample_spec& spec) {
+bool ToSampleSpec(const WAVEFORMATEX& format, pa_sample_spec& sampleSpec) {
   if (format.wFormatTag != WAVE_FORMAT_PCM) return false;
   if (format.nChannels != 1 && format.nChannels != 2) return false;
   if (format.wBitsPerSample == 8) {
-    spec.format = PA_SAMPLE_U8;
+    sampleSpec.format = PA_SAMPLE_U8;
   } else if (format.wBitsPerSample == 16) {
-    spec.format = PA_SAMPLE_S16LE;
+    sampleSpec.format = PA_SAMPLE_S16LE;
   } else {
     return false;
   }
-  spec.channels = static_cast<std::uint8_t>(format.nChannels);
-  spec.rate = format.nSamplesPerSec;
+  sampleSpec.channels = static_cast<std::uint8_t>(format.nChannels);
+  sampleSpec.rate = format.nSamplesPerSec;
   const DWORD blockAlign = format.nChannels * format.wBitsPerSample / 8u;
   return format.nBlockAlign == blockAlign &&
          format.nAvgBytesPerSec == format.nSamplesPerSec * blockAlign &&
-         pa_sample_spec_valid(&spec) != 0;
+         pa_sample_spec_valid(&sampleSpec) != 0;
 }
 
 MMRESULT CheckHeader(HWAVEOUT hwo, const WAVEHDR* pwh, UINT cbwh) {
@@ -82,8 +82,8 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, D
   *phwo = nullptr;
   if (fdwOpen != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
   if (dwCallback != 0 || dwInstance != 0) return MMSYSERR_INVALPARAM;
-  pa_sample_spec spec;
-  if (!ToSampleSpec(*pwfx, spec)) return WAVERR_BADFORMAT;
+  pa_sample_spec sampleSpec;
+  if (!ToSampleSpec(*pwfx, sampleSpec)) return WAVERR_BADFORMAT;
 
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
@@ -100,7 +100,7 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, D
   pa_context* context = pulse.Connected(call);
   if (!context) return MMSYSERR_NODRIVER;
 
-  auto* device = new WaveOutDevice(pulse, context, spec, std::move(sinkName));
+  auto* device = new WaveOutDevice(pulse, context, sampleSpec, std::move(sinkName));
   const MMRESULT result = device->Connect(call);
   if (result != MMSYSERR_NOERROR) {
     delete device;

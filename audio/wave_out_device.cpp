@@ -29,10 +29,10 @@ void Unref(pa_operation* operation) {
 }  // namespace
 
 WaveOutDevice::WaveOutDevice(PulseConnection& connection, pa_context* context,
-                             const pa_sample_spec& spec, std::string sinkName)
+                             const pa_sample_spec& sampleSpec, std::string sinkName)
     : connection_(connection),
-      stream_(pa_stream_new(context, "Playback", &spec, nullptr)),
-      spec_(spec),
+      stream_(pa_stream_new(context, "Playback", &sampleSpec, nullptr)),
+      sampleSpec_(sampleSpec),
       sinkName_(std::move(sinkName)) {
   if (!stream_) return;
   pa_stream_set_state_callback(stream_, &WaveOutDevice::OnState, this);
@@ -67,9 +67,9 @@ MMRESULT WaveOutDevice::Connect(const Call& call) {
   if (!stream_) return MMSYSERR_NOMEM;
   pa_buffer_attr attributes;
   attributes.maxlength = static_cast<std::uint32_t>(-1);
-  attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatency, &spec_));
+  attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatency, &sampleSpec_));
   attributes.prebuf = static_cast<std::uint32_t>(-1);
-  attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRefillPeriod, &spec_));
+  attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRefillPeriod, &sampleSpec_));
   attributes.fragsize = static_cast<std::uint32_t>(-1);
   if (pa_stream_connect_playback(stream_, sinkName_.empty() ? nullptr : sinkName_.c_str(),
                                  &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
@@ -90,7 +90,7 @@ MMRESULT WaveOutDevice::Connect(const Call& call) {
 }
 
 void WaveOutDevice::Write(WAVEHDR* header) {
-  const std::size_t frame = pa_frame_size(&spec_);
+  const std::size_t frame = pa_frame_size(&sampleSpec_);
   const std::size_t length = header->dwBufferLength - header->dwBufferLength % frame;
   const bool loops =
       (header->dwFlags.load() & (WHDR_BEGINLOOP | WHDR_ENDLOOP)) == (WHDR_BEGINLOOP | WHDR_ENDLOOP);
@@ -121,7 +121,7 @@ void WaveOutDevice::Reset() {
 
 void WaveOutDevice::Feed() {
   if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
-  const std::size_t frame = pa_frame_size(&spec_);
+  const std::size_t frame = pa_frame_size(&sampleSpec_);
   while (!queue_.empty()) {
     std::size_t wanted = pa_stream_writable_size(stream_);
     if (wanted == static_cast<std::size_t>(-1) || wanted < frame) break;

@@ -19,7 +19,7 @@ namespace sonavel {
 class WaveOutDevice {
  public:
   // `sinkName` empty: the server's default sink.
-  WaveOutDevice(PulseConnection& connection, pa_context* context, const pa_sample_spec& spec,
+  WaveOutDevice(PulseConnection& connection, pa_context* context, const pa_sample_spec& sampleSpec,
                 std::string sinkName);
   // Disconnects the stream: whatever it still holds is dropped.
   ~WaveOutDevice();
@@ -60,7 +60,7 @@ class WaveOutDevice {
 
   PulseConnection& connection_;
   pa_stream* stream_ = nullptr;
-  pa_sample_spec spec_;
+  pa_sample_spec sampleSpec_;
   std::string sinkName_;
   bool corked_ = false;
 

@@ -15,9 +15,9 @@ namespace sonavel::test {
 
 inline constexpr auto kPatience = std::chrono::seconds(20);  // for events that take milliseconds
 
-inline SignalBuffer NoiseBuffer(std::size_t samples, std::uint32_t seed) {
+inline SignalBuffer NoiseBuffer(std::size_t samples, std::uint32_t start) {
   SignalBuffer buffer;
-  std::uint32_t state = seed;
+  std::uint32_t state = start;
   for (std::size_t i = 0; i < samples; ++i) {
     state = state * 1664525u + 1013904223u;
     std::int32_t sample = static_cast<std::int16_t>(state >> 16);
