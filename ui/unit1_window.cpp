@@ -97,12 +97,18 @@ QComboBox* MakeList(QWidget* parent, const char* name, int left, int top, int wi
 }
 
 // The labels of the controls that lie on top of the pages, repeated on each page.
-void MakeSharedLabels(QWidget* page, const char* device, const char* amplitude, const char* dB,
-                      const char* waveForm) {
-  MakeLabel(page, device, "Wave Device:", 12, 56);
-  MakeLabel(page, amplitude, "Amplitude:", 12, 96);
-  MakeLabel(page, dB, "dB", 76, 116);
-  MakeLabel(page, waveForm, "Wave Form:", 108, 96);
+struct SharedLabels {
+  QLabel* device;
+  QLabel* amplitude;
+  QLabel* dB;
+  QLabel* waveForm;
+};
+
+SharedLabels MakeSharedLabels(QWidget* page, const char* device, const char* amplitude,
+                              const char* dB, const char* waveForm) {
+  return {MakeLabel(page, device, "Wave Device:", 12, 56),
+          MakeLabel(page, amplitude, "Amplitude:", 12, 96), MakeLabel(page, dB, "dB", 76, 116),
+          MakeLabel(page, waveForm, "Wave Form:", 108, 96)};
 }
 
 }  // namespace
@@ -249,10 +255,10 @@ void TGenerator::BuildConstantPage() {
   Label4 = MakeFrequencyLabel(page, "Label4", "Hz", 80, 28);
   fEdit = MakeEdit(page, "fEdit", "1000", 12, 24, 49);
   UpDown2 = MakeSpin(page, "UpDown2", fEdit, 10, 20000, 100, 1000);
-  MakeSharedLabels(page, "Label11", "Label2", "Label12", "");
-  Label11 = page->findChild<QLabel*>(QStringLiteral("Label11"));
-  Label2 = page->findChild<QLabel*>(QStringLiteral("Label2"));
-  Label12 = page->findChild<QLabel*>(QStringLiteral("Label12"));
+  const SharedLabels shared = MakeSharedLabels(page, "Label11", "Label2", "Label12", "");
+  Label11 = shared.device;
+  Label2 = shared.amplitude;
+  Label12 = shared.dB;
 }
 
 void TGenerator::BuildSweepPage() {
@@ -273,11 +279,11 @@ void TGenerator::BuildSweepPage() {
   Loop->setObjectName(QStringLiteral("Loop"));
   Loop->setGeometry(200, 52, 49, 17);
   Loop->setChecked(true);
-  MakeSharedLabels(page, "Label1", "Label13", "Label14", "Label15");
-  Label1 = page->findChild<QLabel*>(QStringLiteral("Label1"));
-  Label13 = page->findChild<QLabel*>(QStringLiteral("Label13"));
-  Label14 = page->findChild<QLabel*>(QStringLiteral("Label14"));
-  Label15 = page->findChild<QLabel*>(QStringLiteral("Label15"));
+  const SharedLabels shared = MakeSharedLabels(page, "Label1", "Label13", "Label14", "Label15");
+  Label1 = shared.device;
+  Label13 = shared.amplitude;
+  Label14 = shared.dB;
+  Label15 = shared.waveForm;
 }
 
 void TGenerator::BuildMenus() {
