@@ -1,5 +1,7 @@
 #include "audio/wave_output.h"
 
+#include "synthesis/signal_format.h"
+
 #include <cstring>
 
 namespace sonavel {
@@ -21,11 +23,11 @@ std::vector<std::string> ListDevices() {
 
 void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop) {
   WaveFormat.wFormatTag = WAVE_FORMAT_PCM;
-  WaveFormat.nChannels = 1;
-  WaveFormat.nSamplesPerSec = 44100;
-  WaveFormat.nAvgBytesPerSec = 88200;
-  WaveFormat.nBlockAlign = 2;
-  WaveFormat.wBitsPerSample = 16;
+  WaveFormat.nChannels = kChannelCount;
+  WaveFormat.nSamplesPerSec = kSampleRate;
+  WaveFormat.nAvgBytesPerSec = kBytesPerSecond;
+  WaveFormat.nBlockAlign = kBytesPerSample;
+  WaveFormat.wBitsPerSample = kBitsPerSample;
   WaveFormat.cbSize = 0;
 
   // An empty buffer has no data to point at.

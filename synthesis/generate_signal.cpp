@@ -11,20 +11,19 @@
 #include "synthesis/error.h"
 #include "synthesis/held_real.h"
 #include "synthesis/runtime_math.h"
+#include "synthesis/waveform.h"
 
 namespace sonavel {
 namespace {
 
 constexpr long double kSweepHalf = 0.5L;
 // The phase is multiplied by this reciprocal, never divided by 44100.
-constexpr long double kOneOverSampleRate = 1.0L / 44100.0L;
+constexpr long double kOneOverSampleRate = 1.0L / kSampleRate;
 
 // Small enough to share a sweep evenly, large enough that taking a block
 // costs nothing.
 constexpr std::int32_t kSamplesPerBlock = 8192;
 constexpr unsigned kMaxThreads = 8;
-
-enum Waveform { kSine = 0, kSquare = 1, kTriangular = 2 };
 
 // f1 - f0 in 32-bit arithmetic, wrapping like the processor does.
 std::int32_t Span(std::int32_t f0, std::int32_t f1) {
@@ -41,13 +40,13 @@ std::int32_t RoundSample(long double x) {
 // precision in exactly this order; the held steps decide individual samples.
 long double SampleValue(int waveform, long double m, long double count, long double span,
                         long double start, long double peak) {
-  switch (waveform) {
-    case kSine: {
+  switch (static_cast<Waveform>(waveform)) {
+    case Waveform::kSine: {
       const long double base = HoldReal((((m * kSweepHalf) / count) * span + start) * x87::kTwoPi);
       const long double phase = (base * m) * kOneOverSampleRate;
       return peak * x87::Sin(phase);
     }
-    case kSquare: {
+    case Waveform::kSquare: {
       const long double base = HoldReal(((m / count) * span + start) * x87::kTwoPi);
       const long double phase = (base * m) * kOneOverSampleRate;
       return peak * SquareValue(HoldReal(x87::Sin(phase)));
@@ -105,7 +104,7 @@ long double TriangleValue(long double heldPhase) {
 void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer) {
   const std::int32_t n = parameters.SampleCount;
   const int waveform = parameters.WaveformIndex;
-  if (n <= 0 || (waveform != kSine && waveform != kSquare && waveform != kTriangular)) return;
+  if (n <= 0 || !WaveformAt(waveform)) return;
 
   const std::size_t before = buffer.Size();
   std::uint8_t* out = buffer.Extend(2 * static_cast<std::size_t>(n));

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "synthesis/signal_buffer.h"
+#include "synthesis/signal_format.h"
 #include "synthesis/tone_parameters.h"
 
 namespace sonavel {
-
-inline constexpr int kSampleRate = 44100;
-inline constexpr int kFullScale = 32767;
 
 // Appends parameters.SampleCount samples of the tone to `buffer`, or nothing
 // when the count is 0 or less or the waveform index is not 0, 1 or 2.

@@ -24,6 +24,7 @@
 #include "audio/wave_output.h"
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
+#include "synthesis/waveform.h"
 #include "ui/spin_button.h"
 #include "ui/text_readers.h"
 #include "ui/unit1.h"
@@ -176,8 +177,8 @@ void TGenerator::BuildWindow() {
   Amplitude = MakeEdit(client, "Amplitude", "0", 16, 136, 49);
   UpDown1 = MakeSpin(client, "UpDown1", Amplitude, -100, 0, 1, 0);
   WaveForm = MakeList(client, "WaveForm", 112, 136, 81);
-  WaveForm->addItems(
-      {QStringLiteral("Sine"), QStringLiteral("Square"), QStringLiteral("Triangular")});
+  for (const WaveformName& w : kWaveforms)
+    WaveForm->addItem(QString::fromUtf8(w.title.data(), static_cast<qsizetype>(w.title.size())));
   WaveDevice = MakeList(client, "WaveDevice", 16, 96, 177);
 
   QWidget::setTabOrder(OnButton, Amplitude);
