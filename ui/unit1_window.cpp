@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "audio/wave_output.h"
-#include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
+#include "synthesis/text_readers.h"
+#include "synthesis/tone_texts.h"
 #include "synthesis/waveform.h"
 #include "ui/spin_button.h"
-#include "ui/text_readers.h"
 #include "ui/unit1.h"
 #include "ui/window_font.h"
 
@@ -357,23 +357,17 @@ void TGenerator::fEditExit() {
 }
 
 ToneParameters TGenerator::ReadToneParameters() {
-  ToneParameters parameters;
-  parameters.Gain = GainOf(ReadRealNumber(Amplitude->text().toStdString()));
-  if (SignalType->currentWidget()->objectName() == QLatin1String("Constant")) {
-    parameters.SampleCount = kSampleRate;
-    parameters.StartFrequency = ReadWholeNumber(fEdit->text().toStdString());
-    parameters.FinalFrequency = ReadWholeNumber(fEdit->text().toStdString());
-  } else {
-    // A 32-bit product that wraps, as the field allows any whole number.
-    const auto seconds =
-        static_cast<std::uint32_t>(ReadWholeNumber(Duration->text().toStdString()));
-    parameters.SampleCount =
-        static_cast<std::int32_t>(seconds * static_cast<std::uint32_t>(kSampleRate));
-    parameters.StartFrequency = ReadWholeNumber(fInit->text().toStdString());
-    parameters.FinalFrequency = ReadWholeNumber(fFinal->text().toStdString());
-  }
-  parameters.WaveformIndex = WaveForm->currentIndex();
-  return parameters;
+  // A constant tone lasts one second; the sweep's duration is its field's.
+  ToneTexts texts;
+  texts.level = Amplitude->text().toStdString();
+  const bool constant = SignalType->currentWidget()->objectName() == QLatin1String("Constant");
+  texts.mode = constant ? ToneMode::kConstant : ToneMode::kSweep;
+  texts.frequency = fEdit->text().toStdString();
+  texts.initialFrequency = fInit->text().toStdString();
+  texts.finalFrequency = fFinal->text().toStdString();
+  texts.duration = constant ? "1" : Duration->text().toStdString();
+  texts.waveformIndex = WaveForm->currentIndex();
+  return ReadToneTexts(texts);
 }
 
 }  // namespace sonavel

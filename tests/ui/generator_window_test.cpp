@@ -328,32 +328,22 @@ TEST_F(GeneratorWindowTest, ReadsAConstantToneFromFEdit) {
   EXPECT_EQ(p.Gain, GainOf(-20));
 }
 
+// The rules themselves are the tone texts' (tests/synthesis); the window only
+// hands over the texts of the page shown.
 TEST_F(GeneratorWindowTest, ReadsASweepFromTheSweepPage) {
   TGenerator& w = Window();
   ShowPage(1);
-  const struct {
-    const char* duration;
-    std::int32_t samples;
-  } durations[] = {
-      {"4", 4 * 44100},
-      {"9", 9 * 44100},  // beyond the spin button's 5
-      {"0", 0},
-      {"-1", -44100},
-      {"$7FFFFFFF", static_cast<std::int32_t>(0x7FFFFFFFu * 44100u)},  // wraps
-  };
+  w.fEdit->setText(QStringLiteral("abc"));  // not read on this page
   w.fInit->setText(QStringLiteral("$64"));
   w.fFinal->setText(QStringLiteral(" 20000"));
+  w.Duration->setText(QStringLiteral("9"));  // beyond the spin button's 5
   w.Amplitude->setText(QStringLiteral("-6.5"));
-  for (const auto& d : durations) {
-    SCOPED_TRACE(d.duration);
-    w.Duration->setText(QString::fromLatin1(d.duration));
-    const ToneParameters p = w.ReadToneParameters();
-    EXPECT_EQ(p.SampleCount, d.samples);
-    EXPECT_EQ(p.StartFrequency, 100);
-    EXPECT_EQ(p.FinalFrequency, 20000);
-    EXPECT_EQ(p.WaveformIndex, 0);
-    EXPECT_EQ(p.Gain, GainOf(-6.5L));
-  }
+  const ToneParameters p = w.ReadToneParameters();
+  EXPECT_EQ(p.SampleCount, 9 * 44100);
+  EXPECT_EQ(p.StartFrequency, 100);
+  EXPECT_EQ(p.FinalFrequency, 20000);
+  EXPECT_EQ(p.WaveformIndex, 0);
+  EXPECT_EQ(p.Gain, GainOf(-6.5L));
 }
 
 TEST_F(GeneratorWindowTest, AFieldThatIsNoWholeNumberFailsNamingItsText) {
@@ -376,23 +366,6 @@ TEST_F(GeneratorWindowTest, AFieldThatIsNoWholeNumberFailsNamingItsText) {
     }
     c.field->setText(before);
   }
-}
-
-TEST_F(GeneratorWindowTest, TheGainIsReadFirst) {
-  TGenerator& w = Window();
-  ShowPage(1);
-  w.fInit->setText(QStringLiteral("abc"));
-  w.Amplitude->setText(QStringLiteral("1e300"));
-  try {
-    w.ReadToneParameters();
-    ADD_FAILURE() << "accepted";
-  } catch (const Error& error) {
-    EXPECT_EQ(std::string(error.what()), kFloatingPointOverflow);
-  }
-  // A text that is no number reads as its digits: "-6x" is 6 dB.
-  w.fInit->setText(QStringLiteral("100"));
-  w.Amplitude->setText(QStringLiteral("-6x"));
-  EXPECT_EQ(w.ReadToneParameters().Gain, GainOf(6));
 }
 
 }  // namespace

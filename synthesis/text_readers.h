@@ -1,9 +1,11 @@
 #pragma once
 
-// The readers that turn the window's field texts into numbers. They work on the
-// text exactly as typed: ASCII digits only, independent of the user's locale.
+// The readers that turn the texts a user typed into numbers, shared by the
+// window and the command line. They work on the text exactly as typed: ASCII
+// digits only, independent of the user's locale.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sonavel {
@@ -33,5 +35,8 @@ std::int32_t ReadWholeNumberLeniently(const std::string& text);
 // the mantissa digits read before the first character that does not fit, as
 // a whole number without sign or decimal point ("-3.5x" gives 35, "" gives 0).
 long double ReadRealNumber(const std::string& text);
+
+// The value of a text that follows the real-number grammar above, or none.
+std::optional<long double> ReadWellFormedRealNumber(const std::string& text);
 
 }  // namespace sonavel

@@ -1,4 +1,4 @@
-#include "ui/text_readers.h"
+#include "synthesis/text_readers.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -83,7 +83,14 @@ std::int32_t ReadWholeNumberLeniently(const std::string& text) {
   return static_cast<std::int32_t>(digits);
 }
 
-long double ReadRealNumber(const std::string& text) {
+namespace {
+
+struct RealReading {
+  bool wellFormed = false;
+  long double value = 0.0L;  // of a well-formed text; otherwise the digits read
+};
+
+RealReading ReadReal(const std::string& text) {
   // Walk the grammar, collecting the mantissa digits for the fallback.
   std::size_t i = SkipBlanks(text);
   const std::size_t numberStart = i;
@@ -109,12 +116,24 @@ long double ReadRealNumber(const std::string& text) {
       i = j;
     }
   }
-  if (!wellFormed || i != text.size()) return digitsRead;
+  if (!wellFormed || i != text.size()) return {false, digitsRead};
 
   // The grammar is a subset of what strtod reads; read it in the C locale so
   // that "." is the decimal point whatever the user's locale says.
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return strtold_l(text.c_str() + numberStart, nullptr, cLocale);
+  return {true, strtold_l(text.c_str() + numberStart, nullptr, cLocale)};
+}
+
+}  // namespace
+
+long double ReadRealNumber(const std::string& text) {
+  return ReadReal(text).value;
+}
+
+std::optional<long double> ReadWellFormedRealNumber(const std::string& text) {
+  const RealReading reading = ReadReal(text);
+  if (!reading.wellFormed) return std::nullopt;
+  return reading.value;
 }
 
 }  // namespace sonavel

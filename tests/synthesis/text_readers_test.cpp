@@ -1,4 +1,4 @@
-#include "ui/text_readers.h"
+#include "synthesis/text_readers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,28 @@
+#pragma once
+
+// WAV files: the canonical 44-byte RIFF/WAVE header for the signal format,
+// then the samples exactly as the buffer holds them.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "synthesis/signal_buffer.h"
+
+namespace sonavel {
+
+inline constexpr std::size_t kWavHeaderSize = 44;
+
+// The header for `dataBytes` bytes of samples: a RIFF chunk of 36 + dataBytes
+// bytes holding a 16-byte "fmt " chunk (PCM format 1, one channel, 44100 Hz,
+// 88200 bytes per second, block align 2, 16 bits) and a "data" chunk of
+// dataBytes bytes. Every buffer's size fits (it is below 2^31).
+std::array<std::uint8_t, kWavHeaderSize> WavHeader(std::uint32_t dataBytes);
+
+// Writes the header and the buffer as a WAV file, creating the file or
+// truncating an existing one without asking, with the errors and care of
+// SaveToFile (pcm_file.h).
+void SaveToWavFile(const SignalBuffer& buffer, const std::string& fileName);
+
+}  // namespace sonavel

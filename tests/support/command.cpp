@@ -1,0 +1,102 @@
+#include "tests/support/command.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace sonavel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+Command::Command(const std::vector<std::string>& arguments) {
+  int outFds[2];
+  int errFds[2];
+  if (pipe2(outFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (pipe2(errFds, O_CLOEXEC) != 0) {
+    close(outFds[0]);
+    close(outFds[1]);
+    throw std::runtime_error("pipe");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outFds[1]);
+  close(errFds[1]);
+  out_ = outFds[0];
+  err_ = errFds[0];
+  if (error != 0) {
+    close(out_);
+    close(err_);
+    throw std::runtime_error("cannot start " + arguments.at(0));
+  }
+}
+
+Command::~Command() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (out_ >= 0) close(out_);
+  if (err_ >= 0) close(err_);
+}
+
+CommandOutput Command::Finish(std::chrono::milliseconds timeout) {
+  CommandOutput result;
+  const Clock::time_point deadline = Clock::now() + timeout;
+  char chunk[65536];
+  while (out_ >= 0 || err_ >= 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      kill(pid_, SIGKILL);
+      break;
+    }
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};  // -1 is skipped
+    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      int& fd = i == 0 ? out_ : err_;
+      if (got <= 0) {
+        close(fd);
+        fd = -1;
+        continue;
+      }
+      (i == 0 ? result.out : result.err).append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+CommandOutput RunCommand(const std::vector<std::string>& arguments,
+                         std::chrono::milliseconds timeout) {
+  return Command(arguments).Finish(timeout);
+}
+
+}  // namespace sonavel::test

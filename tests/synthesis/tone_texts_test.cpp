@@ -1,0 +1,103 @@
+#include "synthesis/tone_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "synthesis/error.h"
+#include "synthesis/gain.h"
+
+namespace sonavel {
+namespace {
+
+std::string ErrorOf(const ToneTexts& texts) {
+  try {
+    ReadToneTexts(texts);
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(ReadToneTexts, AConstantToneIsTheFrequencyTwiceForTheDuration) {
+  ToneTexts texts;
+  texts.level = "-20";
+  texts.frequency = " 440";
+  texts.initialFrequency = "abc";  // sweep texts are not read for a constant tone
+  texts.finalFrequency = "abc";
+  texts.duration = "2";
+  texts.waveformIndex = 2;
+  const ToneParameters p = ReadToneTexts(texts);
+  EXPECT_EQ(p.StartFrequency, 440);
+  EXPECT_EQ(p.FinalFrequency, 440);
+  EXPECT_EQ(p.SampleCount, 2 * 44100);
+  EXPECT_EQ(p.WaveformIndex, 2);
+  EXPECT_EQ(p.Gain, GainOf(-20));
+}
+
+TEST(ReadToneTexts, ASweepRunsFromTheInitialToTheFinalFrequency) {
+  const struct {
+    const char* duration;
+    std::int32_t samples;
+  } durations[] = {
+      {"4", 4 * 44100},
+      {"9", 9 * 44100},
+      {"0", 0},
+      {"-1", -44100},
+      {"$7FFFFFFF", static_cast<std::int32_t>(0x7FFFFFFFu * 44100u)},  // the product wraps
+  };
+  ToneTexts texts;
+  texts.mode = ToneMode::kSweep;
+  texts.level = "-6.5";
+  texts.frequency = "abc";  // the constant tone's text is not read for a sweep
+  texts.initialFrequency = "$64";
+  texts.finalFrequency = " 20000";
+  for (const auto& d : durations) {
+    SCOPED_TRACE(d.duration);
+    texts.duration = d.duration;
+    const ToneParameters p = ReadToneTexts(texts);
+    EXPECT_EQ(p.SampleCount, d.samples);
+    EXPECT_EQ(p.StartFrequency, 100);
+    EXPECT_EQ(p.FinalFrequency, 20000);
+    EXPECT_EQ(p.WaveformIndex, 0);
+    EXPECT_EQ(p.Gain, GainOf(-6.5L));
+  }
+}
+
+TEST(ReadToneTexts, TheLevelFirstThenTheDurationThenTheFrequencies) {
+  ToneTexts sweep;
+  sweep.mode = ToneMode::kSweep;
+  sweep.initialFrequency = "abc";
+  sweep.finalFrequency = "12 Hz";
+  sweep.duration = "2.5";
+  EXPECT_EQ(ErrorOf(sweep), "'2.5' is not a valid integer value");
+  sweep.duration = "3";
+  EXPECT_EQ(ErrorOf(sweep), "'abc' is not a valid integer value");
+  sweep.initialFrequency = "100";
+  EXPECT_EQ(ErrorOf(sweep), "'12 Hz' is not a valid integer value");
+  sweep.level = "1e300";
+  sweep.duration = "x";
+  EXPECT_EQ(ErrorOf(sweep), kFloatingPointOverflow);
+
+  ToneTexts constant;
+  constant.frequency = "";
+  EXPECT_EQ(ErrorOf(constant), "'' is not a valid integer value");
+  constant.level = "1e300";
+  EXPECT_EQ(ErrorOf(constant), kFloatingPointOverflow);
+}
+
+TEST(ReadToneTexts, ALevelThatIsNoNumberIsReadAsItsDigits) {
+  ToneTexts texts;
+  texts.level = "-6x";
+  EXPECT_EQ(ReadToneTexts(texts).Gain, GainOf(6));
+}
+
+TEST(ReadToneTexts, TheLongestDurationFillsAtMostOneBuffer) {
+  const auto bytes = [](std::int64_t seconds) { return seconds * kSampleRate * kBytesPerSample; };
+  EXPECT_LE(bytes(kMaxDurationSeconds), static_cast<std::int64_t>(SignalBuffer::kMaxSize));
+  EXPECT_GT(bytes(kMaxDurationSeconds + 1), static_cast<std::int64_t>(SignalBuffer::kMaxSize));
+}
+
+}  // namespace
+}  // namespace sonavel

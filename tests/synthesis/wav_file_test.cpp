@@ -1,0 +1,156 @@
+#include "synthesis/wav_file.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "synthesis/error.h"
+#include "synthesis/gain.h"
+#include "synthesis/generate_signal.h"
+#include "synthesis/pcm_file.h"
+#include "tests/support/wav_reader.h"
+
+namespace sonavel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> BytesOf(const SignalBuffer& buffer) {
+  return {buffer.Data(), buffer.Data() + buffer.Size()};
+}
+
+SignalBuffer Tone(int waveform, int f0, int f1, int seconds, long double level) {
+  SignalBuffer buffer;
+  GenerateSignal({f0, f1, seconds * 44100, waveform, GainOf(level)}, buffer);
+  return buffer;
+}
+
+std::string MessageOf(const std::function<void()>& save) {
+  try {
+    save();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+class WavFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("sonavel-wav-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+};
+
+TEST_F(WavFile, TheHeaderIsTheCanonicalOne) {
+  const std::vector<std::uint8_t> expected = {
+      'R',  'I',  'F',  'F',  0xAC, 0x58, 0x01, 0x00,                     // 36 + 88200
+      'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ',  16, 0, 0, 0, 1, 0,  // PCM
+      1,    0,                                                            // one channel
+      0x44, 0xAC, 0x00, 0x00,                                             // 44100 Hz
+      0x88, 0x58, 0x01, 0x00,                                             // 88200 bytes per second
+      2,    0,                                                            // block align
+      16,   0,                                                            // bits per sample
+      'd',  'a',  't',  'a',  0x88, 0x58, 0x01, 0x00,                     // 88200
+  };
+  const auto header = WavHeader(88200);
+  EXPECT_EQ(std::vector<std::uint8_t>(header.begin(), header.end()), expected);
+  const auto largest = WavHeader(0x7FFFFFFE);
+  EXPECT_EQ(std::vector<std::uint8_t>(largest.begin() + 4, largest.begin() + 8),
+            (std::vector<std::uint8_t>{0x22, 0x00, 0x00, 0x80}));
+  EXPECT_EQ(std::vector<std::uint8_t>(largest.begin() + 40, largest.end()),
+            (std::vector<std::uint8_t>{0xFE, 0xFF, 0xFF, 0x7F}));
+}
+
+TEST_F(WavFile, AnIndependentReaderFindsTheFormatAndEverySample) {
+  const struct {
+    const char* name;
+    SignalBuffer buffer;
+  } cases[] = {
+      {"sine.wav", Tone(0, 1000, 1000, 1, 0)},
+      {"square sweep.wav", Tone(1, 100, 10000, 3, -6)},
+      {"empty.wav", SignalBuffer()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir_ / c.name;
+    SaveToWavFile(c.buffer, path.string());
+    const std::vector<std::uint8_t> bytes = Read(path);
+    ASSERT_EQ(bytes.size(), 44 + c.buffer.Size());
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 44, bytes.end()), BytesOf(c.buffer));
+
+    const test::WavReading wav = test::ReadWithPythonWave(path.string());
+    EXPECT_EQ(wav.channels, 1);
+    EXPECT_EQ(wav.sampleWidth, 2);
+    EXPECT_EQ(wav.frameRate, 44100);
+    EXPECT_EQ(wav.compression, "NONE");
+    EXPECT_EQ(wav.frameCount, static_cast<long>(c.buffer.Size() / 2));
+    EXPECT_EQ(wav.frames, BytesOf(c.buffer));
+  }
+}
+
+TEST_F(WavFile, ReplacesAnExistingFileWithoutAsking) {
+  const fs::path path = dir_ / "signal.wav";
+  { std::ofstream(path) << std::string(300000, 'x'); }
+  const SignalBuffer buffer = Tone(2, 441, 441, 1, -20);
+  SaveToWavFile(buffer, path.string());
+  EXPECT_EQ(Read(path).size(), 44 + buffer.Size());
+}
+
+TEST_F(WavFile, FailuresAreToldAsForThePcmFile) {
+  const SignalBuffer buffer = Tone(0, 1000, 1000, 1, 0);
+  const std::string missing = (dir_ / "missing" / "signal.wav").string();
+  EXPECT_EQ(MessageOf([&] { SaveToWavFile(buffer, missing); }), "Cannot create file " + missing);
+  EXPECT_EQ(MessageOf([&] { SaveToWavFile(buffer, dir_.string()); }),
+            "Cannot create file " + dir_.string());
+  EXPECT_EQ(MessageOf([&] { SaveToWavFile(buffer, "/dev/full"); }), "Stream write error");
+}
+
+// A file-size limit makes the kernel take part of a write and refuse the
+// rest: the save must not pass that off as done.
+TEST_F(WavFile, AWriteTheKernelTakesOnlyPartOfIsAStreamWriteError) {
+  const SignalBuffer buffer = Tone(0, 1000, 1000, 1, 0);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 50000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+  const fs::path wav = dir_ / "cut.wav";
+  const fs::path pcm = dir_ / "cut.pcm";
+  const std::string wavMessage = MessageOf([&] { SaveToWavFile(buffer, wav.string()); });
+  const std::string pcmMessage = MessageOf([&] { SaveToFile(buffer, pcm.string()); });
+  setrlimit(RLIMIT_FSIZE, &before);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_EQ(wavMessage, "Stream write error");
+  EXPECT_EQ(pcmMessage, "Stream write error");
+  EXPECT_EQ(fs::file_size(wav), 50000U);  // what was written stays
+  EXPECT_EQ(fs::file_size(pcm), 50000U);
+}
+
+}  // namespace
+}  // namespace sonavel
