@@ -1,7 +1,7 @@
 #include "synthesis/signal_buffer.h"
 
-#include <algorithm>
 #include <new>
+#include <stdexcept>
 
 #include "synthesis/error.h"
 
@@ -23,12 +23,6 @@ std::uint8_t* SignalBuffer::Extend(std::size_t bytes) {
   const std::size_t start = bytes_.size();
   bytes_.resize(start + bytes);
   return bytes_.data() + start;
-}
-
-void SignalBuffer::Grow() {
-  if (bytes_.size() >= maxSize_) throw Error(kOutOfMemoryExpandingStream);
-  const std::size_t room = maxSize_ - bytes_.size();
-  Reserve(std::min(room, std::max<std::size_t>(bytes_.size(), 8192)));
 }
 
 }  // namespace sonavel

@@ -4,7 +4,6 @@
 // never zero, so that a recording shows exactly where a buffer starts and ends
 // and any lost, repeated or inserted sample.
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -13,16 +12,16 @@
 
 namespace sonavel::test {
 
-inline constexpr auto kPatience = std::chrono::seconds(20);  // for events that take milliseconds
-
 inline SignalBuffer NoiseBuffer(std::size_t samples, std::uint32_t start) {
   SignalBuffer buffer;
+  std::uint8_t* out = buffer.Extend(2 * samples);
   std::uint32_t state = start;
   for (std::size_t i = 0; i < samples; ++i) {
     state = state * 1664525u + 1013904223u;
-    std::int32_t sample = static_cast<std::int16_t>(state >> 16);
+    std::uint16_t sample = static_cast<std::uint16_t>(state >> 16);
     if (sample == 0) sample = 1;
-    buffer.AppendSample(sample);
+    *out++ = static_cast<std::uint8_t>(sample & 0xFF);
+    *out++ = static_cast<std::uint8_t>(sample >> 8);
   }
   return buffer;
 }

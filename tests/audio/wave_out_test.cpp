@@ -2,28 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/audio/test_signals.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/wait.h"
 
 namespace sonavel {
 namespace {
 
-using namespace std::chrono_literals;
 using test::kPatience;
-using Clock = std::chrono::steady_clock;
 
 constexpr WAVEFORMATEX kCdMono = {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
 
 bool WaitFlag(const WAVEHDR& header, DWORD flag) {
-  const auto until = Clock::now() + kPatience;
-  while (!(header.dwFlags.load() & flag)) {
-    if (Clock::now() >= until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+  return test::PollUntil([&] { return (header.dwFlags.load() & flag) != 0; });
 }
 
 void Describe(WAVEHDR& header, const SignalBuffer& buffer, DWORD flags = 0, DWORD loops = 1) {

@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "synthesis/generate_signal.h"
 #include "tests/audio/test_signals.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/wait.h"
 
 namespace sonavel {
 namespace {
@@ -29,15 +29,6 @@ SignalBuffer Tone(int hertz, int samples) {
   SignalBuffer buffer;
   GenerateSignal(parameters, buffer);
   return buffer;
-}
-
-bool WaitDone(Clock::duration timeout) {
-  const auto until = Clock::now() + timeout;
-  while (!IsDone()) {
-    if (Clock::now() >= until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 // Every test leaves the device closed, whatever happened.
@@ -83,7 +74,7 @@ TEST_P(WaveOutputTargetTest, OneShotBufferArrivesBitExactOnItsSinkOnly) {
   const auto expected = test::SamplesOf(buffer);
 
   PlayBuffer(target.deviceNumber, buffer, false);
-  ASSERT_TRUE(WaitDone(kPatience));
+  ASSERT_TRUE(test::PollUntil(IsDone));
   ASSERT_TRUE(chosen.WaitUntil(
       [&](const auto& recorded) { return test::Find(recorded, expected).has_value(); }, kPatience))
       << "the buffer never arrived whole";
@@ -139,7 +130,7 @@ TEST_F(WaveOutputOnServerTest, OneShotIsDoneAboutOneBufferLengthAfterPlay) {
   const Clock::time_point start = Clock::now();
   PlayBuffer(0, second, false);
   EXPECT_FALSE(IsDone());
-  ASSERT_TRUE(WaitDone(1s + kPatience));
+  ASSERT_TRUE(test::PollUntil(IsDone, 1s + kPatience));
   const auto took = Clock::now() - start;
   // Done means played out, which takes the buffer's length; how much longer a
   // busy machine takes is not this test's business.
@@ -193,7 +184,7 @@ TEST_F(WaveOutputOnServerTest, PlaysAgainAfterStop) {
       [&](const auto& r) { return test::Find(r, test::SamplesOf(first)).has_value(); }, kPatience));
   StopDevice();
   PlayBuffer(0, second, false);
-  ASSERT_TRUE(WaitDone(kPatience));
+  ASSERT_TRUE(test::PollUntil(IsDone));
   EXPECT_TRUE(recorder.WaitUntil(
       [&](const auto& r) { return test::Find(r, test::SamplesOf(second)).has_value(); },
       kPatience));
@@ -223,7 +214,7 @@ TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServ
     ASSERT_TRUE(recorder.WaitUntil([](const auto& r) { return test::FirstSound(r).has_value(); },
                                    kPatience));
     server.Kill();
-    EXPECT_TRUE(WaitDone(kPatience)) << "the header was never marked done";
+    EXPECT_TRUE(test::PollUntil(IsDone)) << "the header was never marked done";
     const Clock::time_point start = Clock::now();
     StopDevice();
     EXPECT_TRUE(ListDevices().empty());
@@ -234,7 +225,7 @@ TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServ
   MonitorRecorder recorder(fresh, fresh.Sinks()[0].name);
   const SignalBuffer buffer = test::NoiseBuffer(4410, 10);
   PlayBuffer(0, buffer, false);
-  ASSERT_TRUE(WaitDone(kPatience));
+  ASSERT_TRUE(test::PollUntil(IsDone));
   EXPECT_TRUE(recorder.WaitUntil(
       [&](const auto& r) { return test::Find(r, test::SamplesOf(buffer)).has_value(); },
       kPatience));
@@ -261,7 +252,7 @@ TEST_F(WaveOutputOnServerTest, HungServerDoesNotHoldUpTheCaller) {
   ASSERT_EQ(ListDevices().size(), 2u);
   MonitorRecorder recorder(server_, server_.Sinks()[1].name);
   PlayBuffer(1, buffer, false);
-  ASSERT_TRUE(WaitDone(kPatience));
+  ASSERT_TRUE(test::PollUntil(IsDone));
   EXPECT_TRUE(recorder.WaitUntil(
       [&](const auto& r) { return test::Find(r, test::SamplesOf(buffer)).has_value(); },
       kPatience));

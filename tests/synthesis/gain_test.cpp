@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "synthesis/error.h"
+#include "tests/support/error_message.h"
 
 namespace sonavel {
 namespace {
@@ -41,12 +42,7 @@ class GainLimits : public ::testing::TestWithParam<LevelCase> {};
 TEST_P(GainLimits, OverflowsOrVanishesWhereTheRangesEnd) {
   const LevelCase& c = GetParam();
   if (c.expect == LevelCase::kOverflow) {
-    try {
-      GainOf(c.level);
-      ADD_FAILURE() << c.why;
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), "Floating point overflow") << c.why;
-    }
+    EXPECT_EQ(test::ErrorMessageOf([&] { GainOf(c.level); }), kFloatingPointOverflow) << c.why;
     return;
   }
   const long double gain = GainOf(c.level);

@@ -11,6 +11,7 @@
 #include "synthesis/error.h"
 #include "synthesis/gain.h"
 #include "synthesis/runtime_math.h"
+#include "tests/support/error_message.h"
 
 namespace sonavel {
 namespace {
@@ -149,9 +150,10 @@ class GenerateNothing : public ::testing::TestWithParam<EmptyCase> {};
 
 TEST_P(GenerateNothing, LeavesTheBufferAsItWas) {
   SignalBuffer buffer;
-  buffer.AppendSample(42);
+  buffer.Extend(2)[0] = 42;
   GenerateSignal({1000, 1000, GetParam().count, GetParam().waveform, GainOf(0)}, buffer);
-  EXPECT_EQ(buffer.Size(), 2U);
+  ASSERT_EQ(buffer.Size(), 2U);
+  EXPECT_EQ(buffer.Data()[0], 42);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GenerateNothing,
@@ -167,12 +169,10 @@ TEST(GenerateSignal, GainsAboveFullScaleWrapToSixteenBits) {
 
 TEST(GenerateSignal, ASampleBeyond32BitsStopsWithTheSamplesSoFar) {
   SignalBuffer buffer;
-  try {
-    GenerateSignal({1000, 1000, 44100, kSine, GainOf(100)}, buffer);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Invalid floating point operation");
-  }
+  EXPECT_EQ(test::ErrorMessageOf([&] {
+              GenerateSignal({1000, 1000, 44100, kSine, GainOf(100)}, buffer);
+            }),
+            kInvalidFloatingPointOperation);
   // sin(2π·1000·m/44100)·10^5·32767 first passes 2^31 on the sixth sample.
   EXPECT_EQ(buffer.Size(), 10U);
 }
@@ -197,12 +197,11 @@ TEST(GenerateSignal, AnErrorLateInALongSignalKeepsExactlyTheSamplesBeforeIt) {
 TEST(GenerateSignal, ASignalThatCanNeverFitFailsBeforeAnyWork) {
   for (int count : {INT_MAX, 1073741824}) {
     SignalBuffer buffer;
-    try {
-      GenerateSignal({1000, 1000, count, kSine, GainOf(0)}, buffer);
-      FAIL() << "no error for " << count;
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), "Out of memory while expanding memory stream");
-    }
+    EXPECT_EQ(test::ErrorMessageOf([&] {
+                GenerateSignal({1000, 1000, count, kSine, GainOf(0)}, buffer);
+              }),
+              kOutOfMemoryExpandingStream)
+        << count;
     EXPECT_TRUE(buffer.Empty());
   }
   SignalBuffer small(100);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "synthesis/error.h"
+#include "tests/support/error_message.h"
 
 namespace sonavel {
 namespace {
@@ -46,22 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeldReal, OverflowsFromTwoToThe127) {
   for (long double tooBig : {0x1p127L, -0x1p127L, 0x1p127L - 0x1p86L, 1e300L,
                              std::numeric_limits<long double>::infinity()}) {
-    try {
-      HoldReal(tooBig);
-      ADD_FAILURE() << "no error for " << static_cast<double>(tooBig);
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), "Floating point overflow");
-    }
+    EXPECT_EQ(test::ErrorMessageOf([&] { HoldReal(tooBig); }), kFloatingPointOverflow)
+        << static_cast<double>(tooBig);
   }
 }
 
 TEST(HeldReal, NanIsAnInvalidOperation) {
-  try {
-    HoldReal(std::numeric_limits<long double>::quiet_NaN());
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Invalid floating point operation");
-  }
+  EXPECT_EQ(test::ErrorMessageOf([] { HoldReal(std::numeric_limits<long double>::quiet_NaN()); }),
+            kInvalidFloatingPointOperation);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "synthesis/error.h"
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
+#include "tests/support/error_message.h"
 
 namespace sonavel {
 namespace {
@@ -37,12 +38,7 @@ class PcmFile : public ::testing::Test {
     return buffer;
   }
   static std::string MessageOf(const SignalBuffer& buffer, const std::string& name) {
-    try {
-      SaveToFile(buffer, name);
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "no error";
+    return test::ErrorMessageOf([&] { SaveToFile(buffer, name); });
   }
 
   fs::path dir_;

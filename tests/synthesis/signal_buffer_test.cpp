@@ -5,44 +5,34 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "synthesis/error.h"
+#include "tests/support/error_message.h"
 
 namespace sonavel {
 namespace {
 
-TEST(SignalBuffer, StoresSamplesLowByteFirst) {
-  SignalBuffer buffer;
-  buffer.AppendSample(-32767);
-  buffer.AppendSample(4653);
-  buffer.AppendSample(65380);  // only bits 0-15 are kept
-  ASSERT_EQ(buffer.Size(), 6U);
-  const std::uint8_t expected[] = {0x01, 0x80, 0x2D, 0x12, 0x64, 0xFF};
-  EXPECT_EQ(std::memcmp(buffer.Data(), expected, 6), 0);
-}
-
 TEST(SignalBuffer, NeverGrowsPastItsLimitAndKeepsWhatItHas) {
   SignalBuffer buffer(5);
-  buffer.AppendSample(1);
-  buffer.AppendSample(2);
-  buffer.Append(3);
-  try {
-    buffer.Append(4);
-    FAIL() << "grew past its limit";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Out of memory while expanding memory stream");
-  }
+  buffer.Extend(4)[3] = 7;
+  EXPECT_EQ(test::ErrorMessageOf([&] { buffer.Extend(2); }), kOutOfMemoryExpandingStream);
+  ASSERT_EQ(buffer.Size(), 4U);
+  EXPECT_EQ(buffer.Data()[3], 7);
+  buffer.Extend(1)[0] = 9;  // exactly up to the limit
   ASSERT_EQ(buffer.Size(), 5U);
-  EXPECT_EQ(buffer.Data()[4], 3);
-  EXPECT_THROW(buffer.Reserve(1), Error);
-  EXPECT_NO_THROW(buffer.Reserve(0));
+  EXPECT_EQ(buffer.Data()[4], 9);
+  EXPECT_THROW(buffer.Extend(1), Error);
+  EXPECT_NO_THROW(buffer.Extend(0));
+  EXPECT_EQ(buffer.Size(), 5U);
 }
 
 TEST(SignalBuffer, TheDefaultLimitIsA32BitSignedSize) {
+  EXPECT_EQ(SignalBuffer::kMaxSize, 2147483647U);
   SignalBuffer buffer;
-  EXPECT_EQ(buffer.MaxSize(), 2147483647U);
-  EXPECT_THROW(buffer.Reserve(2147483648U), Error);
+  buffer.Extend(2);
+  EXPECT_EQ(test::ErrorMessageOf([&] { buffer.Extend(SignalBuffer::kMaxSize - 1); }),
+            kOutOfMemoryExpandingStream);
+  EXPECT_EQ(buffer.Size(), 2U);
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -50,22 +40,18 @@ TEST(SignalBuffer, TheDefaultLimitIsA32BitSignedSize) {
 // only says something in the plain build.
 // Runs in the death test's child: exits 0 when a refused growth became the
 // stream's own error and the content stayed.
-void ReserveBeyondTheAddressSpace() {
+void ExtendBeyondTheAddressSpace() {
   rlimit limit{512L << 20, 512L << 20};
   setrlimit(RLIMIT_AS, &limit);
   SignalBuffer buffer;
-  buffer.AppendSample(7);
-  try {
-    buffer.Reserve(1L << 30);
-  } catch (const Error& e) {
-    const bool right = std::strcmp(e.what(), "Out of memory while expanding memory stream") == 0;
-    std::exit(right && buffer.Size() == 2 ? 0 : 1);
-  }
-  std::exit(2);
+  buffer.Extend(2)[0] = 7;
+  const bool right =
+      test::ErrorMessageOf([&] { buffer.Extend(1L << 30); }) == kOutOfMemoryExpandingStream;
+  std::exit(right && buffer.Size() == 2 && buffer.Data()[0] == 7 ? 0 : 1);
 }
 
 TEST(SignalBufferDeathTest, MemoryThatCannotBeHadBecomesTheStreamError) {
-  EXPECT_EXIT(ReserveBeyondTheAddressSpace(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ExtendBeyondTheAddressSpace(), ::testing::ExitedWithCode(0), "");
 }
 #endif
 

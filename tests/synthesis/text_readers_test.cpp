@@ -8,6 +8,7 @@
 #include <string>
 
 #include "synthesis/error.h"
+#include "tests/support/error_message.h"
 
 namespace sonavel {
 namespace {
@@ -49,12 +50,8 @@ TEST(ReadWholeNumber, RejectsAnythingElseNamingTheText) {
                                "2147483648", "-2147483649", "1 000", "99999999999999999999"};
   for (const auto& text : texts) {
     SCOPED_TRACE(text);
-    try {
-      ReadWholeNumber(text);
-      ADD_FAILURE() << "accepted";
-    } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()), "'" + text + "' is not a valid integer value");
-    }
+    EXPECT_EQ(test::ErrorMessageOf([&] { ReadWholeNumber(text); }),
+              "'" + text + "' is not a valid integer value");
   }
 }
 

@@ -200,14 +200,16 @@ TEST_F(GeneratorControlTest, AnEmptySweepIsStillHandedToThePlayer) {
   Click(w.OnButton);
   ExpectIdle();
 
-  // Played once, the empty buffer ends the wait at once.
+  // Played once, the empty buffer is played too: the wait runs, showing Off,
+  // and ends at once.
   w.Loop->setChecked(false);
   bool sawOff = false;
-  After(0, [&] { sawOff = w.OnButton->text() == QStringLiteral("Off"); });
+  After(0, [&] { sawOff = w.Playing() && w.OnButton->text() == QStringLiteral("Off"); });
   QElapsedTimer clock;
   clock.start();
   Click(w.OnButton);
   EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_TRUE(sawOff) << "the wait never ran";
   ExpectIdle();
 }
 
@@ -280,8 +282,11 @@ TEST_F(GeneratorControlTest, OtherChangesLeaveTheToneAlone) {
          t.Click(w.Loop);
          t.Click(w.Loop);
        }},
-      {"choosing another device is impossible",
-       [](auto&, auto& w) { EXPECT_FALSE(w.WaveDevice->isEnabled()); }},
+      {"trying to choose another device",
+       [](auto&, auto& w) {
+         QTest::keyClick(w.WaveDevice, Qt::Key_Down);
+         EXPECT_EQ(w.WaveDevice->currentIndex(), 0);
+       }},
   };
   TGenerator& w = Window();
   for (const Change& change : changes) {

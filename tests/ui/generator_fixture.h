@@ -7,7 +7,6 @@
 
 #include <QLineEdit>
 #include <QString>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,13 +14,12 @@
 
 #include "synthesis/tone_parameters.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/wait.h"
 #include "ui/unit1.h"
 
 class QWidget;
 
 namespace sonavel::test {
-
-inline constexpr auto kPatience = std::chrono::seconds(20);  // for what takes milliseconds
 
 class GeneratorTest : public ::testing::Test {
  protected:

@@ -21,6 +21,7 @@
 #include "generator_fixture.h"
 #include "synthesis/error.h"
 #include "synthesis/gain.h"
+#include "tests/support/error_message.h"
 #include "ui/spin_button.h"
 
 namespace sonavel::test {
@@ -357,13 +358,8 @@ TEST_F(GeneratorWindowTest, AFieldThatIsNoWholeNumberFailsNamingItsText) {
     SCOPED_TRACE(c.text);
     const QString before = c.field->text();
     c.field->setText(QString::fromLatin1(c.text));
-    try {
-      w.ReadToneParameters();
-      ADD_FAILURE() << "accepted";
-    } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "'" + std::string(c.text) + "' is not a valid integer value");
-    }
+    EXPECT_EQ(test::ErrorMessageOf([&] { w.ReadToneParameters(); }),
+              "'" + std::string(c.text) + "' is not a valid integer value");
     c.field->setText(before);
   }
 }

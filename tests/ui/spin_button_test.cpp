@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -121,10 +122,19 @@ TEST(SpinButton, AHandlerCanForbidTheStep) {
 }
 
 TEST(SpinButton, NeverTakesTheFocus) {
+  // Stepping by mouse is no leave of the field, and the arrows are not on the
+  // tab chain.
   BoundSpin bound(10, 20000, 100, 1000, QStringLiteral("1000"));
-  EXPECT_EQ(bound.spin->focusPolicy(), Qt::NoFocus);
-  for (QToolButton* arrow : bound.spin->findChildren<QToolButton*>())
-    EXPECT_EQ(arrow->focusPolicy(), Qt::NoFocus);
+  auto* next = new QLineEdit(&bound.parent);
+  next->setGeometry(12, 60, 49, 21);
+  bound.parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&bound.parent));
+  bound.field->setFocus();
+  QTest::mouseClick(bound.Arrow(Qt::UpArrow), Qt::LeftButton);
+  EXPECT_EQ(bound.field->text(), QStringLiteral("1100"));
+  EXPECT_EQ(QApplication::focusWidget(), bound.field);
+  QTest::keyClick(bound.field, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), next);
   EXPECT_EQ(bound.spin->cursor().shape(), Qt::PointingHandCursor);
 }
 
