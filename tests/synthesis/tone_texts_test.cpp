@@ -7,17 +7,13 @@
 
 #include "synthesis/error.h"
 #include "synthesis/gain.h"
+#include "tests/support/error_message.h"
 
 namespace sonavel {
 namespace {
 
 std::string ErrorOf(const ToneTexts& texts) {
-  try {
-    ReadToneTexts(texts);
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "no error";
+  return test::ErrorMessageOf([&] { ReadToneTexts(texts); });
 }
 
 TEST(ReadToneTexts, AConstantToneIsTheFrequencyTwiceForTheDuration) {

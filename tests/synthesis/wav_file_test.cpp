@@ -17,6 +17,7 @@
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/pcm_file.h"
+#include "tests/support/error_message.h"
 #include "tests/support/wav_reader.h"
 
 namespace sonavel {
@@ -37,15 +38,6 @@ SignalBuffer Tone(int waveform, int f0, int f1, int seconds, long double level) 
   SignalBuffer buffer;
   GenerateSignal({f0, f1, seconds * 44100, waveform, GainOf(level)}, buffer);
   return buffer;
-}
-
-std::string MessageOf(const std::function<void()>& save) {
-  try {
-    save();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "no error";
 }
 
 class WavFile : public ::testing::Test {
@@ -119,10 +111,12 @@ TEST_F(WavFile, ReplacesAnExistingFileWithoutAsking) {
 TEST_F(WavFile, FailuresAreToldAsForThePcmFile) {
   const SignalBuffer buffer = Tone(0, 1000, 1000, 1, 0);
   const std::string missing = (dir_ / "missing" / "signal.wav").string();
-  EXPECT_EQ(MessageOf([&] { SaveToWavFile(buffer, missing); }), "Cannot create file " + missing);
-  EXPECT_EQ(MessageOf([&] { SaveToWavFile(buffer, dir_.string()); }),
+  EXPECT_EQ(test::ErrorMessageOf([&] { SaveToWavFile(buffer, missing); }),
+            "Cannot create file " + missing);
+  EXPECT_EQ(test::ErrorMessageOf([&] { SaveToWavFile(buffer, dir_.string()); }),
             "Cannot create file " + dir_.string());
-  EXPECT_EQ(MessageOf([&] { SaveToWavFile(buffer, "/dev/full"); }), "Stream write error");
+  EXPECT_EQ(test::ErrorMessageOf([&] { SaveToWavFile(buffer, "/dev/full"); }),
+            "Stream write error");
 }
 
 // A file-size limit makes the kernel take part of a write and refuse the
@@ -141,8 +135,8 @@ TEST_F(WavFile, AWriteTheKernelTakesOnlyPartOfIsAStreamWriteError) {
 
   const fs::path wav = dir_ / "cut.wav";
   const fs::path pcm = dir_ / "cut.pcm";
-  const std::string wavMessage = MessageOf([&] { SaveToWavFile(buffer, wav.string()); });
-  const std::string pcmMessage = MessageOf([&] { SaveToFile(buffer, pcm.string()); });
+  const std::string wavMessage = test::ErrorMessageOf([&] { SaveToWavFile(buffer, wav.string()); });
+  const std::string pcmMessage = test::ErrorMessageOf([&] { SaveToFile(buffer, pcm.string()); });
   setrlimit(RLIMIT_FSIZE, &before);
   sigaction(SIGXFSZ, &previous, nullptr);
 
