@@ -1,66 +1,28 @@
 #include "synthesis/generate_signal.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
 #include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "synthesis/error.h"
-#include "synthesis/held_real.h"
+#include "synthesis/exact_sample.h"
+#include "synthesis/fast_samples.h"
 #include "synthesis/runtime_math.h"
 #include "synthesis/waveform.h"
 
 namespace sonavel {
 namespace {
 
-constexpr long double kSweepHalf = 0.5L;
-// The phase is multiplied by this reciprocal, never divided by 44100.
-constexpr long double kOneOverSampleRate = 1.0L / kSampleRate;
-
-// Small enough to share a sweep evenly, large enough that taking a block
-// costs nothing.
+// Small enough to share a sweep evenly and to show progress, large enough
+// that taking a block costs nothing.
 constexpr std::int32_t kSamplesPerBlock = 8192;
 constexpr unsigned kMaxThreads = 8;
 
-// f1 - f0 in 32-bit arithmetic, wrapping like the processor does.
-std::int32_t Span(std::int32_t f0, std::int32_t f1) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(f1) - static_cast<std::uint32_t>(f0));
-}
-
-std::int32_t RoundSample(long double x) {
-  const long long rounded = x87::RoundToInteger(x);
-  if (rounded < INT32_MIN || rounded > INT32_MAX) throw Error(kInvalidFloatingPointOperation);
-  return static_cast<std::int32_t>(rounded);
-}
-
-// Sample m of the tone, before rounding. Every step is rounded in extended
-// precision in exactly this order; the held steps decide individual samples.
-long double SampleValue(int waveform, long double m, long double count, long double span,
-                        long double start, long double peak) {
-  switch (static_cast<Waveform>(waveform)) {
-    case Waveform::kSine: {
-      const long double base = HoldReal((((m * kSweepHalf) / count) * span + start) * x87::kTwoPi);
-      const long double phase = (base * m) * kOneOverSampleRate;
-      return peak * x87::Sin(phase);
-    }
-    case Waveform::kSquare: {
-      const long double base = HoldReal(((m / count) * span + start) * x87::kTwoPi);
-      const long double phase = (base * m) * kOneOverSampleRate;
-      return peak * SquareValue(HoldReal(x87::Sin(phase)));
-    }
-    default: {
-      const long double base = HoldReal(((m / count) * span + start) * x87::kTwoPi);
-      const long double phase = HoldReal((base * m) * kOneOverSampleRate);
-      return peak * TriangleValue(phase);
-    }
-  }
-}
-
-// Computes samples [first, last] into `out` (two bytes each, sample `first`
-// at out[0]). Stops at the first sample that fails and records where.
+// Samples [first, last] into `out` (two bytes each, sample `first` at
+// out[0]). Stops at the first sample that fails and records where.
 struct Range {
   std::int32_t first;
   std::int32_t last;
@@ -69,45 +31,52 @@ struct Range {
   std::exception_ptr error;
 };
 
-void Compute(const ToneParameters& p, Range& range) {
-  const long double span = Span(p.StartFrequency, p.FinalFrequency);
-  const long double start = p.StartFrequency;
-  const long double count = p.SampleCount;
-  const long double peak = p.Gain * kFullScale;
+std::int64_t ComputeExact(const ToneTerms& terms, Range& range, std::int32_t* current) {
   std::uint8_t* out = range.out;
-  std::int32_t m = range.first;
+  for (std::int32_t m = range.first; m <= range.last; ++m) {
+    *current = m;
+    const std::int32_t sample = ExactSample(terms, m);
+    *out++ = static_cast<std::uint8_t>(sample & 0xFF);
+    *out++ = static_cast<std::uint8_t>((sample >> 8) & 0xFF);
+  }
+  return range.last - range.first + 1;
+}
+
+void Compute(const ToneTerms& terms, bool fast, Range& range, const SynthesisOptions& options) {
+  std::int32_t current = range.first;
   try {
-    for (; m <= range.last; ++m) {
-      const std::int32_t sample =
-          RoundSample(SampleValue(p.WaveformIndex, m, count, span, start, peak));
-      *out++ = static_cast<std::uint8_t>(sample & 0xFF);
-      *out++ = static_cast<std::uint8_t>((sample >> 8) & 0xFF);
-    }
+    const std::int64_t exact =
+        fast ? FastSamples(terms, range.first, range.last, range.out, &current)
+             : ComputeExact(terms, range, &current);
+    if (options.exactSamples) options.exactSamples->fetch_add(exact, std::memory_order_relaxed);
   } catch (...) {
-    range.failedAt = m;
+    range.failedAt = current;
     range.error = std::current_exception();
   }
+  if (options.samplesDone) {
+    options.samplesDone->fetch_add(range.last - range.first + 1, std::memory_order_relaxed);
+  }
+}
+
+bool UsesFastPath(const ToneTerms& terms, SynthesisPath path) {
+  return path == SynthesisPath::kFastest && FastPathAvailable() && FastSamplesCover(terms);
 }
 
 }  // namespace
 
-int SquareValue(long double heldSine) {
-  return heldSine >= 0.0L ? 1 : -1;
+bool FastPathAvailable() {
+  return FastSamplesSupported() && DefaultFloatingPointEnvironment();
 }
 
-long double TriangleValue(long double heldPhase) {
-  const long double s = HoldReal(x87::Sin(heldPhase));
-  if (s == 1.0L || s == -1.0L) return s;
-  return HoldReal(x87::ArcTan(s / x87::Sqrt(1.0L - s * s)) * 2.0L * x87::kOneOverPi);
-}
-
-void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer) {
+void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
+                    const SynthesisOptions& options) {
   const std::int32_t n = parameters.SampleCount;
-  const int waveform = parameters.WaveformIndex;
-  if (n <= 0 || !WaveformAt(waveform)) return;
+  if (n <= 0 || !WaveformAt(parameters.WaveformIndex)) return;
 
   const std::size_t before = buffer.Size();
   std::uint8_t* out = buffer.Extend(2 * static_cast<std::size_t>(n));
+  const ToneTerms terms(parameters);
+  const bool fast = UsesFastPath(terms, options.path);
 
   // Samples do not depend on each other, so the signal is cut into blocks
   // that threads take in turn (a sweep's later blocks cost more); the result
@@ -118,18 +87,24 @@ void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer) {
     blocks.push_back({first, last, out + 2 * static_cast<std::size_t>(first - 1), 0, nullptr});
   }
   std::atomic<std::size_t> next{0};
-  auto work = [&parameters, &blocks, &next] {
-    for (std::size_t i; (i = next.fetch_add(1)) < blocks.size();) Compute(parameters, blocks[i]);
+  auto work = [&terms, fast, &blocks, &next, &options] {
+    for (std::size_t i; (i = next.fetch_add(1)) < blocks.size();) {
+      Compute(terms, fast, blocks[i], options);
+    }
   };
 
+  // Helpers round exactly like the caller: they load its x87 control word
+  // and its SSE control.
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads);
   const std::size_t helperCount = std::min<std::size_t>(cores, blocks.size()) - 1;
   const unsigned short controlWord = x87::ControlWord();
+  const unsigned sseControl = _mm_getcsr() & ~0x3Fu;
   std::vector<std::thread> helpers;
   for (std::size_t i = 0; i < helperCount; ++i) {
     try {
-      helpers.emplace_back([&work, controlWord] {
+      helpers.emplace_back([&work, controlWord, sseControl] {
         x87::LoadControlWord(controlWord);
+        _mm_setcsr(sseControl);
         work();
       });
     } catch (const std::system_error&) {

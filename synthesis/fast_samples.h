@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+#include "synthesis/exact_sample.h"
+
+namespace sonavel {
+
+// The same samples as ExactSample, computed four at a time in double and
+// double-double arithmetic with an error bound for every step. A sample whose
+// bound comes near a decision (a rounding of a held real, the sign of the
+// square's sine, the triangle's ±1 test, the rounding to an integer) is
+// handed to ExactSample, so every sample is the one ExactSample gives.
+//
+// The processor's sine is followed as it is: it reduces its argument by a
+// 68-bit approximation of π, so for large phases it differs from the true
+// sine; the fast evaluation reduces by the same constant.
+
+// True when the processor has the vector instructions used (AVX2 and FMA).
+bool FastSamplesSupported();
+
+// True when the calling thread rounds as the tone rules assume: the x87
+// control word is the default (round to nearest, 64-bit precision, all
+// exceptions masked) and so is the SSE control (round to nearest, no flushing
+// of denormals).
+bool DefaultFloatingPointEnvironment();
+
+// True when FastSamples may be used for this tone: no sample of it can leave
+// the 32-bit range (the errors are left to the exact path).
+bool FastSamplesCover(const ToneTerms& terms);
+
+// Writes samples first..last (1 <= first <= last <= N) to `out`, two bytes
+// each, low byte first. Needs FastSamplesSupported(), the default environment
+// and FastSamplesCover(terms). Returns how many samples went to ExactSample;
+// `*current` is the sample being handed over, for an error thrown by it.
+std::int64_t FastSamples(const ToneTerms& terms, std::int32_t first, std::int32_t last,
+                         std::uint8_t* out, std::int32_t* current);
+
+// The estimates the vector evaluation decides by, one lane at a time, for
+// checking their bounds: the processor's sine of a held phase (|phase| <
+// 2^36), and the triangle's extended-precision value before its hold for a
+// held sine (|s| < 1). The true result lies within `error` of `value`.
+struct Estimate {
+  double value;
+  double error;
+};
+Estimate EstimateSine(double heldPhase);
+Estimate EstimateTriangle(double heldSine);
+
+}  // namespace sonavel
