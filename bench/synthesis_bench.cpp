@@ -1,35 +1,185 @@
-// Time of GenerateSignal per sample (wall clock: the work is shared between
-// threads), for every waveform, on the longest sweep the window offers and on
-// a constant tone.
+// Speed and memory of GenerateSignal on the longest sweep the window offers
+// (5 s, 10 to 22050 Hz, 0 dB) and on a constant tone, for every waveform.
+//
+// Counters:
+//   cpu_ns_per_sample  processor time of all threads per sample: the cost on
+//                      one core (goal: at most 15 ns, aim 10)
+//   wall_ms            the whole signal with every core (goal for the sweep:
+//                      at most 2 ms); also the benchmark's real time
+//   exact_per_million  samples handed to the exact x87 evaluation
+//   sox_ns_per_sample  `sox synth` making the same signal (no dither, no
+//                      resampling), start-up subtracted, when sox is installed
+//   sox_ratio          sox's time per sample over ours, same run
+//   peak_rss_MB        peak resident memory of a process that makes the
+//                      signal, against the signal's own size (goal: at most
+//                      signal_MB + 16)
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 
+extern char** environ;
+
 namespace {
 
-void Run(benchmark::State& state, sonavel::ToneParameters parameters) {
+using sonavel::ToneParameters;
+
+constexpr const char* kWaveformNames[] = {"sine", "square", "triangle"};
+
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+ToneParameters SweepOf(int waveform, int seconds) {
+  return {10, 22050, seconds * 44100, waveform, sonavel::GainOf(0)};
+}
+
+// Runs the benchmark loop; returns processor nanoseconds per sample.
+double Run(benchmark::State& state, const ToneParameters& parameters) {
+  std::atomic<std::int64_t> exact{0};
+  double cpu = 0;
+  double wall = 0;
   for (auto _ : state) {
     sonavel::SignalBuffer buffer;
-    sonavel::GenerateSignal(parameters, buffer);
+    const double before = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    sonavel::GenerateSignal(parameters, buffer,
+                            {sonavel::SynthesisPath::kFastest, nullptr, &exact});
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += ProcessSeconds() - before;
     benchmark::DoNotOptimize(buffer.Data());
   }
-  state.counters["ns_per_sample"] = benchmark::Counter(
-      static_cast<double>(parameters.SampleCount),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  const double samples = static_cast<double>(parameters.SampleCount) * state.iterations();
+  const double cpuPerSample = cpu * 1e9 / samples;
+  state.counters["cpu_ns_per_sample"] = cpuPerSample;
+  state.counters["wall_ms"] = wall * 1e3 / static_cast<double>(state.iterations());
+  state.counters["exact_per_million"] = static_cast<double>(exact.load()) * 1e6 / samples;
+  return cpuPerSample;
 }
 
 void Sweep(benchmark::State& state) {
-  Run(state, {10, 22050, 5 * 44100, static_cast<int>(state.range(0)), sonavel::GainOf(0)});
+  Run(state, SweepOf(static_cast<int>(state.range(0)), 5));
 }
 void Constant(benchmark::State& state) {
   Run(state, {1000, 1000, 44100, static_cast<int>(state.range(0)), sonavel::GainOf(0)});
 }
 
+// Processor seconds (user and system) of one child process.
+double ChildSeconds(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+std::vector<std::string> SoxSweep(int waveform, const std::string& seconds) {
+  return {"sox",
+          "-D",
+          "-r",
+          "44100",
+          "-n",
+          "-b",
+          "16",
+          "-c",
+          "1",
+          "-e",
+          "signed",
+          "-t",
+          "raw",
+          "/dev/null",
+          "synth",
+          seconds,
+          kWaveformNames[waveform],
+          "10:22050"};
+}
+
+// The same sweep from sox, measured in the same run as ours.
+void SoxRatio(benchmark::State& state) {
+  const int waveform = static_cast<int>(state.range(0));
+  if (ChildSeconds({"sox", "--version"}) < 0) {
+    state.SkipWithError("sox is not installed (scripts/install-deps installs it)");
+    return;
+  }
+  const double ours = Run(state, SweepOf(waveform, 5));
+  // Best of three, less sox's own start-up (a signal of one sample).
+  double best = 1e9;
+  double startUp = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    best = std::min(best, ChildSeconds(SoxSweep(waveform, "5")));
+    startUp = std::min(startUp, ChildSeconds(SoxSweep(waveform, "1s")));
+  }
+  const double sox = (best - startUp) * 1e9 / (5 * 44100);
+  state.counters["sox_ns_per_sample"] = sox;
+  state.counters["sox_ratio"] = sox / ours;
+}
+
+// Peak resident memory of a child process that makes the signal.
+void PeakMemory(benchmark::State& state) {
+  const int seconds = static_cast<int>(state.range(0));
+  const ToneParameters parameters = SweepOf(0, seconds);
+  long peakKilobytes = 0;
+  for (auto _ : state) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      sonavel::SignalBuffer buffer;
+      sonavel::GenerateSignal(parameters, buffer);
+      _exit(buffer.Size() == 2 * static_cast<std::size_t>(parameters.SampleCount) ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the child process failed");
+      return;
+    }
+    peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
+  }
+  const double signalMegabytes = 2.0 * parameters.SampleCount / (1024 * 1024);
+  state.counters["peak_rss_MB"] = peakKilobytes / 1024.0;
+  state.counters["signal_MB"] = signalMegabytes;
+  state.counters["over_signal_MB"] = peakKilobytes / 1024.0 - signalMegabytes;
+}
+
 // Argument: 0 sine, 1 square, 2 triangular.
 BENCHMARK(Sweep)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Constant)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SoxRatio)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: seconds of the sine sweep (5 s, and ten minutes).
+BENCHMARK(PeakMemory)
+    ->Arg(5)
+    ->Arg(600)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
