@@ -1,21 +1,52 @@
 #include "ui/save_dialog.h"
 
 #include <QFileDialog>
-#include <QStringList>
 
 namespace sonavel {
+namespace {
+
+// "pcm" from "PCM-Data (*.pcm)".
+QString ExtensionOf(const QString& filter) {
+  const qsizetype dot = filter.lastIndexOf(QStringLiteral("*."));
+  const qsizetype end = filter.indexOf(QLatin1Char(')'), dot);
+  return dot < 0 ? QString() : filter.mid(dot + 2, end < 0 ? -1 : end - dot - 2);
+}
+
+// "PCM-Data" from "PCM-Data (*.pcm)": how the dialog names a type it shows
+// without its pattern.
+QString DescriptionOf(const QString& filter) {
+  const qsizetype open = filter.indexOf(QStringLiteral(" ("));
+  return open < 0 ? filter : filter.left(open);
+}
+
+}  // namespace
 
 bool SaveDialog::Execute(QWidget* parent) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
-  dialog.setDefaultSuffix(DefaultExt);
-  dialog.setNameFilter(Filter);
+  dialog.setNameFilters(Filter);
+  const auto typeOf = [this](const QString& shown) {
+    for (qsizetype i = 0; i < Filter.size(); ++i)
+      if (Filter[i] == shown || DescriptionOf(Filter[i]) == shown)
+        return static_cast<SaveFileType>(i);
+    return SaveFileType::kPcmData;
+  };
+  const auto extensionOf = [this](SaveFileType type) {
+    return ExtensionOf(Filter.value(static_cast<qsizetype>(type)));
+  };
+  // Choosing a type makes its extension the one a bare name gets.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& shown) {
+    dialog.setDefaultSuffix(extensionOf(typeOf(shown)));
+  });
+  dialog.selectNameFilter(Filter.value(static_cast<qsizetype>(FileType)));
+  dialog.setDefaultSuffix(extensionOf(FileType));
   dialog.selectFile(FileName);
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
+  FileType = typeOf(dialog.selectedNameFilter());
   FileName = chosen.front();
   return true;
 }

@@ -3,23 +3,31 @@
 // The save-file dialog of Save As, with the settings it keeps for the run.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 namespace sonavel {
+
+// The file types Save As offers, in the order of the dialog's list.
+enum class SaveFileType { kPcmData = 0, kWavAudio = 1 };
 
 class SaveDialog {
  public:
   // The name the dialog starts with; after a confirmed save, the full chosen
   // path, so the next save starts there.
   QString FileName = QStringLiteral("signal.pcm");
-  // Appended to a name typed without an extension.
-  QString DefaultExt = QStringLiteral("pcm");
-  // One entry, shown by its description.
-  QString Filter = QStringLiteral("PCM-Data (*.pcm)");
+  // The types offered, shown by their descriptions, the default first; each
+  // one's extension is that of its pattern.
+  QStringList Filter = {QStringLiteral("PCM-Data (*.pcm)"), QStringLiteral("WAV audio (*.wav)")};
+  // The type the dialog starts with; after a confirmed save, the type chosen.
+  // It decides the file's format and the extension appended to a name typed
+  // without one.
+  SaveFileType FileType = SaveFileType::kPcmData;
 
-  // Shows the modal dialog over `parent`. On confirmation FileName becomes the
-  // chosen path and true is returned; an existing file is not questioned.
+  // Shows the modal dialog over `parent`. On confirmation FileName and
+  // FileType become the chosen ones and true is returned; an existing file is
+  // not questioned.
   bool Execute(QWidget* parent);
 };
 

@@ -13,6 +13,7 @@
 #include "audio/wave_output.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/pcm_file.h"
+#include "synthesis/wav_file.h"
 #include "ui/error_box.h"
 #include "ui/unit1.h"
 
@@ -104,8 +105,13 @@ void TGenerator::SaveWaveFile1Click() {
   try {
     SignalBuffer buffer;
     GenerateSignal(ReadToneParameters(), buffer);
-    if (SaveDialog1.Execute(this))
-      SaveToFile(buffer, QFile::encodeName(SaveDialog1.FileName).toStdString());
+    if (SaveDialog1.Execute(this)) {
+      const std::string fileName = QFile::encodeName(SaveDialog1.FileName).toStdString();
+      if (SaveDialog1.FileType == SaveFileType::kWavAudio)
+        SaveToWavFile(buffer, fileName);
+      else
+        SaveToFile(buffer, fileName);
+    }
   } catch (...) {
     ShowCurrentException(this);
   }

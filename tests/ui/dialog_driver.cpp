@@ -1,7 +1,9 @@
 #include "dialog_driver.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -37,8 +39,8 @@ MessageBoxCatcher::MessageBoxCatcher()
           box->reject();
       }) {}
 
-SaveDialogAnswerer::SaveDialogAnswerer(QString fileName)
-    : driver_([this, fileName](QWidget* widget) {
+SaveDialogAnswerer::SaveDialogAnswerer(QString fileName, QString fileType)
+    : driver_([this, fileName, fileType](QWidget* widget) {
         auto* dialog = qobject_cast<QFileDialog*>(widget);
         if (dialog == nullptr) return;
         SeenSaveDialog seen;
@@ -46,12 +48,25 @@ SaveDialogAnswerer::SaveDialogAnswerer(QString fileName)
         seen.selectedFile = selected.isEmpty() ? QString() : selected.front();
         seen.defaultSuffix = dialog->defaultSuffix();
         seen.nameFilters = dialog->nameFilters();
+        seen.selectedNameFilter = dialog->selectedNameFilter();
         seen.confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         seen.saves = dialog->acceptMode() == QFileDialog::AcceptSave;
         seen_.push_back(seen);
         if (fileName.isNull()) {
           dialog->reject();
           return;
+        }
+        if (!fileType.isNull()) {
+          auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+          const int index = static_cast<int>(dialog->nameFilters().indexOf(fileType));
+          if (types == nullptr || index < 0) {
+            ADD_FAILURE() << "no file type " << fileType.toStdString();
+          } else {
+            // What a pick in the list does: both activation signals.
+            types->setCurrentIndex(index);
+            emit types->activated(index);
+            emit types->textActivated(types->itemText(index));
+          }
         }
         // Typed into the name field, as a user would.
         if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))

@@ -56,15 +56,17 @@ struct SeenSaveDialog {
   QString selectedFile;  // the name the dialog starts with
   QString defaultSuffix;
   QStringList nameFilters;
+  QString selectedNameFilter;  // the file type shown, by its description
   bool confirmsOverwrite = true;
   bool saves = false;  // accept mode is Save
 };
 
 // Answers every save dialog: with `fileName` typed and confirmed, or cancelled
-// when `fileName` is null.
+// when `fileName` is null. A `fileType` given is picked from the list of types
+// first, as a user would.
 class SaveDialogAnswerer {
  public:
-  explicit SaveDialogAnswerer(QString fileName);
+  explicit SaveDialogAnswerer(QString fileName, QString fileType = QString());
   const std::vector<SeenSaveDialog>& Seen() const { return seen_; }
   bool LeftOpen() const { return driver_.LeftOpen(); }
 

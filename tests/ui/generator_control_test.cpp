@@ -29,6 +29,7 @@
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 #include "tests/support/samples.h"
+#include "tests/support/wav_reader.h"
 #include "ui/spin_button.h"
 
 namespace sonavel::test {
@@ -504,7 +505,9 @@ TEST_F(SaveAsTest, WritesTheSignalByteForByteAndRemembersThePath) {
     EXPECT_TRUE(dialog.saves);
     EXPECT_EQ(dialog.selectedFile, QDir::current().absoluteFilePath(QStringLiteral("signal.pcm")));
     EXPECT_EQ(dialog.defaultSuffix, QStringLiteral("pcm"));
-    EXPECT_EQ(dialog.nameFilters, QStringList{QStringLiteral("PCM-Data (*.pcm)")});
+    EXPECT_EQ(dialog.nameFilters, (QStringList{QStringLiteral("PCM-Data (*.pcm)"),
+                                               QStringLiteral("WAV audio (*.wav)")}));
+    EXPECT_EQ(dialog.selectedNameFilter, QStringLiteral("PCM-Data"));
     EXPECT_FALSE(dialog.confirmsOverwrite);
   }
   const QString saved = typed + QStringLiteral(".pcm");
@@ -520,6 +523,48 @@ TEST_F(SaveAsTest, WritesTheSignalByteForByteAndRemembersThePath) {
   ASSERT_EQ(again.Seen().size(), 1u);
   EXPECT_EQ(again.Seen()[0].selectedFile, saved);
   EXPECT_EQ(Contents(saved), Bytes(Constant(1000, -3, 2)));
+}
+
+// The type chosen decides the format and the extension of a bare name, and
+// the next save starts with it.
+TEST_F(SaveAsTest, TheChosenFileTypeDecidesTheFormat) {
+  TGenerator& w = Window();
+  ASSERT_TRUE(folder_.isValid());
+  ShowPage(1);
+  w.WaveForm->setCurrentIndex(1);
+  w.Amplitude->setText(QStringLiteral("-6"));
+  const QByteArray sweep = Bytes({100, 10000, 3 * 44100, 1, GainOf(-6)});
+  const QString wav = folder_.filePath(QStringLiteral("sweep.wav"));
+  {
+    SaveDialogAnswerer answer(folder_.filePath(QStringLiteral("sweep")),
+                              QStringLiteral("WAV audio (*.wav)"));
+    w.SaveWaveFile1->trigger();
+    ASSERT_EQ(answer.Seen().size(), 1u);
+  }
+  EXPECT_EQ(w.SaveDialog1.FileType, SaveFileType::kWavAudio);
+  EXPECT_EQ(w.SaveDialog1.FileName, wav);
+  const test::WavReading read = test::ReadWithPythonWave(wav.toStdString());
+  EXPECT_EQ(read.channels, 1);
+  EXPECT_EQ(read.sampleWidth, 2);
+  EXPECT_EQ(read.frameRate, 44100);
+  EXPECT_EQ(read.frameCount, 3 * 44100);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(read.frames.data()),
+                       static_cast<qsizetype>(read.frames.size())),
+            sweep);
+  EXPECT_EQ(Contents(wav).size(), 44 + sweep.size());
+
+  // Back to raw PCM: the dialog starts where the last save left it.
+  {
+    SaveDialogAnswerer answer(folder_.filePath(QStringLiteral("raw")),
+                              QStringLiteral("PCM-Data (*.pcm)"));
+    w.SaveWaveFile1->trigger();
+    ASSERT_EQ(answer.Seen().size(), 1u);
+    EXPECT_EQ(answer.Seen()[0].selectedFile, wav);
+    EXPECT_EQ(answer.Seen()[0].selectedNameFilter, QStringLiteral("WAV audio"));
+    EXPECT_EQ(answer.Seen()[0].defaultSuffix, QStringLiteral("wav"));
+  }
+  EXPECT_EQ(Contents(folder_.filePath(QStringLiteral("raw.pcm"))), sweep);
+  ExpectIdle();
 }
 
 TEST_F(SaveAsTest, StopsARunningToneAndLeavesTheGeneratorIdle) {
