@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "synthesis/error.h"
@@ -230,6 +231,26 @@ TEST(RuntimeMath, SineBeyondTheInstructionRangeIsZero) {
   EXPECT_EQ(x87::Sin(-0x1p63L), 0.0L);
   EXPECT_NE(x87::Sin(0x1p62L), 0.0L);
   EXPECT_EQ(x87::Sin(0.0L), 0.0L);
+}
+
+TEST(RuntimeMath, RoundToIntegerTakesTiesToEven) {
+  const struct {
+    long double x;
+    long long rounded;
+  } cases[] = {{2.5L, 2},
+               {3.5L, 4},
+               {-2.5L, -2},
+               {-3.5L, -4},
+               {0.5L, 0},
+               {-0.5L, 0},
+               {2.5L - 0x1p-62L, 2},
+               {2.5L + 0x1p-62L, 3},
+               {32767.5L, 32768},
+               {-32766.5L, -32766},
+               {0x1p63L, LLONG_MIN},  // beyond the range: the integer indefinite
+               {std::numeric_limits<long double>::quiet_NaN(), LLONG_MIN}};
+  for (const auto& c : cases)
+    EXPECT_EQ(x87::RoundToInteger(c.x), c.rounded) << static_cast<double>(c.x);
 }
 
 TEST(TriangleValue, FollowsTheSine) {

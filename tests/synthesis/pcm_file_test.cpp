@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 #include "tests/support/error_message.h"
+#include "tests/synthesis/failing_close.h"
 
 namespace sonavel {
 namespace {
@@ -89,6 +91,18 @@ TEST_F(PcmFile, AFullDeviceIsAStreamWriteError) {
   ASSERT_TRUE(fs::exists("/dev/full"));
   EXPECT_EQ(MessageOf(ConstantSine(1000), "/dev/full"), "Stream write error");
   EXPECT_EQ(MessageOf(SignalBuffer(), "/dev/full"), "no error");  // nothing to write
+}
+
+TEST_F(PcmFile, AFailingCloseIsAStreamWriteError) {
+  // A file system may refuse the data only when the file is closed.
+  const SignalBuffer buffer = ConstantSine(1000);
+  const fs::path path = dir_ / "signal.pcm";
+  test::FailNextClose(EIO);
+  EXPECT_EQ(MessageOf(buffer, path.string()), "Stream write error");
+  // An interrupted close has still closed the file and lost nothing.
+  test::FailNextClose(EINTR);
+  EXPECT_EQ(MessageOf(buffer, path.string()), "no error");
+  EXPECT_EQ(Read(path), std::vector<std::uint8_t>(buffer.Data(), buffer.Data() + buffer.Size()));
 }
 
 }  // namespace
