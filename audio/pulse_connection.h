@@ -2,14 +2,20 @@
 
 // The process's one connection to the sound server and the libpulse main-loop
 // thread that runs every server callback. Created on first use and kept for
-// the life of the process; it reconnects on demand after the server went away.
+// the life of the process. While connected it follows the server's sinks and
+// default sink; after the server went away it connects again on demand, and
+// now and then when polled (a server is never started).
 //
 // Every member (and every libpulse call on a context or stream) needs the
 // main-loop lock, taken with PulseConnection::Lock from outside the main-loop
 // thread. Callbacks run on the main-loop thread with the lock already held.
+// New connections are only made from callers' threads, never from the
+// main-loop thread, so that the server's address is read where the caller
+// set it.
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -18,18 +24,30 @@
 
 namespace sonavel {
 
-// One call's claim on the server's time (see kServerWait and kCallLimit in
-// wave_out.h): it waits while the server keeps answering and gives up once the
-// server has been silent for kServerWait, or at kCallLimit from its start.
+// How long a call waits for the server's next answer, and in all: a call
+// waits while the server keeps answering, however slowly on a busy machine,
+// and gives up once the server has been silent for kServerWait, or at
+// kCallLimit from its start. So a hung server costs a call about kServerWait
+// and a missing one nothing.
+inline constexpr std::chrono::milliseconds kServerWait{100};
+inline constexpr std::chrono::milliseconds kCallLimit{1000};
+// How often a lost server is looked for again when polled.
+inline constexpr std::chrono::milliseconds kReconnectPause{250};
+
+// One call's claim on the server's time.
 struct Call {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
 struct SinkInfo {
   std::string name;         // the server's name, for connecting a stream
-  std::string description;  // what a desktop's sound settings show
+  std::string description;  // what a desktop's sound settings show, whole
   std::uint8_t channels = 0;
+  bool operator==(const SinkInfo&) const = default;
 };
+
+// Why there is no usable connection.
+enum class ServerAbsence { kNotRunning, kNotAnswering };
 
 class PulseConnection {
  public:
@@ -64,14 +82,27 @@ class PulseConnection {
 
   // The context, once connected; connects first when there is none or the
   // last one failed. Null when the server cannot be reached in the call's
-  // time (the connection attempt goes on in the background).
+  // time (the connection attempt goes on in the background); Absence() then
+  // tells why.
   pa_context* Connected(const Call& call);
+  ServerAbsence Absence() const;
 
-  // The server's sinks in its own order; nothing when it did not answer in
-  // the call's time.
+  // The server's sinks, its default sink first, then the others in the
+  // server's order; asks the server. Nothing when it did not answer in the
+  // call's time.
   std::optional<std::vector<SinkInfo>> ListSinks(const Call& call);
+  // The same as last heard from the server, without asking: empty while
+  // there is no server.
+  const std::vector<SinkInfo>& KnownSinks() const { return known_; }
 
-  // The sinks of the latest waveOutGetNumDevs: device numbers index this.
+  // Moves whenever the known sinks change (one added, removed or renamed,
+  // another default, the server gone or back). Readable without the lock.
+  std::uint64_t Changes() const { return changes_.load(); }
+  // Looks for a lost server again, at most every kReconnectPause; never
+  // waits. Returns Changes().
+  std::uint64_t Poll();
+
+  // The sinks of the latest device listing: device numbers index this.
   std::vector<SinkInfo> devices;
   bool devicesListed = false;
 
@@ -81,12 +112,37 @@ class PulseConnection {
   std::chrono::steady_clock::time_point GiveUpTime(const Call& call) const;
   // Blocks until a Wake or the call gives up; false once it has.
   bool WaitOnce(const Call& call);
+  void StartContext();
   void DropContext();
+  bool ContextGood() const;
+  // Asks for the sinks and the default sink; Known() follows once both came.
+  void Refresh();
+  void RefreshDone();
+  void SetKnown(std::vector<SinkInfo> sinks);
   static void OnContextState(pa_context* context, void* self);
+  static void OnEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index,
+                      void* self);
+  static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self);
+  static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self);
 
   pa_threaded_mainloop* loop_;
   pa_context* context_ = nullptr;
   std::chrono::steady_clock::time_point lastAnswer_;
+  std::chrono::steady_clock::time_point nextAttempt_;
+
+  // The refresh in flight: how many answers are still due, what came so far,
+  // and whether another refresh was asked for meanwhile.
+  int refreshPending_ = 0;
+  bool refreshAgain_ = false;
+  std::uint64_t refreshes_ = 0;  // completed ones
+  std::string refreshDefault_;
+  std::vector<SinkInfo> refreshSinks_;
+
+  std::vector<SinkInfo> known_;
+  std::atomic<std::uint64_t> changes_{0};
 };
+
+// The sinks in list order: `defaultName`'s sink first, the rest as given.
+std::vector<SinkInfo> DefaultFirst(std::vector<SinkInfo> sinks, const std::string& defaultName);
 
 }  // namespace sonavel

@@ -76,6 +76,36 @@ MMRESULT waveOutGetDevCapsA(UINT uDeviceID, WAVEOUTCAPSA* pwoc, UINT cbwoc) {
   return MMSYSERR_NOERROR;
 }
 
+UINT waveOutGetKnownDevs() {
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  pulse.devices = pulse.KnownSinks();
+  pulse.devicesListed = true;
+  return static_cast<UINT>(pulse.devices.size());
+}
+
+MMRESULT waveOutGetDevNames(UINT uDeviceID, std::string* description, std::string* serverName) {
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  if (uDeviceID >= pulse.devices.size()) return MMSYSERR_BADDEVICEID;
+  const SinkInfo& sink = pulse.devices[uDeviceID];
+  if (description) *description = sink.description;
+  if (serverName) *serverName = sink.name;
+  return MMSYSERR_NOERROR;
+}
+
+std::uint64_t waveOutGetDevChanges() {
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  return pulse.Poll();
+}
+
+MMRESULT waveOutGetError(HWAVEOUT hwo) {
+  PulseConnection::Lock lock(PulseConnection::Instance());
+  if (!IsOpen(hwo)) return MMSYSERR_INVALHANDLE;
+  return hwo->Failure();
+}
+
 MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
                      DWORD_PTR dwInstance, DWORD fdwOpen) {
   if (!phwo || !pwfx) return MMSYSERR_INVALPARAM;
@@ -88,6 +118,12 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, D
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
   const Call call;
+  // Without a server there is no device to speak of.
+  pa_context* context = pulse.Connected(call);
+  if (!context) {
+    return pulse.Absence() == ServerAbsence::kNotAnswering ? MMSYSERR_NOTENABLED
+                                                           : MMSYSERR_NODRIVER;
+  }
   std::string sinkName;
   if (uDeviceID != WAVE_MAPPER) {
     if (!pulse.devicesListed) {
@@ -97,8 +133,6 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, D
     if (uDeviceID >= pulse.devices.size()) return MMSYSERR_BADDEVICEID;
     sinkName = pulse.devices[uDeviceID].name;
   }
-  pa_context* context = pulse.Connected(call);
-  if (!context) return MMSYSERR_NODRIVER;
 
   auto* device = new WaveOutDevice(pulse, context, sampleSpec, std::move(sinkName));
   const MMRESULT result = device->Connect(call);

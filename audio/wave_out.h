@@ -5,11 +5,11 @@
 // main loop). Devices are the server's sinks, in the order the server lists
 // them; WAVE_MAPPER is the server's default sink.
 //
-// Every call returns promptly. A call gives up on the server once it has not
-// answered for kServerWait, so a hung server costs a call about that long and
-// a missing one nothing (the device list is then empty and opening fails at
-// once); a server that keeps answering, however slowly on a busy machine, is
-// waited for up to kCallLimit in all. A server is never started.
+// Every call returns promptly: a call that needs the server gives up on it as
+// the server connection's time-outs say (audio/pulse_connection.h), so a hung
+// server costs a call a tenth of a second and a missing one nothing (the
+// device list is then empty and opening fails at once). A server is never
+// started.
 //
 // Thread model: the functions may be called from any one thread at a time (the
 // user-interface thread). The layer writes a queued header's dwFlags from its
@@ -18,8 +18,8 @@
 // the data unchanged until the header is done.
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace sonavel {
 
@@ -35,18 +35,14 @@ class WaveOutDevice;
 // An open output device; null when no device is open.
 using HWAVEOUT = WaveOutDevice*;
 
-// How long a call waits for the server's next answer, and in all.
-inline constexpr std::chrono::milliseconds kServerWait{100};
-inline constexpr std::chrono::milliseconds kCallLimit{1000};
-
 // Result codes.
 inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
 inline constexpr MMRESULT MMSYSERR_ERROR = 1;        // unspecified failure
-inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;  // no such device
+inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;  // no such device (or no longer)
+inline constexpr MMRESULT MMSYSERR_NOTENABLED = 3;   // the sound server does not answer
 inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;  // not an open device
 inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;     // no sound server
 inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
-inline constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
 inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
 inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 inline constexpr MMRESULT WAVERR_BADFORMAT = 32;     // format not playable
@@ -118,11 +114,37 @@ UINT waveOutGetNumDevs();
 // Copies at most `cbwoc` bytes of the record.
 MMRESULT waveOutGetDevCapsA(UINT uDeviceID, WAVEOUTCAPSA* pwoc, UINT cbwoc);
 
+// --- Beyond the classic functions ---
+
+// The number of output devices as last heard from the server, without asking
+// it: never waits. Device numbers refer to this list from now on, as after
+// waveOutGetNumDevs. The list follows the server while it is connected.
+UINT waveOutGetKnownDevs();
+
+// Device `uDeviceID` of the latest list: the server's whole description
+// (UTF-8, what the user knows the device by) and the server's own name for it
+// (which stays the same while the device exists).
+MMRESULT waveOutGetDevNames(UINT uDeviceID, std::string* description, std::string* serverName);
+
+// A count that moves whenever the server's devices change as last heard: one
+// added, removed or renamed, another default, the server gone or back. Also
+// looks for a lost server again now and then, so poll it. Never waits.
+std::uint64_t waveOutGetDevChanges();
+
+// Why the device stopped playing by itself: MMSYSERR_NOERROR while it plays
+// (or has played out); MMSYSERR_NODRIVER once the server went away;
+// MMSYSERR_BADDEVICEID once its device was removed; MMSYSERR_ERROR for
+// anything else. Its queued headers are then done.
+MMRESULT waveOutGetError(HWAVEOUT hwo);
+
 // Opens device `uDeviceID` (or WAVE_MAPPER) for `pwfx`. Only CALLBACK_NULL is
 // supported; dwCallback and dwInstance must be 0. Sets *phwo to the new handle,
-// or to null on failure. When the server does not confirm the device in time,
-// the open carries on in the background and a later failure marks the queued
-// headers done.
+// or to null on failure: MMSYSERR_NODRIVER when no server runs,
+// MMSYSERR_NOTENABLED when it does not answer, MMSYSERR_BADDEVICEID when the
+// device is not (or no longer) there. A numbered device plays on that device
+// only and fails when it goes; WAVE_MAPPER follows the server's default. When
+// the server does not confirm the device in time, the open carries on in the
+// background and a later failure marks the queued headers done.
 MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
                      DWORD_PTR dwInstance, DWORD fdwOpen);
 
@@ -135,8 +157,10 @@ MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh);
 // away. A header with no whole frame of data is done at once.
 MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh);
 
-// Silences the device at once (what the server holds is dropped, never
-// drained) and marks every queued header done. The device stays open.
+// Stops the device at once and marks every queued header done. The sound does
+// not break off: from the sample the server is about to play it fades out
+// within 5 ms, and the rest of what the server holds is dropped. Every sample
+// before the fade is the buffer's. The device stays open.
 MMRESULT waveOutReset(HWAVEOUT hwo);
 
 // Clears WHDR_PREPARED; WAVERR_STILLPLAYING while the header is queued.

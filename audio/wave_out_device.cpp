@@ -71,15 +71,29 @@ MMRESULT WaveOutDevice::Connect(const Call& call) {
   attributes.prebuf = static_cast<std::uint32_t>(-1);
   attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRefillPeriod, &sampleSpec_));
   attributes.fragsize = static_cast<std::uint32_t>(-1);
+  // A chosen device plays there or nowhere: should it go, the stream fails
+  // instead of moving on to another output unasked.
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
+                                                    (sinkName_.empty() ? 0 : PA_STREAM_DONT_MOVE));
   if (pa_stream_connect_playback(stream_, sinkName_.empty() ? nullptr : sinkName_.c_str(),
-                                 &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
+                                 &attributes, flags, nullptr, nullptr) < 0) {
     return MMSYSERR_ERROR;
   }
   connection_.WaitUntil([this] { return pa_stream_get_state(stream_) != PA_STREAM_CREATING; },
                         call);
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) return MMSYSERR_NOERROR;
-  switch (pa_context_errno(pa_stream_get_context(stream_))) {
-    case PA_ERR_NOENTITY:
+  return failure_ != MMSYSERR_NOERROR ? failure_ : MMSYSERR_ERROR;
+}
+
+MMRESULT WaveOutDevice::FailureOf(pa_stream* stream) {
+  // Only while the stream is still linked to its context: in its state
+  // callback.
+  pa_context* context = pa_stream_get_context(stream);
+  if (!context) return MMSYSERR_ERROR;
+  if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) return MMSYSERR_NODRIVER;
+  switch (pa_context_errno(context)) {
+    case PA_ERR_NOENTITY:  // not there
+    case PA_ERR_KILLED:    // removed while in use
       return MMSYSERR_BADDEVICEID;
     case PA_ERR_NOTSUPPORTED:
     case PA_ERR_INVALID:
@@ -179,6 +193,7 @@ void WaveOutDevice::OnState(pa_stream* stream, void* self) {
     device->Feed();
   } else if (!PA_STREAM_IS_GOOD(state)) {
     // The stream failed or the server went away: nothing more will play.
+    if (state == PA_STREAM_FAILED) device->failure_ = FailureOf(stream);
     device->CancelDrain();
     device->FinishAll();
   }

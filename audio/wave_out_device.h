@@ -37,6 +37,9 @@ class WaveOutDevice {
   // Drops what the server holds for the stream and marks every header done.
   void Reset();
 
+  // Why the stream stopped by itself (see waveOutGetError).
+  MMRESULT Failure() const { return failure_; }
+
   // True while a header is queued and not done.
   bool Busy() const { return !queue_.empty() || !written_.empty(); }
 
@@ -52,6 +55,8 @@ class WaveOutDevice {
   void CancelDrain();
   void FinishAll();
 
+  // Why a stream failed, as a result code.
+  static MMRESULT FailureOf(pa_stream* stream);
   static void OnState(pa_stream* stream, void* self);
   static void OnWritable(pa_stream* stream, std::size_t bytes, void* self);
   static void OnDrained(pa_stream* stream, int success, void* self);
@@ -63,6 +68,7 @@ class WaveOutDevice {
   pa_sample_spec sampleSpec_;
   std::string sinkName_;
   bool corked_ = false;
+  MMRESULT failure_ = MMSYSERR_NOERROR;
 
   // Headers not yet handed to the server in full, first one being read.
   std::deque<QueuedHeader> queue_;

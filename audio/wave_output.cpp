@@ -1,24 +1,80 @@
 #include "audio/wave_output.h"
 
-#include "synthesis/signal_format.h"
-
 #include <cstring>
+
+#include "audio/wave_out.h"
+#include "synthesis/error.h"
+#include "synthesis/signal_format.h"
 
 namespace sonavel {
 
+namespace {
+
+// The module's state: one format, one header, one open device at a time.
 WAVEFORMATEX WaveFormat{};
 WAVEHDR WaveHeader{};
 HWAVEOUT WaveOutHandle = nullptr;
+// What the device was opened as, for messages about it.
+std::string PlayingOn;
+
+constexpr DWORD kLoopForever = 0xFFFFFFFFu;
+
+std::vector<OutputDevice> Devices(UINT count) {
+  std::vector<OutputDevice> devices(count);
+  for (UINT device = 0; device < count; ++device)
+    waveOutGetDevNames(device, &devices[device].description, &devices[device].name);
+  return devices;
+}
+
+std::string NoLongerAvailable(const std::string& description) {
+  return "The sound output '" + description + "' is no longer available";
+}
+
+// The message for a device that failed to start.
+std::string MessageFor(MMRESULT result, const std::string& description) {
+  switch (result) {
+    case MMSYSERR_NODRIVER:
+      return "No sound output: the sound server is not running";
+    case MMSYSERR_NOTENABLED:
+      return "No sound output: the sound server does not answer";
+    case MMSYSERR_BADDEVICEID:
+      return description.empty() ? "No sound output: the sound server has no outputs"
+                                 : NoLongerAvailable(description);
+    case WAVERR_BADFORMAT:
+      return "No sound output: the sound server cannot play 16-bit mono sound at 44100 Hz";
+    default:
+      return "No sound output: the sound server refused to play";
+  }
+}
+
+// The message for a device that stopped playing by itself.
+std::string FailureMessage(MMRESULT failure, const std::string& description) {
+  switch (failure) {
+    case MMSYSERR_NODRIVER:
+      return "The sound stopped: the sound server went away";
+    case MMSYSERR_BADDEVICEID:
+      return description.empty() ? "The sound stopped: the sound output went away"
+                                 : NoLongerAvailable(description);
+    default:
+      return "The sound stopped: the sound server ended the output";
+  }
+}
+
+}  // namespace
 
 std::vector<std::string> ListDevices() {
   std::vector<std::string> names;
-  const UINT count = waveOutGetNumDevs();
-  for (UINT device = 0; device < count; ++device) {
-    WAVEOUTCAPSA caps{};
-    waveOutGetDevCapsA(device, &caps, sizeof caps);
-    names.emplace_back(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
-  }
+  for (OutputDevice& device : Devices(waveOutGetNumDevs()))
+    names.push_back(std::move(device.description));
   return names;
+}
+
+std::vector<OutputDevice> ListKnownDevices() {
+  return Devices(waveOutGetKnownDevs());
+}
+
+std::uint64_t DeviceChanges() {
+  return waveOutGetDevChanges();
 }
 
 void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop) {
@@ -30,24 +86,38 @@ void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop) {
   WaveFormat.wBitsPerSample = kBitsPerSample;
   WaveFormat.cbSize = 0;
 
-  // An empty buffer has no data to point at.
-  WaveHeader.lpData =
-      buffer.Empty() ? nullptr : reinterpret_cast<char*>(const_cast<std::uint8_t*>(buffer.Data()));
+  WaveHeader.lpData = reinterpret_cast<char*>(const_cast<std::uint8_t*>(buffer.Data()));
   WaveHeader.dwBufferLength = static_cast<DWORD>(buffer.Size());
   WaveHeader.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-  WaveHeader.dwLoops = loop ? 0xFFFFFFFFu : 1u;
+  WaveHeader.dwLoops = loop ? kLoopForever : 1u;
   WaveHeader.reserved = 0;
+  WaveOutHandle = nullptr;
+
+  // Nothing to play is nothing to fail: done at once, no device opened.
+  if (buffer.Empty()) {
+    WaveHeader.dwFlags |= WHDR_DONE;
+    return;
+  }
 
   // -1 (no device selected) is WAVE_MAPPER, the default device.
-  const MMRESULT opened = waveOutOpen(&WaveOutHandle, static_cast<UINT>(deviceNumber), &WaveFormat,
-                                      0, 0, CALLBACK_NULL);
-  const MMRESULT prepared = waveOutPrepareHeader(WaveOutHandle, &WaveHeader, sizeof(WAVEHDR));
-  const MMRESULT written = waveOutWrite(WaveOutHandle, &WaveHeader, sizeof(WAVEHDR));
-
-  // A buffer that never reached the device will never be played out: mark it
-  // done now, so that a wait for the end of a one-shot tone ends at once.
-  if (opened != MMSYSERR_NOERROR || prepared != MMSYSERR_NOERROR || written != MMSYSERR_NOERROR) {
+  const auto device = static_cast<UINT>(deviceNumber);
+  MMRESULT result = waveOutOpen(&WaveOutHandle, device, &WaveFormat, 0, 0, CALLBACK_NULL);
+  PlayingOn.clear();
+  const bool named =
+      device != WAVE_MAPPER && waveOutGetDevNames(device, &PlayingOn, nullptr) == MMSYSERR_NOERROR;
+  if (result == MMSYSERR_BADDEVICEID && device != WAVE_MAPPER && !named) {
     WaveHeader.dwFlags |= WHDR_DONE;
+    throw Error("No sound output: there is no output number " + std::to_string(deviceNumber + 1));
+  }
+  if (result == MMSYSERR_NOERROR)
+    result = waveOutPrepareHeader(WaveOutHandle, &WaveHeader, sizeof(WAVEHDR));
+  if (result == MMSYSERR_NOERROR)
+    result = waveOutWrite(WaveOutHandle, &WaveHeader, sizeof(WAVEHDR));
+  if (result != MMSYSERR_NOERROR) {
+    // Never queued, so never played out: done now, and the device closed.
+    WaveHeader.dwFlags |= WHDR_DONE;
+    StopDevice();
+    throw Error(MessageFor(result, PlayingOn));
   }
 }
 
@@ -55,10 +125,19 @@ bool IsDone() {
   return (WaveHeader.dwFlags.load() & WHDR_DONE) != 0;
 }
 
+std::string OutputFailure() {
+  if (!WaveOutHandle) return {};
+  const MMRESULT failure = waveOutGetError(WaveOutHandle);
+  if (failure == MMSYSERR_NOERROR || failure == MMSYSERR_INVALHANDLE) return {};
+  return FailureMessage(failure, PlayingOn);
+}
+
 void StopDevice() {
+  if (!WaveOutHandle) return;
   waveOutReset(WaveOutHandle);
   waveOutUnprepareHeader(WaveOutHandle, &WaveHeader, sizeof(WAVEHDR));
   waveOutClose(WaveOutHandle);
+  WaveOutHandle = nullptr;
 }
 
 }  // namespace sonavel

@@ -4,31 +4,55 @@
 // whole signal is queued as one buffer with one header, and the device itself
 // repeats it when looping. One instance per process; user-interface thread only.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "audio/wave_out.h"
 #include "synthesis/signal_buffer.h"
 
 namespace sonavel {
 
-extern WAVEFORMATEX WaveFormat;
-extern WAVEHDR WaveHeader;
-extern HWAVEOUT WaveOutHandle;
+// An output device as the sound server knows it.
+struct OutputDevice {
+  std::string name;         // the server's own name: the same while the device exists
+  std::string description;  // what the user knows it by, whole (UTF-8)
+  bool operator==(const OutputDevice&) const = default;
+};
 
-// The output devices' names; a name's position is its device number.
+// The output devices' names (descriptions): the server's default output
+// first, then the others in the server's order. A name's position is its
+// device number. Asks the server; empty when there is none.
 std::vector<std::string> ListDevices();
 
-// Opens device `deviceNumber` (-1: the default device), prepares the one header
-// over `buffer` and queues it, looped for ever or played once. The buffer must
-// stay unchanged until StopDevice has returned.
+// The output devices as last heard from the server, in the same order,
+// without asking it: never waits. Device numbers refer to this list from now
+// on, as after ListDevices.
+std::vector<OutputDevice> ListKnownDevices();
+
+// A count that moves whenever the devices change as last heard from the
+// server: one added, removed or renamed, another default, the server gone or
+// back. Poll it now and then (it also looks for a lost server); never waits.
+std::uint64_t DeviceChanges();
+
+// Opens device `deviceNumber` (-1: the server's default output), prepares the
+// one header over `buffer` and queues it, looped for ever or played once. The
+// buffer must stay unchanged until StopDevice has returned. An empty buffer
+// plays nothing and is done at once. Throws Error, with the device closed,
+// when the output cannot start: "No sound output: the sound server is not
+// running", "The sound output '<name>' is no longer available", ...
 void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop);
 
 // True once the header is done: a one-shot buffer has played out, the device
-// was reset, or the buffer could not be queued at all.
+// was stopped, or output failed (see OutputFailure).
 bool IsDone();
 
-// Resets (silences at once), unprepares and closes the device.
+// Empty while output plays (or has played out, or was stopped); once output
+// failed by itself while playing (the server went away, the device was
+// removed), the message that tells the user why.
+std::string OutputFailure();
+
+// Stops the device with a short fade (at once when it has played out),
+// unprepares the header and closes the device.
 void StopDevice();
 
 }  // namespace sonavel

@@ -60,7 +60,16 @@ void TGenerator::StartOutput() {
   ignoreLeaves_ = false;
 
   const bool loop = Loop->isChecked();
-  PlayBuffer(WaveDevice->currentIndex(), *signalBuffer_, loop);
+  try {
+    PlayBuffer(WaveDevice->currentIndex(), *signalBuffer_, loop);
+  } catch (...) {
+    // No sound can come: back to idle, and the user is told why.
+    signalBuffer_.reset();
+    playing_ = false;
+    OnButton->setText(QStringLiteral("On"));
+    ShowCurrentException(this);
+    return;
+  }
   WaveDevice->setEnabled(false);
   OnButton->setText(QStringLiteral("Off"));
   if (loop) return;

@@ -32,8 +32,9 @@ class WaveOutTest : public ::testing::Test {
 TEST_F(WaveOutTest, CapabilitiesComeFromTheLatestDeviceList) {
   ASSERT_EQ(waveOutGetNumDevs(), 2u);
   WAVEOUTCAPSA caps{};
+  // The default output (B) comes first.
   ASSERT_EQ(waveOutGetDevCapsA(1, &caps, sizeof caps), MMSYSERR_NOERROR);
-  EXPECT_STREQ(caps.szPname, "Sonavel Test Output B");
+  EXPECT_STREQ(caps.szPname, "Sonavel Test Output A");
   EXPECT_EQ(caps.wChannels, 1);
   EXPECT_EQ(waveOutGetDevCapsA(2, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
   EXPECT_EQ(waveOutGetDevCapsA(WAVE_MAPPER, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
@@ -107,7 +108,7 @@ TEST_F(WaveOutTest, HeaderGoesThroughPrepareWriteResetUnprepare) {
 }
 
 TEST_F(WaveOutTest, HeadersPlayBackToBackInTheOrderWritten) {
-  test::MonitorRecorder recorder(server_, server_.Sinks()[0].name);
+  test::MonitorRecorder recorder(server_, server_.DefaultSink().name);
   ASSERT_EQ(waveOutGetNumDevs(), 2u);
   const SignalBuffer first = test::NoiseBuffer(2205, 31);
   const SignalBuffer second = test::NoiseBuffer(3001, 32);
@@ -140,7 +141,8 @@ TEST(WaveOutNoServerTest, NoDevicesAndOpenFailsAtOnce) {
   EXPECT_EQ(waveOutGetNumDevs(), 0u);
   HWAVEOUT handle = nullptr;
   EXPECT_EQ(waveOutOpen(&handle, WAVE_MAPPER, &kCdMono, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
-  EXPECT_EQ(waveOutOpen(&handle, 0, &kCdMono, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(waveOutOpen(&handle, 0, &kCdMono, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER)
+      << "without a server, no device is there to be missing";
   EXPECT_EQ(handle, nullptr);
 }
 

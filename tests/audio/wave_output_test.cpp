@@ -7,6 +7,7 @@
 
 #include "synthesis/generate_signal.h"
 #include "tests/audio/test_signals.h"
+#include "tests/support/error_message.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/wait.h"
 
@@ -42,18 +43,26 @@ class WaveOutputOnServerTest : public WaveOutputTest {
   PulseServer server_;
 };
 
-TEST_F(WaveOutputOnServerTest, ListsTheSinksByDescriptionInServerOrder) {
-  EXPECT_EQ(ListDevices(),
-            (std::vector<std::string>{"Sonavel Test Output A", "Sonavel Test Output B"}));
-}
+TEST(WaveOutputDeviceList, DefaultOutputFirstThenTheOthersInServerOrderWithWholeNames) {
+  // The default is neither first nor last in the server's order, and two
+  // names differ only past the 31st byte, after a character of two bytes.
+  PulseServer server({{{"out_a", "Ausgang Kopfh\xC3\xB6rer \xE2\x80\x93 Wohnzimmer links"},
+                       {"out_b", "Sonavel Test Output B"},
+                       {"out_c", "Ausgang Kopfh\xC3\xB6rer \xE2\x80\x93 Wohnzimmer rechts"}},
+                      1});
+  const std::vector<std::string> expected = {
+      "Sonavel Test Output B", "Ausgang Kopfh\xC3\xB6rer \xE2\x80\x93 Wohnzimmer links",
+      "Ausgang Kopfh\xC3\xB6rer \xE2\x80\x93 Wohnzimmer rechts"};
+  EXPECT_EQ(ListDevices(), expected);
+  const std::vector<OutputDevice> known = ListKnownDevices();
+  EXPECT_EQ(known, (std::vector<OutputDevice>{
+                       {"out_b", expected[0]}, {"out_a", expected[1]}, {"out_c", expected[2]}}));
 
-TEST(WaveOutputDeviceNames, LongNamesAreCutWithoutSplittingACharacter) {
-  // 29 ASCII bytes, then "é" (2 bytes) ends at byte 31 and "ü" would end at 33.
-  PulseServer server({{{"long_a", "Sonavel Long Device Name Test\xC3\xA9\xC3\xBC"},
-                       {"long_b", "Sonavel Long Device Name Tests\xC3\xA9"}},
-                      0});
-  EXPECT_EQ(ListDevices(), (std::vector<std::string>{"Sonavel Long Device Name Test\xC3\xA9",
-                                                     "Sonavel Long Device Name Tests"}));
+  // Another default moves to the front; device numbers follow the new list.
+  const std::uint64_t before = DeviceChanges();
+  server.SetDefaultSink("out_c");
+  ASSERT_TRUE(test::PollUntil([&] { return DeviceChanges() != before; }));
+  EXPECT_EQ(ListDevices(), (std::vector<std::string>{expected[2], expected[1], expected[0]}));
 }
 
 struct Target {
@@ -92,10 +101,10 @@ TEST_P(WaveOutputTargetTest, OneShotBufferArrivesBitExactOnItsSinkOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, WaveOutputTargetTest,
-                         ::testing::Values(Target{0, 0, 13230},   // first device: first sink
-                                           Target{1, 1, 13230},   // second device
+                         ::testing::Values(Target{0, 1, 13230},   // first device: the default sink
+                                           Target{1, 0, 13230},   // second device: the other
                                            Target{-1, 1, 13230},  // WAVE_MAPPER: default sink
-                                           Target{0, 0, 100}),  // shorter than the stream's buffer
+                                           Target{0, 1, 100}),  // shorter than the stream's buffer
                          [](const ::testing::TestParamInfo<Target>& info) {
                            const Target& t = info.param;
                            return (t.deviceNumber < 0 ? std::string("Mapper")
@@ -162,21 +171,69 @@ TEST_F(WaveOutputOnServerTest, StopSilencesALoopAtOnceAndLeavesTheHeaderDone) {
   EXPECT_GE(recorded.size() - last, 11025u) << "not silent afterwards";
 }
 
-TEST_F(WaveOutputOnServerTest, NeverQueuedBufferIsDoneAtOnce) {
-  // An empty buffer has nothing to queue: a one-shot wait must end at once.
+TEST_F(WaveOutputOnServerTest, AnEmptyBufferIsNoFailureAndADeviceThatIsNotThereIsOne) {
+  // An empty buffer has nothing to play: no error, and a one-shot wait ends
+  // at once.
   const SignalBuffer empty;
-  PlayBuffer(-1, empty, false);
+  EXPECT_EQ(test::ErrorMessageOf([&] { PlayBuffer(-1, empty, false); }), "no error");
   EXPECT_TRUE(IsDone());
+  EXPECT_EQ(OutputFailure(), "");
   StopDevice();
 
-  // A device number that does not exist fails the open.
   const SignalBuffer buffer = test::NoiseBuffer(4410, 1);
-  PlayBuffer(5, buffer, false);
+  ASSERT_EQ(ListDevices().size(), 2u);
+  EXPECT_EQ(test::ErrorMessageOf([&] { PlayBuffer(5, buffer, false); }),
+            "No sound output: there is no output number 6");
+  EXPECT_TRUE(IsDone());
+
+  // Listed, then unplugged before the start.
+  server_.RemoveSink(server_.Sinks()[0].name);
+  EXPECT_EQ(test::ErrorMessageOf([&] { PlayBuffer(1, buffer, false); }),
+            "The sound output 'Sonavel Test Output A' is no longer available");
   EXPECT_TRUE(IsDone());
 }
 
+TEST_F(WaveOutputOnServerTest, ADeviceRemovedWhilePlayingEndsTheOutputWithAMessage) {
+  ASSERT_EQ(ListDevices().size(), 2u);
+  MonitorRecorder other(server_, server_.Sinks()[1].name);
+  const SignalBuffer buffer = test::NoiseBuffer(44100, 8);
+  PlayBuffer(1, buffer, true);  // the second device: sink A
+  EXPECT_EQ(OutputFailure(), "");
+  server_.RemoveSink(server_.Sinks()[0].name);
+  ASSERT_TRUE(test::PollUntil(IsDone)) << "the header was never marked done";
+  EXPECT_EQ(OutputFailure(), "The sound output 'Sonavel Test Output A' is no longer available");
+  StopDevice();
+  EXPECT_EQ(OutputFailure(), "");
+  // The sound did not move on to the output that is left.
+  other.WaitForCount(other.Count() + 22050, kPatience);
+  const auto elsewhere = other.Recorded();
+  EXPECT_EQ(test::CountSound(elsewhere, 0, elsewhere.size()), 0u);
+}
+
+TEST_F(WaveOutputOnServerTest, DeviceChangesFollowTheServer) {
+  ASSERT_EQ(ListDevices().size(), 2u);
+  std::uint64_t seen = DeviceChanges();
+  const auto changed = [&] {
+    return test::PollUntil([&] {
+      const std::uint64_t now = DeviceChanges();
+      if (now == seen) return false;
+      seen = now;
+      return true;
+    });
+  };
+  server_.AddSink({"headset", "USB Headset"});
+  ASSERT_TRUE(changed()) << "an added output went unnoticed";
+  EXPECT_EQ(ListKnownDevices().back(), (OutputDevice{"headset", "USB Headset"}));
+  server_.RemoveSink("headset");
+  ASSERT_TRUE(changed()) << "a removed output went unnoticed";
+  EXPECT_EQ(ListKnownDevices().size(), 2u);
+  server_.Kill();
+  ASSERT_TRUE(changed()) << "the server's end went unnoticed";
+  EXPECT_TRUE(ListKnownDevices().empty());
+}
+
 TEST_F(WaveOutputOnServerTest, PlaysAgainAfterStop) {
-  MonitorRecorder recorder(server_, server_.Sinks()[0].name);
+  MonitorRecorder recorder(server_, server_.DefaultSink().name);
   const SignalBuffer first = test::NoiseBuffer(4410, 11);
   const SignalBuffer second = test::NoiseBuffer(4410, 12);
   PlayBuffer(0, first, true);
@@ -190,19 +247,37 @@ TEST_F(WaveOutputOnServerTest, PlaysAgainAfterStop) {
       kPatience));
 }
 
-TEST_F(WaveOutputTest, WithoutServerThereAreNoDevicesAndPlayReturnsAtOnce) {
+TEST_F(WaveOutputTest, WithoutServerThereAreNoDevicesAndPlayFailsAtOnce) {
   test::NoPulseServer noServer;
   const SignalBuffer buffer = test::NoiseBuffer(44100, 5);
   const Clock::time_point start = Clock::now();
   EXPECT_TRUE(ListDevices().empty());
-  PlayBuffer(-1, buffer, false);
-  EXPECT_TRUE(IsDone()) << "a one-shot wait would never end";
-  StopDevice();
-  PlayBuffer(0, buffer, true);
-  EXPECT_TRUE(IsDone());
-  StopDevice();
+  for (const bool loop : {false, true}) {
+    EXPECT_EQ(test::ErrorMessageOf([&] { PlayBuffer(-1, buffer, loop); }),
+              "No sound output: the sound server is not running");
+    EXPECT_TRUE(IsDone()) << "a one-shot wait would never end";
+    StopDevice();
+  }
   // A hang would take libpulse's 30 s time-out; this bound only tells the two apart.
   EXPECT_LT(Clock::now() - start, 5s);
+}
+
+TEST_F(WaveOutputTest, AServerStartedLateIsFoundByPolling) {
+  std::optional<test::NoPulseServer> noServer(std::in_place);
+  EXPECT_TRUE(ListDevices().empty());
+  const std::uint64_t before = DeviceChanges();
+  noServer.reset();
+  PulseServer server;
+  ASSERT_TRUE(test::PollUntil([&] { return DeviceChanges() != before; }))
+      << "the server went unnoticed";
+  EXPECT_EQ(ListKnownDevices().size(), 2u);
+  MonitorRecorder recorder(server, server.DefaultSink().name);
+  const SignalBuffer buffer = test::NoiseBuffer(4410, 6);
+  PlayBuffer(0, buffer, false);
+  ASSERT_TRUE(test::PollUntil(IsDone));
+  EXPECT_TRUE(recorder.WaitUntil(
+      [&](const auto& r) { return test::Find(r, test::SamplesOf(buffer)).has_value(); },
+      kPatience));
 }
 
 TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServesAgain) {
@@ -215,14 +290,17 @@ TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServ
                                    kPatience));
     server.Kill();
     EXPECT_TRUE(test::PollUntil(IsDone)) << "the header was never marked done";
+    EXPECT_EQ(OutputFailure(), "The sound stopped: the sound server went away");
     const Clock::time_point start = Clock::now();
     StopDevice();
     EXPECT_TRUE(ListDevices().empty());
+    EXPECT_EQ(test::ErrorMessageOf([&] { PlayBuffer(0, buffer, true); }),
+              "No sound output: the sound server is not running");
     EXPECT_LT(Clock::now() - start, 5s);
   }
   PulseServer fresh;
   EXPECT_EQ(ListDevices().size(), 2u);
-  MonitorRecorder recorder(fresh, fresh.Sinks()[0].name);
+  MonitorRecorder recorder(fresh, fresh.DefaultSink().name);
   const SignalBuffer buffer = test::NoiseBuffer(4410, 10);
   PlayBuffer(0, buffer, false);
   ASSERT_TRUE(test::PollUntil(IsDone));
@@ -241,7 +319,10 @@ TEST_F(WaveOutputOnServerTest, HungServerDoesNotHoldUpTheCaller) {
   EXPECT_TRUE(ListDevices().empty());
   EXPECT_LT(Clock::now() - start, 3s);
   start = Clock::now();
-  PlayBuffer(-1, buffer, false);
+  // The open may be confirmed late or never: either way the call returns.
+  const std::string error = test::ErrorMessageOf([&] { PlayBuffer(-1, buffer, false); });
+  EXPECT_TRUE(error == "no error" || error == "No sound output: the sound server does not answer")
+      << error;
   EXPECT_LT(Clock::now() - start, 3s);
   start = Clock::now();
   StopDevice();
@@ -250,7 +331,7 @@ TEST_F(WaveOutputOnServerTest, HungServerDoesNotHoldUpTheCaller) {
 
   server_.Resume();
   ASSERT_EQ(ListDevices().size(), 2u);
-  MonitorRecorder recorder(server_, server_.Sinks()[1].name);
+  MonitorRecorder recorder(server_, server_.Sinks()[0].name);
   PlayBuffer(1, buffer, false);
   ASSERT_TRUE(test::PollUntil(IsDone));
   EXPECT_TRUE(recorder.WaitUntil(

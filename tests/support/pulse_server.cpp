@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,16 +56,20 @@ void WriteClientConfig(const std::string& directory) {
   WriteFile(directory + "/client.conf", "autospawn = no\n");
 }
 
+// The arguments of module-null-sink for `sink`. norewinds: what the sink
+// rendered stays rendered, so its monitor holds exactly what was played.
+std::string NullSinkArguments(const NullSink& sink) {
+  return "sink_name=" + sink.name +
+         " rate=44100 format=s16le channels=1 channel_map=mono norewinds=1"
+         " sink_properties='device.description=\"" +
+         sink.description + "\"'";
+}
+
 std::string Script(const PulseServerOptions& options, const std::string& socket) {
   std::ostringstream script;
   script << ".fail\n";
-  for (const NullSink& sink : options.sinks) {
-    // norewinds: what the sink rendered stays rendered, so its monitor holds
-    // exactly what was played.
-    script << "load-module module-null-sink sink_name=" << sink.name
-           << " rate=44100 format=s16le channels=1 channel_map=mono norewinds=1"
-           << " sink_properties='device.description=\"" << sink.description << "\"'\n";
-  }
+  for (const NullSink& sink : options.sinks)
+    script << "load-module module-null-sink " << NullSinkArguments(sink) << "\n";
   script << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket << "\n";
   script << "set-default-sink " << options.sinks.at(options.defaultSink).name << "\n";
   return script.str();
@@ -271,6 +278,74 @@ void PulseServer::Pause() {
 
 void PulseServer::Resume() {
   if (Running() && kill(pid_, SIGCONT) == 0) paused_ = false;
+}
+
+namespace {
+
+// `text` as one word for the shell.
+std::string ShellWord(const std::string& text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+}  // namespace
+
+std::string PulseServer::Control(const std::string& arguments) const {
+  const std::string command = "PULSE_SERVER=" + ShellWord(address_) +
+                              " PULSE_CLIENTCONFIG=" + ShellWord(directory_ + "/client.conf") +
+                              " pactl " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot run pactl");
+  std::string output;
+  char chunk[256];
+  while (const std::size_t got = fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
+  if (pclose(pipe) != 0) throw std::runtime_error("pactl " + arguments + " failed: " + output);
+  return output;
+}
+
+void PulseServer::AddSink(const NullSink& sink) {
+  std::string module =
+      Control("load-module module-null-sink " + ShellWord(NullSinkArguments(sink)));
+  while (!module.empty() && std::isspace(static_cast<unsigned char>(module.back())))
+    module.pop_back();
+  addedModules_.emplace_back(sink.name, module);
+  options_.sinks.push_back(sink);
+}
+
+void PulseServer::RemoveSink(const std::string& name) {
+  const auto added = std::find_if(addedModules_.begin(), addedModules_.end(),
+                                  [&](const auto& entry) { return entry.first == name; });
+  if (added != addedModules_.end()) {
+    Control("unload-module " + added->second);
+    addedModules_.erase(added);
+  } else {
+    // A sink of the start script: its module is found by its arguments.
+    const std::string modules = Control("list short modules");
+    std::istringstream lines(modules);
+    std::string line;
+    std::string index;
+    while (std::getline(lines, line)) {
+      if (line.find("module-null-sink") != std::string::npos &&
+          line.find("sink_name=" + name + " ") != std::string::npos) {
+        index = line.substr(0, line.find_first_of(" \t"));
+      }
+    }
+    if (index.empty()) throw std::runtime_error("no sink " + name + " to remove");
+    Control("unload-module " + index);
+  }
+  const std::string defaultName = DefaultSink().name;
+  std::erase_if(options_.sinks, [&](const NullSink& sink) { return sink.name == name; });
+  const auto kept = std::find_if(options_.sinks.begin(), options_.sinks.end(),
+                                 [&](const NullSink& sink) { return sink.name == defaultName; });
+  options_.defaultSink = kept == options_.sinks.end() ? 0 : kept - options_.sinks.begin();
+}
+
+void PulseServer::SetDefaultSink(const std::string& name) {
+  Control("set-default-sink " + name);
+  const auto it = std::find_if(options_.sinks.begin(), options_.sinks.end(),
+                               [&](const NullSink& sink) { return sink.name == name; });
+  if (it != options_.sinks.end()) options_.defaultSink = it - options_.sinks.begin();
 }
 
 std::string PulseServer::Log() const {

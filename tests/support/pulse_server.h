@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/scoped_environment.h"
@@ -71,18 +72,28 @@ class PulseServer {
   void Pause();
   void Resume();
 
+  // Adds a null sink (as at start) while the server runs; RemoveSink removes
+  // one, as unplugging a device would; SetDefaultSink makes one the default.
+  // Each returns once the server did it; throws std::runtime_error otherwise.
+  void AddSink(const NullSink& sink);
+  void RemoveSink(const std::string& name);
+  void SetDefaultSink(const std::string& name);
+
   // The daemon's log so far.
   std::string Log() const;
 
  private:
   void Start();
   void Reap(int signal, int graceSeconds);
+  // Runs pactl against this server; returns what it printed.
+  std::string Control(const std::string& arguments) const;
 
   PulseServerOptions options_;
   std::string directory_;
   std::string address_;
   pid_t pid_ = -1;
   bool paused_ = false;
+  std::vector<std::pair<std::string, std::string>> addedModules_;  // sink name, module index
   ScopedEnvironment environment_;
 };
 

@@ -136,7 +136,7 @@ class GeneratorControlTest : public GeneratorTest {
 
 TEST_F(GeneratorControlTest, OnPlaysTheToneOnTheChosenDeviceAndOffSilencesIt) {
   TGenerator& w = Window();
-  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   PaintLog paints(w.OnButton);
 
   Click(w.OnButton);
@@ -161,7 +161,8 @@ TEST_F(GeneratorControlTest, OnPlaysTheToneOnTheChosenDeviceAndOffSilencesIt) {
 
 TEST_F(GeneratorControlTest, TheSecondDevicePlaysWhenChosen) {
   TGenerator& w = Window();
-  MonitorRecorder second(sound_, sound_.Sinks()[1].name);
+  // The second entry is the output after the default one.
+  MonitorRecorder second(sound_, sound_.Sinks()[0].name);
   w.WaveDevice->setCurrentIndex(1);
   w.WaveForm->setCurrentIndex(1);
   w.Amplitude->setText(QStringLiteral("-6"));
@@ -171,7 +172,7 @@ TEST_F(GeneratorControlTest, TheSecondDevicePlaysWhenChosen) {
 
 TEST_F(GeneratorControlTest, AOneShotToneEndsByItself) {
   TGenerator& w = Window();
-  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   w.Loop->setChecked(false);
   w.fEdit->setText(QStringLiteral("441"));
   bool sawRunning = false;
@@ -342,7 +343,7 @@ TEST_F(GeneratorControlTest, LeavingAFrequencyFieldStopsTheTone) {
 
 TEST_F(GeneratorControlTest, OffFromAFrequencyFieldRestartsWithTheCurrentValues) {
   TGenerator& w = Window();
-  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   StartLooped();
   ASSERT_TRUE(Sounds(recorder, ToneOf(Constant(1000, 0)), 64));
   TypeInto(w.Amplitude, QStringLiteral("-6"));  // counts from the next start
@@ -452,7 +453,7 @@ TEST_F(GeneratorControlTest, EveryRouteOutOfTheWaitWorks) {
 
 TEST_F(GeneratorControlTest, ALoopedStartInsideTheWaitKeepsItWaitingUntilStopped) {
   TGenerator& w = Window();
-  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   w.Loop->setChecked(false);
   bool outerReturned = false;
   bool runningLater = false;
@@ -569,7 +570,7 @@ TEST_F(SaveAsTest, TheChosenFileTypeDecidesTheFormat) {
 
 TEST_F(SaveAsTest, StopsARunningToneAndLeavesTheGeneratorIdle) {
   TGenerator& w = Window();
-  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   StartLooped();
   ASSERT_TRUE(Sounds(recorder, ToneOf(Constant(1000, 0)), 64));
   const QString path = folder_.filePath(QStringLiteral("tone.pcm"));
@@ -627,7 +628,7 @@ TEST_F(SaveAsTest, FailuresAreShownAndNothingIsAsked) {
 
 TEST_F(GeneratorControlTest, ExitClosesTheWindowAndStopsTheTone) {
   TGenerator& w = Window();
-  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   StartLooped();
   w.Exit1->trigger();
   EXPECT_FALSE(w.isVisible());
@@ -641,9 +642,9 @@ TEST_F(GeneratorControlTest, AboutAsksForTheAboutBox) {
   EXPECT_EQ(requests.count(), 1);
 }
 
-// Without a sound server the device list is empty and output "runs" silently:
-// failures of the device are not reported, and a one-shot wait does not hang.
-TEST(GeneratorWithoutSound, ListsNoDevicesAndStillStartsAndStops) {
+// Without a sound server the device list is empty, a start says so and ends
+// idle, and Save As still works.
+TEST(GeneratorWithoutSound, ListsNoDevicesAndAStartTellsWhy) {
   NoPulseServer nothing;
   TGenerator w;
   w.show();
@@ -651,19 +652,29 @@ TEST(GeneratorWithoutSound, ListsNoDevicesAndStillStartsAndStops) {
   EXPECT_EQ(w.WaveDevice->count(), 0);
   EXPECT_EQ(w.WaveDevice->currentIndex(), -1);
 
-  QTest::mouseClick(w.OnButton, Qt::LeftButton);
-  EXPECT_TRUE(w.Playing());
-  EXPECT_EQ(w.OnButton->text(), QStringLiteral("Off"));
-  QTest::mouseClick(w.OnButton, Qt::LeftButton);
-  EXPECT_FALSE(w.Playing());
+  for (const bool loop : {true, false}) {
+    w.Loop->setChecked(loop);
+    MessageBoxCatcher boxes;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(w.OnButton, Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].text,
+              QStringLiteral("No sound output: the sound server is not running."));
+    EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(w.Playing());
+    EXPECT_EQ(w.OnButton->text(), QStringLiteral("On"));
+    EXPECT_TRUE(w.OnButton->isEnabled());
+    EXPECT_TRUE(w.WaveDevice->isEnabled());
+  }
 
-  w.Loop->setChecked(false);
-  QElapsedTimer clock;
-  clock.start();
-  QTest::mouseClick(w.OnButton, Qt::LeftButton);
-  EXPECT_LT(clock.elapsed(), 5000);
-  EXPECT_FALSE(w.Playing());
-  EXPECT_EQ(w.OnButton->text(), QStringLiteral("On"));
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString file = folder.filePath(QStringLiteral("quiet.pcm"));
+  SaveDialogAnswerer answer(file);
+  w.SaveWaveFile1->trigger();
+  EXPECT_EQ(QFile(file).size(), 88200);
 }
 
 }  // namespace

@@ -61,8 +61,9 @@ TEST_F(GeneratorWindowTest, OpensWithItsDefaults) {
   EXPECT_FALSE(w.WaveForm->isEditable());
 
   ASSERT_EQ(w.WaveDevice->count(), 2);
-  EXPECT_EQ(w.WaveDevice->itemText(0), QString::fromStdString(sound_.Sinks()[0].description));
-  EXPECT_EQ(w.WaveDevice->itemText(1), QString::fromStdString(sound_.Sinks()[1].description));
+  // The default output first, then the others in the server's order.
+  EXPECT_EQ(w.WaveDevice->itemText(0), QString::fromStdString(sound_.DefaultSink().description));
+  EXPECT_EQ(w.WaveDevice->itemText(1), QString::fromStdString(sound_.Sinks()[0].description));
   EXPECT_EQ(w.WaveDevice->currentIndex(), 0);
   EXPECT_TRUE(w.WaveDevice->isEnabled());
 
