@@ -42,8 +42,8 @@ class Program : public ::testing::Test {
 };
 
 TEST_F(Program, StartsPlaysShowsAboutAndEndsCleanly) {
-  // The device list selects the first sink.
-  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  // The device list selects its first entry: the default output.
+  MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   ChildProcess program({SONAVEL_PROGRAM});
 
   // The notice comes first, captioned with the default title, and alone.
