@@ -42,4 +42,17 @@ std::size_t CountSound(std::span<const std::int16_t> samples, std::size_t begin,
       samples.begin() + static_cast<std::ptrdiff_t>(end), [](std::int16_t s) { return s != 0; }));
 }
 
+Follow FollowSignal(std::span<const std::int16_t> recorded, std::size_t at,
+                    std::span<const std::int16_t> signal, std::size_t count) {
+  std::size_t j = at;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int16_t want = signal[i % signal.size()];
+    while (j < recorded.size() && recorded[j] != want && recorded[j] == 0) ++j;
+    if (j >= recorded.size()) return {Follow::kTooShort, i, j};
+    if (recorded[j] != want) return {Follow::kDiffers, i, j};
+    ++j;
+  }
+  return {Follow::kFollows, count, j};
+}
+
 }  // namespace sonavel::test

@@ -24,4 +24,16 @@ std::optional<std::size_t> LastSound(std::span<const std::int16_t> samples);
 // Number of non-zero samples in [begin, end).
 std::size_t CountSound(std::span<const std::int16_t> samples, std::size_t begin, std::size_t end);
 
+// How far a recording from `at` on follows `count` samples of `signal`
+// repeated. A stream that a busy machine cannot keep fed may fall silent for a
+// moment and carry on; such silence is skipped. The samples themselves must
+// all arrive, in order, unchanged.
+struct Follow {
+  enum { kFollows, kDiffers, kTooShort } outcome;
+  std::size_t matched;  // samples of the signal matched
+  std::size_t end;      // index after the last matched sample
+};
+Follow FollowSignal(std::span<const std::int16_t> recorded, std::size_t at,
+                    std::span<const std::int16_t> signal, std::size_t count);
+
 }  // namespace sonavel::test

@@ -1,0 +1,47 @@
+#pragma once
+
+// What sonavel-cli is asked to do, read from its arguments. Reading checks
+// every value, so what follows can only fail at run time.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "synthesis/tone_texts.h"
+
+namespace sonavel::cli {
+
+// A command line that cannot be followed. what() is the one line the user sees
+// after the program's name, naming the option and the value.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Request {
+  enum class Action { kRun, kHelp, kVersion, kListDevices };
+  Action action = Action::kRun;
+
+  // The tone, as texts that ReadToneTexts turns into its parameters.
+  ToneTexts tone;
+
+  // Where the signal is written: none, "-" for standard output, or a file
+  // name (WAV when it ends in ".wav", raw PCM otherwise).
+  std::optional<std::string> output;
+  bool play = false;
+  bool loop = false;
+  // A device number or exact name as --list-devices shows them; none for the
+  // server's default output.
+  std::optional<std::string> device;
+};
+
+// Reads the arguments after the program's name. Throws UsageError.
+Request ReadCommandLine(int argc, char* argv[]);
+
+// True for an output file name that gets a WAV header.
+bool IsWavName(const std::string& fileName);
+
+// The text of --help.
+extern const char* const kUsage;
+
+}  // namespace sonavel::cli

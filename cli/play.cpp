@@ -1,0 +1,86 @@
+#include "cli/play.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/wave_output.h"
+#include "cli/command_line.h"
+#include "cli/progress.h"
+#include "synthesis/signal_format.h"
+
+namespace sonavel::cli {
+namespace {
+
+// How often the end of the output and a stop request are looked for: well
+// inside the promise to end within 50 ms of the last sample.
+constexpr auto kPollEvery = std::chrono::milliseconds(5);
+
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void OnStopSignal(int signal) {
+  stopSignal.store(signal);
+}
+
+// From here on SIGINT and SIGTERM ask for a stop instead of ending the
+// process, whichever thread they reach.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// Whole numbers of a decimal text that may be a device number.
+bool IsDigits(const std::string& text) {
+  if (text.empty() || text.size() > 9) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+int DeviceNumberOf(const std::optional<std::string>& device) {
+  if (!device) return -1;
+  const std::vector<std::string> names = ListDevices();
+  if (names.empty()) return -1;
+  if (IsDigits(*device)) {
+    const int number = std::stoi(*device);
+    if (number < static_cast<int>(names.size())) return number;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == *device) return static_cast<int>(i);
+  throw UsageError("--device: '" + *device + "' is not a device from --list-devices");
+}
+
+int Play(const SignalBuffer& buffer, int deviceNumber, bool loop) {
+  CatchStopSignals();
+  PlayBuffer(deviceNumber, buffer, loop);
+  const auto start = std::chrono::steady_clock::now();
+  const std::int64_t seconds = static_cast<std::int64_t>(buffer.Size()) / kBytesPerSecond;
+  bool playedOut = false;
+  {
+    Progress progress([&] {
+      const auto played =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+              .count();
+      return loop ? std::string("sonavel-cli: playing in a loop; Ctrl+C stops")
+                  : "sonavel-cli: playing " + std::to_string(played < seconds ? played : seconds) +
+                        " of " + std::to_string(seconds) + " s";
+    });
+    while (stopSignal.load() == 0 && !(playedOut = IsDone()))
+      std::this_thread::sleep_for(kPollEvery);
+  }
+  StopDevice();
+  return loop || playedOut ? 0 : stopSignal.load();
+}
+
+}  // namespace sonavel::cli

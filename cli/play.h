@@ -1,0 +1,28 @@
+#pragma once
+
+// Playing the signal from the command line, through the same wave output as
+// the window.
+
+#include <optional>
+#include <string>
+
+#include "synthesis/signal_buffer.h"
+
+namespace sonavel::cli {
+
+// The device number of a --device value: its number or its exact name as
+// --list-devices shows them; -1, the server's default output, for none. When
+// the server lists no devices at all the default is taken, so that starting
+// the output tells why there is none. Throws UsageError for a device that is
+// not listed.
+int DeviceNumberOf(const std::optional<std::string>& device);
+
+// Plays the buffer on the device: once, returning within a few milliseconds of
+// its end, or looped until SIGINT or SIGTERM. Either signal silences the
+// output at once, and the stream is closed on every path. Returns 0 when the
+// signal played out or a loop was ended by a signal, and the number of a
+// signal that cut a single play short. Throws Error when the output cannot
+// start or fails while playing.
+int Play(const SignalBuffer& buffer, int deviceNumber, bool loop);
+
+}  // namespace sonavel::cli

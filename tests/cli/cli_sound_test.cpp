@@ -1,0 +1,153 @@
+// sonavel-cli playing on a private sound server: the recording is the
+// signal, sample for sample; a single play ends the program right after its
+// last sample; a loop runs seamlessly until a signal stops it at once.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/samples.h"
+#include "tests/support/wait.h"
+
+namespace sonavel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::vector<std::int16_t> SamplesOf(const std::string& bytes) {
+  return test::SamplesOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+class CliSoundTest : public ::testing::Test {
+ protected:
+  // Waits until `recorder` holds `count` samples of `signal` (repeated) in
+  // order from its first sample on; `end` receives the index after the last.
+  static ::testing::AssertionResult Sounds(const MonitorRecorder& recorder,
+                                           const std::vector<std::int16_t>& signal,
+                                           std::size_t count, std::size_t* end = nullptr) {
+    const auto deadline = Clock::now() + kPatience;
+    Follow best{Follow::kTooShort, 0, 0};
+    std::size_t at = 0;
+    for (;;) {
+      const MonitorRecorder::Samples got = recorder.Recorded();
+      for (; at < got.size(); ++at) {
+        if (got[at] != signal[0]) continue;
+        const Follow follow = FollowSignal(got, at, signal, count);
+        if (follow.matched >= best.matched) best = follow;
+        if (follow.outcome == Follow::kFollows) {
+          if (end != nullptr) *end = follow.end;
+          return ::testing::AssertionSuccess();
+        }
+        if (follow.outcome == Follow::kTooShort) break;
+      }
+      if (Clock::now() >= deadline || recorder.Failed()) break;
+      recorder.WaitForCount(got.size() + 2205, deadline - Clock::now());
+    }
+    return ::testing::AssertionFailure()
+           << "at best " << best.matched << " of " << count << " samples arrived in order";
+  }
+
+  // Nothing but zeros reaches the sink from a quarter second after recorded
+  // sample `from` on.
+  static ::testing::AssertionResult SilentAfter(const MonitorRecorder& recorder, std::size_t from) {
+    if (!recorder.WaitForCount(from + 44100 * 3 / 4, kPatience))
+      return ::testing::AssertionFailure() << "the recording stalled";
+    const std::size_t sounding = CountSound(recorder.Recorded(), from + 44100 / 4, SIZE_MAX);
+    if (sounding != 0) return ::testing::AssertionFailure() << sounding << " samples still sound";
+    return ::testing::AssertionSuccess();
+  }
+
+  PulseServer server_;
+};
+
+TEST_F(CliSoundTest, ListsTheDevicesTheDefaultFirst) {
+  const CommandOutput run = RunCli({"--list-devices"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "0\tSonavel Test Output B\n1\tSonavel Test Output A\n");
+  EXPECT_EQ(run.err, "");
+}
+
+// Played once on the default output: every sample, then the program ends
+// within moments of the last one.
+TEST_F(CliSoundTest, PlaysOnceAndEndsRightAfterTheLastSample) {
+  MonitorRecorder recorder(server_, server_.DefaultSink().name);
+  const std::vector<std::int16_t> signal = SamplesOf(SignalBytes(2, 441, 441, 1, -6));
+  Command cli({SONAVEL_CLI, "-w", "triangular", "-f", "441", "-l", "-6"});
+  const CommandOutput run = cli.Finish();
+  const Clock::time_point ended = Clock::now();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "");
+  std::size_t end = 0;
+  ASSERT_TRUE(Sounds(recorder, signal, signal.size(), &end));
+  // The last sample reached the sink by the time its piece of recording
+  // arrived here; the program had ended by then or soon after.
+  const auto late = std::chrono::duration_cast<milliseconds>(ended - recorder.ArrivalOf(end - 1));
+  EXPECT_LE(late.count(), 150) << "ended " << late.count() << " ms after the last sample";
+  EXPECT_TRUE(SilentAfter(recorder, end));
+}
+
+// Looped on a device chosen by name or number: the passes follow each other
+// without a gap until SIGINT or SIGTERM silences the output, and the program
+// then ends with status 0. A single play that a signal cuts short stops as
+// fast and says so in its status.
+TEST_F(CliSoundTest, ASignalStopsTheSoundAtOnce) {
+  const struct {
+    std::vector<std::string> arguments;
+    int signal;
+    int exitCode;
+  } cases[] = {
+      {{"--loop", "-D", "Sonavel Test Output A", "-w", "square", "-f", "1000", "-l", "-6"},
+       SIGINT,
+       0},
+      {{"-p", "--loop", "-D", "1", "-w", "square", "-f", "1000", "-l", "-6"}, SIGTERM, 0},
+      {{"-D", "1", "-w", "square", "-f", "1000", "-l", "-6", "-d", "20"}, SIGINT, 128 + SIGINT},
+  };
+  const std::vector<std::int16_t> second = SamplesOf(SignalBytes(1, 1000, 1000, 1, -6));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    MonitorRecorder recorder(server_, server_.Sinks()[0].name);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), SONAVEL_CLI);
+    Command cli(arguments);
+    // Two and a half passes of the one-second loop (or seconds of the long
+    // tone, which are the same samples).
+    ASSERT_TRUE(Sounds(recorder, second, second.size() * 5 / 2));
+    const std::size_t stoppedAt = recorder.Count();
+    ASSERT_EQ(kill(cli.Pid(), c.signal), 0);
+    const CommandOutput run = cli.Finish(kPatience);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(SilentAfter(recorder, stoppedAt));
+  }
+}
+
+TEST_F(CliSoundTest, ADeviceThatIsNotListedIsAUsageError) {
+  for (const char* device : {"2", "Sonavel Test Output", "sonavel_test_a", "-1"}) {
+    SCOPED_TRACE(device);
+    const CommandOutput run = RunCli({"-D", device});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "sonavel-cli: --device: '" + std::string(device) +
+                           "' is not a device from --list-devices\n");
+  }
+}
+
+TEST(CliWithoutSoundServer, PlayingAndListingFailWith1) {
+  NoPulseServer none;
+  const CommandOutput play = RunCli({"-f", "440"});
+  EXPECT_EQ(play.exitCode, 1);
+  EXPECT_EQ(play.err, "sonavel-cli: No sound output: the sound server is not running\n");
+  const CommandOutput list = RunCli({"--list-devices"});
+  EXPECT_EQ(list.exitCode, 1);
+  EXPECT_EQ(list.err, "sonavel-cli: No sound output: no output devices found\n");
+  EXPECT_EQ(list.out, "");
+}
+
+}  // namespace
+}  // namespace sonavel::test

@@ -1,0 +1,193 @@
+// sonavel-cli without sound: what it writes, and how it refuses.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/wav_reader.h"
+
+namespace sonavel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("sonavel-cli-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string Contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path dir_;
+};
+
+struct OutputCase {
+  std::vector<std::string> arguments;  // "FILE" stands for a file in the test's folder
+  const char* file;                    // its name; "-" for standard output
+  int waveform, f0, f1, seconds;
+  long double level;
+};
+
+// Raw PCM, to a file or to standard output, is exactly the synthesis of the
+// same parameters, and nothing else is printed.
+TEST_F(CliTest, TheOutputIsTheSynthesisOfTheSameParameters) {
+  const OutputCase cases[] = {
+      {{"-o", "FILE"}, "default.pcm", 0, 1000, 1000, 1, 0},
+      {{"-w", "square", "-f", "440", "-l", "-6", "-o", "FILE"}, "square.raw", 1, 440, 440, 1, -6},
+      {{"--wave=triangular", "--sweep=100:10000", "--output=FILE"}, "sweep", 2, 100, 10000, 3, 0},
+      {{"-s", "20000:20", "-d", "2", "-l", "-20.5", "-o", "-"}, "-", 0, 20000, 20, 2, -20.5L},
+      {{"-f", "22050", "-d", "2", "-l", "-100", "-o", "-"}, "-", 0, 22050, 22050, 2, -100},
+      {{"-wtriangular", "-f1", "-l-0.25", "-d", "4", "-oFILE"}, "low.pcm", 2, 1, 1, 4, -0.25L},
+      {{"-o", "-", "-l", "-3e1", "-w", "sine", "-f", "0997"}, "-", 0, 997, 997, 1, -30},
+  };
+  for (const OutputCase& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    const fs::path file = dir_ / c.file;
+    std::string shown;
+    for (std::string& a : arguments) {
+      if (a.size() >= 4 && a.compare(a.size() - 4, 4, "FILE") == 0)
+        a.replace(a.size() - 4, 4, file.string());
+      shown += a + " ";
+    }
+    SCOPED_TRACE(shown);
+    const CommandOutput run = RunCli(arguments);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string expected = SignalBytes(c.waveform, c.f0, c.f1, c.seconds, c.level);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.seconds) * 88200);
+    if (std::string(c.file) == "-") {
+      EXPECT_TRUE(run.out == expected) << "standard output differs";
+    } else {
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(Contents(file) == expected) << "the file differs";
+    }
+  }
+}
+
+// A name ending in .wav gets the header; Python's wave module reads it back.
+TEST_F(CliTest, AWavNameGetsAWavFile) {
+  for (const char* name : {"tone.wav", "TONE.WAV"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = dir_ / name;
+    const CommandOutput run =
+        RunCli({"-w", "square", "-s", "100:1000", "-d", "2", "-l", "-6", "-o", file.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string expected = SignalBytes(1, 100, 1000, 2, -6);
+    const WavReading wav = ReadWithPythonWave(file.string());
+    EXPECT_EQ(wav.channels, 1);
+    EXPECT_EQ(wav.sampleWidth, 2);
+    EXPECT_EQ(wav.frameRate, 44100);
+    EXPECT_EQ(wav.compression, "NONE");
+    EXPECT_EQ(wav.frameCount, 2 * 44100);
+    EXPECT_TRUE(std::string(wav.frames.begin(), wav.frames.end()) == expected);
+    EXPECT_EQ(fs::file_size(file), 44 + expected.size());
+  }
+}
+
+TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
+  const CommandOutput version = RunCli({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, std::string("sonavel-cli ") + SONAVEL_VERSION + "\n");
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(RunCli({"-V"}).out, version.out);
+
+  const CommandOutput help = RunCli({"-h"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("sonavel-cli [OPTIONS]\n", 0), 0u);
+  for (const char* option :
+       {"--wave", "--freq", "--sweep", "--duration", "--level", "--output", "--play", "--loop",
+        "--device", "--list-devices", "--help", "--version"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(RunCli({"-f", "abc", "--help"}).exitCode, 2);  // values are checked first
+  EXPECT_EQ(RunCli({"--help", "-o", "x.pcm"}).out, help.out);
+}
+
+// Every command line that cannot be followed: status 2, one line naming the
+// option and the value, nothing written anywhere.
+TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"-f", "abc"}, "--freq: 'abc' is not a whole number from 1 to 22050"},
+      {{"--freq", "0"}, "--freq: '0' is not a whole number from 1 to 22050"},
+      {{"-f", "22051"}, "--freq: '22051' is not a whole number from 1 to 22050"},
+      {{"-f", "-440"}, "--freq: '-440' is not a whole number from 1 to 22050"},
+      {{"-f", "440.5"}, "--freq: '440.5' is not a whole number from 1 to 22050"},
+      {{"-f", "$1B8"}, "--freq: '$1B8' is not a whole number from 1 to 22050"},
+      {{"-f", "99999999999999999999"},
+       "--freq: '99999999999999999999' is not a whole number from 1 to 22050"},
+      {{"-s", "100"}, "--sweep: '100' is not F0:F1, each a whole number from 1 to 22050"},
+      {{"-s", "100:"}, "--sweep: '100:' is not F0:F1, each a whole number from 1 to 22050"},
+      {{"-s", "0:100"}, "--sweep: '0:100' is not F0:F1, each a whole number from 1 to 22050"},
+      {{"-s", "1:2:3"}, "--sweep: '1:2:3' is not F0:F1, each a whole number from 1 to 22050"},
+      {{"-d", "0"}, "--duration: '0' is not a whole number from 1 to 24347"},
+      {{"-d", "24348"}, "--duration: '24348' is not a whole number from 1 to 24347"},
+      {{"-d", "1.5"}, "--duration: '1.5' is not a whole number from 1 to 24347"},
+      {{"-l", "0.1"}, "--level: '0.1' is not a number from -100 to 0"},
+      {{"-l", "-100.01"}, "--level: '-100.01' is not a number from -100 to 0"},
+      {{"-l", "-6dB"}, "--level: '-6dB' is not a number from -100 to 0"},
+      {{"-l", ""}, "--level: '' is not a number from -100 to 0"},
+      {{"-w", "saw"}, "--wave: 'saw' is not one of sine, square, triangular"},
+      {{"-w", "Sine"}, "--wave: 'Sine' is not one of sine, square, triangular"},
+      {{"-o", ""}, "--output: '' is not a file name"},
+      {{"-f", "440", "-s", "100:200"}, "--freq and --sweep cannot be used together"},
+      {{"--loop", "-o", "x.pcm"}, "--loop needs --play"},
+      {{"-D", "0", "-o", "x.pcm"}, "--device needs --play"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-px"}, "unknown option '-x'"},
+      {{"--play=yes"}, "--play: takes no value"},
+      {{"-f"}, "--freq: a value is missing"},
+      {{"--level"}, "--level: a value is missing"},
+      {{"-o", "x.pcm", "extra"}, "unexpected argument 'extra'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> arguments = c.arguments;
+    for (std::string& a : arguments)
+      if (a == "x.pcm") a = (dir_ / "x.pcm").string();
+    const CommandOutput run = RunCli(arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "sonavel-cli: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(CliTest, RunTimeFailuresExitWith1AndTheSystemsMessage) {
+  const std::string nowhere = (dir_ / "missing" / "tone.wav").string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"-o", nowhere}, "Cannot create file " + nowhere},
+      {{"-o", dir_.string()}, "Cannot create file " + dir_.string()},
+      {{"-o", "/dev/full"}, "Stream write error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const CommandOutput run = RunCli(c.arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "sonavel-cli: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace sonavel::test
