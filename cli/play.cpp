@@ -12,6 +12,7 @@
 #include "audio/wave_output.h"
 #include "cli/command_line.h"
 #include "cli/progress.h"
+#include "synthesis/error.h"
 #include "synthesis/signal_format.h"
 
 namespace sonavel::cli {
@@ -79,7 +80,10 @@ int Play(const SignalBuffer& buffer, int deviceNumber, bool loop) {
     while (stopSignal.load() == 0 && !(playedOut = IsDone()))
       std::this_thread::sleep_for(kPollEvery);
   }
+  // A device that failed while playing is done too; it tells why.
+  const std::string failure = OutputFailure();
   StopDevice();
+  if (!failure.empty()) throw Error(failure);
   return loop || playedOut ? 0 : stopSignal.load();
 }
 

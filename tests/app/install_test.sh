@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks that a Linux desktop
 # finds the program, its desktop entry, icon and metainfo, all carrying the
-# project's version; and that the Windows version resource carries it too.
+# project's version; that the command-line program and its manual page are
+# there; and that the Windows version resource carries the version too.
 # Arguments: the build directory, the expected file version, product version.
 set -euo pipefail
 build=$1 version=$2 product_version=$3
@@ -25,6 +26,15 @@ grep -qx "Icon=$id" "$desktop" || fail "desktop entry names another icon"
 grep -qx "X-Sonavel-Version=$version" "$desktop" || fail "desktop entry lacks version $version"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo lacks version $version"
 grep -q "<svg" "$icon" || fail "icon is not SVG"
+
+# The command-line program and its manual page, which renders without warnings.
+man1=$prefix/share/man/man1/sonavel-cli.1
+[ -x "$prefix/bin/sonavel-cli" ] || fail "no sonavel-cli in bin/"
+[ "$("$prefix/bin/sonavel-cli" --version)" = "sonavel-cli $version" ] || fail "sonavel-cli version"
+[ -s "$man1" ] || fail "missing $man1"
+grep -qF "sonavel-cli $version" "$man1" || fail "manual page lacks version $version"
+warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$man1" 2>&1)
+[ -z "$warnings" ] || fail "manual page: $warnings"
 
 rc=$build/app/sonavel.rc
 for line in "FILEVERSION ${version//./,}" "PRODUCTVERSION ${version//./,}" 'BLOCK "080904E4"' \

@@ -56,29 +56,6 @@ class PaintLog : public QObject {
   QPushButton* button_;
 };
 
-// How far the recording from `at` on follows `samples` samples of the looped
-// `tone`. The stream of a machine too busy to keep it fed may fall silent for
-// a moment and carry on; such silence is skipped. The samples themselves must
-// all arrive, in order, unchanged.
-struct Follow {
-  enum { kFollows, kDiffers, kTooShort } outcome;
-  std::size_t matched;  // samples of the tone matched
-  std::size_t end;      // index after the last matched sample
-};
-
-Follow FollowTone(const MonitorRecorder::Samples& got, std::size_t at,
-                  const std::vector<std::int16_t>& tone, std::size_t samples) {
-  std::size_t j = at;
-  for (std::size_t i = 0; i < samples; ++i) {
-    const std::int16_t want = tone[i % tone.size()];
-    while (j < got.size() && got[j] != want && got[j] == 0) ++j;
-    if (j >= got.size()) return {Follow::kTooShort, i, j};
-    if (got[j] != want) return {Follow::kDiffers, i, j};
-    ++j;
-  }
-  return {Follow::kFollows, samples, j};
-}
-
 class GeneratorControlTest : public GeneratorTest {
  protected:
   // Waits until the sink has played `samples` samples of the looped `tone`,
@@ -95,7 +72,7 @@ class GeneratorControlTest : public GeneratorTest {
       const MonitorRecorder::Samples got = recorder.Recorded();
       for (; at < got.size(); ++at) {
         if (got[at] != tone[0]) continue;
-        const Follow follow = FollowTone(got, at, tone, samples);
+        const Follow follow = FollowSignal(got, at, tone, samples);
         if (follow.matched >= best.matched) best = follow;
         if (follow.outcome == Follow::kFollows) {
           if (end != nullptr) *end = follow.end;
