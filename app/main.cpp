@@ -5,30 +5,18 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 
+#include "app/display_check.h"
 #include "app/startup_notice.h"
 #include "app/version.h"
 #include "ui/application_title.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 
-namespace {
-
-bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
-  if (!HasDisplay()) {
-    std::fputs("sonavel: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
-               stderr);
+  if (const std::string problem = sonavel::DisplayProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
   QApplication application(argc, argv);

@@ -5,11 +5,19 @@
 
 namespace sonavel {
 
-// Every failure the program reports is an Error whose what() is the exact text
-// the user sees (the message box may append a full stop, see ui/error_box.h).
+// Every failure the program reports is an Error whose Message() is the exact
+// text the user sees (the message box may append a full stop, see
+// ui/error_box.h). A message may hold a NUL taken from a field, so it is
+// carried as a sized string; what() stops at the first NUL.
 class Error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Error(const std::string& message) : std::runtime_error(message), message_(message) {}
+  explicit Error(const char* message) : Error(std::string(message)) {}
+
+  const std::string& Message() const noexcept { return message_; }
+
+ private:
+  std::string message_;
 };
 
 inline constexpr const char* kFloatingPointOverflow = "Floating point overflow";

@@ -10,8 +10,14 @@
 namespace sonavel {
 
 QString ErrorBoxText(const QString& message) {
-  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
-  return message;
+  QString text = message;
+  // A control character pasted into a field shows there as a blank; the box
+  // shows it the same way rather than as a missing-glyph box.
+  for (QChar& c : text) {
+    if (c.unicode() < 0x20 && c != QLatin1Char('\t')) c = QLatin1Char(' ');
+  }
+  if (!text.isEmpty() && text.back() > QLatin1Char('.')) text += QLatin1Char('.');
+  return text;
 }
 
 void ShowErrorBox(QWidget* parent, const QString& message) {
@@ -26,6 +32,9 @@ void ShowCurrentException(QWidget* parent) {
     throw;
   } catch (const std::bad_alloc&) {
     message = QStringLiteral("Out of memory");
+  } catch (const Error& error) {
+    message =
+        QString::fromUtf8(error.Message().data(), static_cast<qsizetype>(error.Message().size()));
   } catch (const std::exception& error) {
     message = QString::fromUtf8(error.what());
   } catch (...) {

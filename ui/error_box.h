@@ -9,9 +9,10 @@ class QWidget;
 
 namespace sonavel {
 
-// The message as the box shows it: a full stop is appended when the last
-// character sorts after "." (so "... integer value" ends with one, while a
-// text ending in ".", ")" or a blank is left alone).
+// The message as the box shows it: a control character (a NUL included, tab
+// excepted) shows as a blank, as in the field it came from; a full stop is
+// appended when the last character sorts after "." (so "... integer value"
+// ends with one, while a text ending in ".", ")" or a blank is left alone).
 QString ErrorBoxText(const QString& message);
 
 // Shows the modal error box over `parent` and returns when it is dismissed.

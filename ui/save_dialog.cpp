@@ -1,6 +1,6 @@
 #include "ui/save_dialog.h"
 
-#include <QFileDialog>
+#include "ui/save_file_dialog.h"
 
 namespace sonavel {
 namespace {
@@ -22,7 +22,7 @@ QString DescriptionOf(const QString& filter) {
 }  // namespace
 
 bool SaveDialog::Execute(QWidget* parent) {
-  QFileDialog dialog(parent);
+  SaveFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
@@ -44,10 +44,10 @@ bool SaveDialog::Execute(QWidget* parent) {
   dialog.setDefaultSuffix(extensionOf(FileType));
   dialog.selectFile(FileName);
   if (dialog.exec() != QDialog::Accepted) return false;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
+  const QString chosen = dialog.ChosenFile();
+  if (chosen.isEmpty()) return false;
   FileType = typeOf(dialog.selectedNameFilter());
-  FileName = chosen.front();
+  FileName = chosen;
   return true;
 }
 

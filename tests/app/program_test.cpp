@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,44 @@ TEST_F(Program, StartsPlaysShowsAboutAndEndsCleanly) {
   ASSERT_TRUE(recorder.WaitForCount(atExit + 44100 / 2, 10s));
   const MonitorRecorder::Samples got = recorder.Recorded();
   EXPECT_EQ(CountSound(got, atExit + 44100 / 10, got.size()), 0U);
+}
+
+// A display number no X server holds: neither its socket nor its lock exists.
+std::string UnusedDisplay() {
+  for (int number = 200;; ++number) {
+    const std::string n = std::to_string(number);
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
+        !std::filesystem::exists("/tmp/.X" + n + "-lock"))
+      return ":" + n;
+  }
+}
+
+// Without a display it can reach, the program says so in one line that points
+// to the headless tool, and exits with status 1: it never aborts.
+TEST(ProgramWithoutADisplay, SaysSoInOneLineAndExits) {
+  const std::string unreachable = UnusedDisplay();
+  const std::string headless = "; for headless use try sonavel-cli\n";
+  const struct {
+    std::string display, platform, line;
+  } cases[] = {
+      {"", "",
+       "sonavel: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)" +
+           headless},
+      {"", "xcb", "sonavel: no display to open a window on (DISPLAY is unset)" + headless},
+      {unreachable, "", "sonavel: cannot open display " + unreachable + headless},
+      {unreachable, "xcb", "sonavel: cannot open display " + unreachable + headless},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("DISPLAY=" + c.display + " QT_QPA_PLATFORM=" + c.platform);
+    ScopedEnvironment environment;
+    environment.Set("DISPLAY", c.display);
+    environment.Set("WAYLAND_DISPLAY", "");
+    environment.Set("QT_QPA_PLATFORM", c.platform);
+    const CommandResult result = test::Run({SONAVEL_PROGRAM}, 30s);
+    EXPECT_EQ(result.exitCode, 1) << "-1: ended by a signal";
+    EXPECT_EQ(result.errors, c.line);
+    EXPECT_EQ(result.output, "");
+  }
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ DialogDriver::DialogDriver(std::function<void(QWidget*)> handle) : handle_(std::
   QObject::connect(&timer_, &QTimer::timeout, [this] {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog == nullptr || !dialog->isVisible()) return;
+    // A user answers a dialog once it has the keyboard; a short while is
+    // allowed for it to get there.
+    if (dialog != last_ && !dialog->isActiveWindow() && ++ticksInactive_ < 100) return;
+    ticksInactive_ = 0;
     if (dialog == last_) {
       leftOpen_ = true;
       if (auto* open = qobject_cast<QDialog*>(dialog)) open->reject();
@@ -68,10 +72,12 @@ SaveDialogAnswerer::SaveDialogAnswerer(QString fileName, QString fileType)
             emit types->textActivated(types->itemText(index));
           }
         }
-        // Typed into the name field, as a user would.
-        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        // Typed into the name field, as a user would: the field has the focus,
+        // so the dialog leaves the text alone when it selects a matching file.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+          name->setFocus();
           name->setText(fileName);
-        else
+        } else
           dialog->selectFile(fileName);
         static_cast<QDialog*>(dialog)->accept();  // through the public slot
       }) {}

@@ -28,6 +28,7 @@ class DialogDriver {
   QTimer timer_;
   QPointer<QWidget> last_;
   int handled_ = 0;
+  int ticksInactive_ = 0;
   bool leftOpen_ = false;
 };
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "dialog_driver.h"
 #include "synthesis/error.h"
@@ -36,6 +38,22 @@ TEST(ErrorBoxText, AppendsAFullStopAfterACharacterSortingAfterIt) {
             QString::fromUtf8("Datei \xc3\xa4."));
 }
 
+// A field shows a control character as a blank (a tab stays a tab); the box
+// shows the text the same way, NUL included, and all of it.
+TEST(ErrorBoxText, ShowsControlCharactersAsTheFieldDoes) {
+  const QString typed = QString::fromUtf8(
+      "1\0"
+      "2\x01\r\n\x1f\t3",
+      9);
+  QLineEdit field(typed);
+  ASSERT_EQ(field.text().size(), 9);
+  const QString message =
+      QStringLiteral("'") + typed + QStringLiteral("' is not a valid integer value");
+  EXPECT_EQ(ErrorBoxText(message), QStringLiteral("'") + field.displayText() +
+                                       QStringLiteral("' is not a valid integer value."));
+  EXPECT_EQ(field.displayText(), QStringLiteral("1 2    \t3"));
+}
+
 TEST(ShowErrorBox, ShowsTheTitleTheErrorIconOkAndTheMessage) {
   test::MessageBoxCatcher boxes;
   ShowErrorBox(nullptr, QStringLiteral("'abc' is not a valid integer value"));
@@ -61,6 +79,12 @@ TEST(ShowCurrentException, ShowsTheMessageOfWhateverWasThrown) {
   EXPECT_EQ(shown([] { throw std::runtime_error("Broken"); }), QStringLiteral("Broken."));
   EXPECT_EQ(shown([] { throw std::bad_alloc(); }), QStringLiteral("Out of memory."));
   EXPECT_EQ(shown([] { throw 7; }), QStringLiteral("Unknown error."));
+  // The whole message, past a NUL.
+  static constexpr char kWithNul[] =
+      "'12\0"
+      "34' is not a valid integer value";
+  EXPECT_EQ(shown([] { throw Error(std::string(kWithNul, sizeof kWithNul - 1)); }),
+            QStringLiteral("'12 34' is not a valid integer value."));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -354,6 +355,25 @@ TEST_F(GeneratorControlTest, AStartThatFailsShowsTheErrorAndStaysIdle) {
   StartLooped();
 }
 
+// A NUL pasted into a field reaches the box with the rest of the text behind
+// it, shown as the field shows it.
+TEST_F(GeneratorControlTest, AFieldHoldingANulIsNamedWhole) {
+  TGenerator& w = Window();
+  ShowPage(1);
+  QApplication::clipboard()->setText(
+      QString::fromUtf8("12\0"
+                        "34",
+                        5));
+  TypeInto(w.fInit, QString());
+  QTest::keyClick(w.fInit, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(w.fInit->text().size(), 5);
+  MessageBoxCatcher boxes;
+  Click(w.OnButton);
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("'12 34' is not a valid integer value."));
+  ExpectIdle();
+}
+
 TEST_F(GeneratorControlTest, ClosingTheWindowDuringAOneShotWaitEndsItWithinAPause) {
   TGenerator& w = Window();
   w.Loop->setChecked(false);
@@ -599,6 +619,58 @@ TEST_F(SaveAsTest, FailuresAreShownAndNothingIsAsked) {
   EXPECT_TRUE(answer.Seen().empty());
   ASSERT_EQ(boxes.Seen().size(), 1u);
   EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("Floating point overflow."));
+  EXPECT_TRUE(QDir(folder_.path()).isEmpty());
+  ExpectIdle();
+}
+
+// The name typed is the file name, double quotes and all: the dialog never
+// reads it as a list and never picks another, existing file.
+TEST_F(SaveAsTest, QuotesInATypedNameAreTheName) {
+  TGenerator& w = Window();
+  ASSERT_TRUE(folder_.isValid());
+  const QStringList existing = {QStringLiteral("quoted.pcm"), QStringLiteral("a.pcm")};
+  for (const QString& name : existing) {
+    QFile file(folder_.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+  }
+  const struct {
+    const char* typed;
+    const char* saved;
+  } cases[] = {
+      {"it's \"quoted\" name.pcm", "it's \"quoted\" name.pcm"},
+      {"\"a\" \"quoted\"", "\"a\" \"quoted\".pcm"},  // no extension: one is added
+      {"\"a.pcm\"", "\"a.pcm\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    w.SaveDialog1.FileName = folder_.filePath(QStringLiteral("signal.pcm"));
+    SaveDialogAnswerer answer(QString::fromUtf8(c.typed));
+    w.SaveWaveFile1->trigger();
+    ASSERT_EQ(answer.Seen().size(), 1u);
+    EXPECT_FALSE(answer.LeftOpen());
+    const QString saved = folder_.filePath(QString::fromUtf8(c.saved));
+    EXPECT_EQ(w.SaveDialog1.FileName, saved);
+    EXPECT_EQ(Contents(saved), Bytes(Constant(1000, 0)));
+    for (const QString& name : existing) EXPECT_EQ(Contents(folder_.filePath(name)), "keep");
+  }
+}
+
+// A name longer than the file system takes is refused with the system's
+// message, not by a dialog that silently stays open.
+TEST_F(SaveAsTest, ANameTooLongIsRefusedInTheErrorBox) {
+  TGenerator& w = Window();
+  ASSERT_TRUE(folder_.isValid());
+  w.SaveDialog1.FileName = folder_.filePath(QStringLiteral("signal.pcm"));
+  const QString name = QString(300, QLatin1Char('a')) + QStringLiteral(".pcm");
+  SaveDialogAnswerer answer(name);
+  MessageBoxCatcher boxes;
+  w.SaveWaveFile1->trigger();
+  ASSERT_EQ(answer.Seen().size(), 1u);
+  EXPECT_FALSE(answer.LeftOpen());
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_EQ(boxes.Seen()[0].text,
+            QStringLiteral("Cannot create file ") + folder_.filePath(name) + QStringLiteral("."));
   EXPECT_TRUE(QDir(folder_.path()).isEmpty());
   ExpectIdle();
 }
