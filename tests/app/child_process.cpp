@@ -25,11 +25,10 @@ std::vector<char*> Argv(const std::vector<std::string>& arguments) {
   return argv;
 }
 
-pid_t Spawn(const std::vector<std::string>& arguments, int stdoutFd, int stderrFd, int extraFd) {
+pid_t Spawn(const std::vector<std::string>& arguments, int stdoutFd, int extraFd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-  if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
   if (extraFd >= 0) {
     // Clears close-on-exec on the same number in the child.
     posix_spawn_file_actions_adddup2(&actions, extraFd, extraFd);
@@ -45,40 +44,29 @@ pid_t Spawn(const std::vector<std::string>& arguments, int stdoutFd, int stderrF
 }  // namespace
 
 CommandResult Run(const std::vector<std::string>& arguments, std::chrono::milliseconds timeout) {
-  int outFds[2];
-  int errFds[2];
-  if (pipe2(outFds, O_CLOEXEC) != 0 || pipe2(errFds, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe");
-  const pid_t pid = Spawn(arguments, outFds[1], errFds[1], -1);
-  close(outFds[1]);
-  close(errFds[1]);
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = Spawn(arguments, pipeFds[1], -1);
+  close(pipeFds[1]);
 
   CommandResult result;
-  pollfd ends[2] = {{outFds[0], POLLIN, 0}, {errFds[0], POLLIN, 0}};
-  std::string* texts[2] = {&result.output, &result.errors};
   const Clock::time_point deadline = Clock::now() + timeout;
   char chunk[4096];
-  while (ends[0].fd >= 0 || ends[1].fd >= 0) {
+  for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
       break;
     }
-    if (poll(ends, 2, static_cast<int>(left.count())) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (ends[i].fd < 0 || ends[i].revents == 0) continue;
-      const ssize_t got = read(ends[i].fd, chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        ends[i].fd = -1;  // poll skips it from now on
-        continue;
-      }
-      texts[i]->append(chunk, static_cast<std::size_t>(got));
-    }
+    pollfd readable{pipeFds[0], POLLIN, 0};
+    if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t got = read(pipeFds[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.output.append(chunk, static_cast<std::size_t>(got));
   }
-  close(outFds[0]);
-  close(errFds[0]);
+  close(pipeFds[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -87,7 +75,7 @@ CommandResult Run(const std::vector<std::string>& arguments, std::chrono::millis
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, int extraFd)
-    : pid_(Spawn(arguments, -1, -1, extraFd)) {}
+    : pid_(Spawn(arguments, -1, extraFd)) {}
 
 ChildProcess::~ChildProcess() {
   Kill();

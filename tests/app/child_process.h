@@ -16,7 +16,6 @@ namespace sonavel::test {
 struct CommandResult {
   int exitCode = -1;   // -1: did not exit normally
   std::string output;  // standard output
-  std::string errors;  // standard error
 };
 
 // Runs the command and waits for it (killing it after `timeout`).

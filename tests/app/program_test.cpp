@@ -14,6 +14,7 @@
 #include "synthesis/generate_signal.h"
 #include "tests/app/child_process.h"
 #include "tests/app/x_server.h"
+#include "tests/support/command.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/samples.h"
 #include "tests/support/scoped_environment.h"
@@ -134,10 +135,11 @@ TEST(ProgramWithoutADisplay, SaysSoInOneLineAndExits) {
     environment.Set("DISPLAY", c.display);
     environment.Set("WAYLAND_DISPLAY", "");
     environment.Set("QT_QPA_PLATFORM", c.platform);
-    const CommandResult result = test::Run({SONAVEL_PROGRAM}, 30s);
-    EXPECT_EQ(result.exitCode, 1) << "-1: ended by a signal";
-    EXPECT_EQ(result.errors, c.line);
-    EXPECT_EQ(result.output, "");
+    const CommandOutput result = RunCommand({SONAVEL_PROGRAM}, 30s);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, c.line);
+    EXPECT_EQ(result.out, "");
   }
 }
 
