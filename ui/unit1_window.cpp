@@ -26,6 +26,7 @@
 #include "synthesis/text_readers.h"
 #include "synthesis/tone_texts.h"
 #include "synthesis/waveform.h"
+#include "ui/lent_window_guard.h"
 #include "ui/spin_button.h"
 #include "ui/unit1.h"
 #include "ui/window_font.h"
@@ -133,6 +134,7 @@ TGenerator::TGenerator(QWidget* parent) : QMainWindow(parent) {
 
   FormCreate();
   BindEvents();
+  new LentWindowGuard(this);
 }
 
 TGenerator::~TGenerator() {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include "app/version.h"
 #include "ui/window_font.h"
@@ -90,6 +91,12 @@ void TAboutBox::ShowOverMainWindow() {
                                       screen->availableGeometry()));
     }
     placed_ = true;
+  }
+  // Transient for the main window, not its child: every window manager keeps
+  // it above its owner, and disabling the owner leaves the box usable.
+  if (mainWindow_ && mainWindow_->window()->windowHandle()) {
+    create();
+    windowHandle()->setTransientParent(mainWindow_->window()->windowHandle());
   }
   show();
   raise();

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "ui/unit2.h"
 
@@ -83,6 +84,18 @@ TEST_F(AboutBox, ClosingItAnyOtherWayEnablesTheMainWindow) {
   EXPECT_TRUE(box_.close());  // the close box, Alt+F4
   EXPECT_FALSE(box_.isVisible());
   EXPECT_TRUE(mainWindow_.isEnabled());
+}
+
+// Every window manager keeps a transient above its owner; as no child of the
+// main window, the box stays usable while the main window is disabled.
+TEST_F(AboutBox, IsTransientForTheMainWindowAndNotItsChild) {
+  Show();
+  EXPECT_EQ(box_.parentWidget(), nullptr);
+  ASSERT_NE(box_.windowHandle(), nullptr);
+  ASSERT_NE(mainWindow_.windowHandle(), nullptr);
+  EXPECT_EQ(box_.windowHandle()->transientParent(), mainWindow_.windowHandle());
+  EXPECT_TRUE(box_.isEnabled());
+  EXPECT_TRUE(box_.OKButton->isEnabled());
 }
 
 TEST_F(AboutBox, StartsCentredThenStaysWhereItWasLeft) {

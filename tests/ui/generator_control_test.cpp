@@ -32,6 +32,7 @@
 #include "tests/support/samples.h"
 #include "tests/support/wav_reader.h"
 #include "ui/spin_button.h"
+#include "ui/unit2.h"
 
 namespace sonavel::test {
 namespace {
@@ -688,6 +689,66 @@ TEST_F(GeneratorControlTest, ExitClosesTheWindowAndStopsTheTone) {
 TEST_F(GeneratorControlTest, AboutAsksForTheAboutBox) {
   QSignalSpy requests(&Window(), &TGenerator::aboutRequested);
   Window().About1->trigger();
+  EXPECT_EQ(requests.count(), 1);
+}
+
+// Coming back from the About box is no leave of the field that had the focus:
+// the focus returns to it and the tone runs on, sample for sample, however the
+// box is closed. (A window manager activates the main window as the box goes;
+// the test does the same.)
+TEST_F(GeneratorControlTest, ClosingTheAboutBoxKeepsTheFocusAndTheTone) {
+  TGenerator& w = Window();
+  TAboutBox about(&w);
+  MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
+  StartLooped();
+  Click(w.fEdit);
+  ASSERT_EQ(QApplication::focusWidget(), w.fEdit);
+  const struct {
+    const char* how;
+    std::function<void()> close;
+  } closings[] = {
+      {"OK", [&] { Click(about.OKButton); }},
+      {"Enter", [&] { QTest::keyClick(about.OKButton, Qt::Key_Return); }},
+      {"the close box", [&] { about.close(); }},
+  };
+  for (const auto& c : closings) {
+    SCOPED_TRACE(c.how);
+    about.ShowOverMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+    c.close();
+    ASSERT_FALSE(about.isVisible());
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(QApplication::focusWidget(), w.fEdit);
+    EXPECT_TRUE(w.Playing());
+    EXPECT_EQ(w.OnButton->text(), QStringLiteral("Off"));
+  }
+  EXPECT_EQ(w.fEdit->text(), QStringLiteral("1000"));
+  EXPECT_TRUE(Sounds(recorder, ToneOf(Constant(1000, 0)), 3 * 44100));
+}
+
+// While the About box is shown, the main window's commands do nothing, even
+// when triggered the way an assistive tool does; afterwards they work again.
+TEST_F(GeneratorControlTest, MenuCommandsAreRefusedWhileTheAboutBoxIsShown) {
+  TGenerator& w = Window();
+  TAboutBox about(&w);
+  QSignalSpy requests(&w, &TGenerator::aboutRequested);
+  about.ShowOverMainWindow();
+  {
+    SaveDialogAnswerer answer{QString()};
+    for (QAction* command : {w.SaveWaveFile1, w.Exit1, w.About1}) {
+      SCOPED_TRACE(command->objectName().toStdString());
+      EXPECT_FALSE(command->isEnabled());
+      command->trigger();
+    }
+    EXPECT_TRUE(answer.Seen().empty()) << "Save As ran";
+  }
+  EXPECT_TRUE(w.isVisible()) << "Exit ran";
+  EXPECT_EQ(requests.count(), 0) << "About ran";
+
+  Click(about.OKButton);
+  for (QAction* command : {w.SaveWaveFile1, w.Exit1, w.About1}) EXPECT_TRUE(command->isEnabled());
+  w.About1->trigger();
   EXPECT_EQ(requests.count(), 1);
 }
 
