@@ -3,6 +3,7 @@
 #include <pulse/rtclock.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace sonavel {
 
@@ -84,6 +85,14 @@ bool PulseConnection::WaitOnce(const Call& call) {
   api->time_free(event);
   // Answers that came meanwhile may have put off giving up.
   return !timer.fired || Clock::now() < GiveUpTime(call);
+}
+
+void PulseConnection::WaitForQuiet() {
+  const auto left = quietFrom_ - Clock::now();
+  if (left <= Clock::duration::zero()) return;
+  pa_threaded_mainloop_unlock(loop_);
+  std::this_thread::sleep_for(left);
+  pa_threaded_mainloop_lock(loop_);
 }
 
 bool PulseConnection::ContextGood() const {

@@ -64,6 +64,8 @@ class PulseConnection {
     pa_threaded_mainloop* loop_;
   };
 
+  pa_mainloop_api* Api() const { return pa_threaded_mainloop_get_api(loop_); }
+
   // For callbacks: the server answered; Wake also wakes the thread waiting
   // in WaitUntil.
   void Heard() { lastAnswer_ = std::chrono::steady_clock::now(); }
@@ -102,6 +104,12 @@ class PulseConnection {
   // waits. Returns Changes().
   std::uint64_t Poll();
 
+  // A stopped stream's fade is heard until `when`: a new stream waits for
+  // that (WaitForQuiet, with the lock released meanwhile), so that its first
+  // samples sound alone, exactly as they are.
+  void QuietFrom(std::chrono::steady_clock::time_point when) { quietFrom_ = when; }
+  void WaitForQuiet();
+
   // The sinks of the latest device listing: device numbers index this.
   std::vector<SinkInfo> devices;
   bool devicesListed = false;
@@ -129,6 +137,7 @@ class PulseConnection {
   pa_context* context_ = nullptr;
   std::chrono::steady_clock::time_point lastAnswer_;
   std::chrono::steady_clock::time_point nextAttempt_;
+  std::chrono::steady_clock::time_point quietFrom_;
 
   // The refresh in flight: how many answers are still due, what came so far,
   // and whether another refresh was asked for meanwhile.

@@ -1,20 +1,47 @@
 #include "audio/wave_out_device.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <span>
 #include <utility>
+
+#include "audio/fade_out.h"
 
 namespace sonavel {
 
 namespace {
 
 // The stream's buffering. With PA_STREAM_ADJUST_LATENCY the server gives the
-// sink (tlength - 2 minreq) / 2, here 15 ms: all that a stop can still let
-// out, and a start fills the whole buffer at once. The rest stays on the
-// server's side of the stream, where a stop drops it; at 110 ms from one
+// sink (tlength - 2 minreq) / 2, here 5 ms: so little that a stop, which
+// fades from the sample the sink is about to take, is silent within 15 ms,
+// and a start fills the whole buffer at once. The rest stays on the server's
+// side of the stream, where a stop can still rewrite it; at 120 ms from one
 // refill to the next, a machine too busy to run us for a tenth of a second
 // still plays without a gap.
 constexpr pa_usec_t kTargetLatency = 250 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t kRefillPeriod = 110 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kRefillPeriod = 120 * PA_USEC_PER_MSEC;
+// The samples kept for a fade: more than the server ever holds of a stream.
+constexpr std::size_t kHistorySamples = 32768;
+// How long a stopped stream outlives what it still has to play.
+constexpr pa_usec_t kRetireSlack = 50 * PA_USEC_PER_MSEC;
+
+// A stream that stopped but may still have a fade to play: disconnected by a
+// timer on the main loop.
+struct RetiredStream {
+  pa_stream* stream;
+  pa_mainloop_api* api;
+
+  static void OnTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
+                     void* self) {
+    auto* retired = static_cast<RetiredStream*>(self);
+    if (pa_stream_get_state(retired->stream) == PA_STREAM_READY)
+      pa_stream_disconnect(retired->stream);
+    pa_stream_unref(retired->stream);
+    api->time_free(event);
+    delete retired;
+  }
+};
 
 void MarkDone(WAVEHDR* header) {
   DWORD flags = header->dwFlags.load();
@@ -31,13 +58,9 @@ void Unref(pa_operation* operation) {
 WaveOutDevice::WaveOutDevice(PulseConnection& connection, pa_context* context,
                              const pa_sample_spec& sampleSpec, std::string sinkName)
     : connection_(connection),
-      stream_(pa_stream_new(context, "Playback", &sampleSpec, nullptr)),
+      context_(context),
       sampleSpec_(sampleSpec),
-      sinkName_(std::move(sinkName)) {
-  if (!stream_) return;
-  pa_stream_set_state_callback(stream_, &WaveOutDevice::OnState, this);
-  pa_stream_set_write_callback(stream_, &WaveOutDevice::OnWritable, this);
-}
+      sinkName_(std::move(sinkName)) {}
 
 WaveOutDevice::~WaveOutDevice() {
   CancelDrain();
@@ -50,9 +73,19 @@ WaveOutDevice::~WaveOutDevice() {
     pa_stream_set_state_callback(stream_, &WaveOutDevice::OnOrphanState, nullptr);
     return;
   }
+  // What the sink took last may not have been heard yet.
+  RetireStream(kRetireSlack);
+}
+
+void WaveOutDevice::RetireStream(pa_usec_t after) {
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
-  if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
-  pa_stream_unref(stream_);
+  pa_stream_set_write_callback(stream_, nullptr, nullptr);
+  pa_mainloop_api* api = connection_.Api();
+  auto* retired = new RetiredStream{stream_, api};
+  stream_ = nullptr;
+  struct timeval when;
+  pa_timeval_add(pa_gettimeofday(&when), after);
+  api->time_new(api, &when, &RetiredStream::OnTime, retired);
 }
 
 void WaveOutDevice::OnOrphanState(pa_stream* stream, void*) {
@@ -64,7 +97,21 @@ void WaveOutDevice::OnOrphanState(pa_stream* stream, void*) {
 }
 
 MMRESULT WaveOutDevice::Connect(const Call& call) {
-  if (!stream_) return MMSYSERR_NOMEM;
+  if (!StartStream()) return stream_ ? MMSYSERR_ERROR : MMSYSERR_NOMEM;
+  connection_.WaitUntil([this] { return pa_stream_get_state(stream_) != PA_STREAM_CREATING; },
+                        call);
+  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) return MMSYSERR_NOERROR;
+  return failure_ != MMSYSERR_NOERROR ? failure_ : MMSYSERR_ERROR;
+}
+
+bool WaveOutDevice::StartStream() {
+  connection_.WaitForQuiet();
+  history_.clear();
+  writeIndex_ = 0;
+  stream_ = pa_stream_new(context_, "Playback", &sampleSpec_, nullptr);
+  if (!stream_) return false;
+  pa_stream_set_state_callback(stream_, &WaveOutDevice::OnState, this);
+  pa_stream_set_write_callback(stream_, &WaveOutDevice::OnWritable, this);
   pa_buffer_attr attributes;
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatency, &sampleSpec_));
@@ -75,14 +122,8 @@ MMRESULT WaveOutDevice::Connect(const Call& call) {
   // instead of moving on to another output unasked.
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
                                                     (sinkName_.empty() ? 0 : PA_STREAM_DONT_MOVE));
-  if (pa_stream_connect_playback(stream_, sinkName_.empty() ? nullptr : sinkName_.c_str(),
-                                 &attributes, flags, nullptr, nullptr) < 0) {
-    return MMSYSERR_ERROR;
-  }
-  connection_.WaitUntil([this] { return pa_stream_get_state(stream_) != PA_STREAM_CREATING; },
-                        call);
-  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) return MMSYSERR_NOERROR;
-  return failure_ != MMSYSERR_NOERROR ? failure_ : MMSYSERR_ERROR;
+  return pa_stream_connect_playback(stream_, sinkName_.empty() ? nullptr : sinkName_.c_str(),
+                                    &attributes, flags, nullptr, nullptr) >= 0;
 }
 
 MMRESULT WaveOutDevice::FailureOf(pa_stream* stream) {
@@ -109,32 +150,94 @@ void WaveOutDevice::Write(WAVEHDR* header) {
   const bool loops =
       (header->dwFlags.load() & (WHDR_BEGINLOOP | WHDR_ENDLOOP)) == (WHDR_BEGINLOOP | WHDR_ENDLOOP);
   const std::uint64_t passes = loops && header->dwLoops > 0 ? header->dwLoops : 1;
+  // After a reset the device plays on a fresh stream.
+  if (!stream_ && failure_ == MMSYSERR_NOERROR && length != 0) StartStream();
   if (length == 0 || !stream_ || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
     MarkDone(header);
     return;
   }
   queue_.push_back({header, LoopingReader(reinterpret_cast<const std::uint8_t*>(header->lpData),
                                           length, passes)});
-  if (corked_) {
-    Unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
-    corked_ = false;
-  }
   Feed();
 }
 
 void WaveOutDevice::Reset() {
   CancelDrain();
   FinishAll();
-  if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
-    // Stop at once: pause the stream and drop what the server holds of it.
+  if (!stream_) return;
+  if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_set_state_callback(stream_, &WaveOutDevice::OnOrphanState, nullptr);
+    stream_ = nullptr;
+    return;
+  }
+  if (FadeOut() == Fade::kUnknown) {
+    // No fade to be had: drop at once what the server holds.
     Unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
     Unref(pa_stream_flush(stream_, nullptr, nullptr));
-    corked_ = true;
   }
+  RetireStream(kRetireSlack);
+}
+
+WaveOutDevice::Fade WaveOutDevice::FadeOut() {
+  if (sampleSpec_.format != PA_SAMPLE_S16LE || history_.empty()) return Fade::kUnknown;
+  // Where the sink is: the first byte it has not taken yet.
+  const auto asked = std::chrono::steady_clock::now();
+  pa_operation* update = pa_stream_update_timing_info(
+      stream_, [](pa_stream*, int, void* self) { static_cast<PulseConnection*>(self)->Wake(); },
+      &connection_);
+  if (!update) return Fade::kUnknown;
+  connection_.WaitUntil([&] { return pa_operation_get_state(update) != PA_OPERATION_RUNNING; },
+                        Call());
+  const bool answered = pa_operation_get_state(update) == PA_OPERATION_DONE;
+  if (!answered) pa_operation_cancel(update);
+  pa_operation_unref(update);
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  if (!answered || !timing || timing->read_index_corrupt) return Fade::kUnknown;
+  const auto roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - asked);
+
+  const auto frame = static_cast<std::int64_t>(pa_frame_size(&sampleSpec_));
+  const std::int64_t read = timing->read_index - timing->read_index % frame;
+  const std::int64_t historyStart =
+      writeIndex_ - static_cast<std::int64_t>(history_.size() * sizeof(std::int16_t));
+  // A buffer that has played out ends as it is, not faded.
+  if (read >= writeIndex_) return Fade::kNothingLeft;
+  if (read < historyStart) return Fade::kUnknown;
+
+  // While the rewrite is on its way the sink may take another block (its
+  // latency), the later the slower the server answers: that much is kept.
+  const pa_usec_t keep = timing->sink_usec + 2 * static_cast<pa_usec_t>(roundTrip.count());
+  const std::size_t keepFrames =
+      pa_usec_to_bytes(keep, &sampleSpec_) / static_cast<std::size_t>(frame);
+  const std::size_t first = static_cast<std::size_t>(read - historyStart) / sizeof(std::int16_t);
+  const std::vector<std::int16_t> faded =
+      FadedOut(std::span(history_).subspan(first), sampleSpec_.channels, keepFrames);
+  connection_.QuietFrom(
+      asked + roundTrip +
+      std::chrono::microseconds(
+          timing->sink_usec +
+          pa_bytes_to_usec((keepFrames + kFadeFrames) * static_cast<std::size_t>(frame),
+                           &sampleSpec_)));
+  const bool written = pa_stream_write(stream_, faded.data(), faded.size() * sizeof(std::int16_t),
+                                       nullptr, read, PA_SEEK_ABSOLUTE) == 0;
+  return written ? Fade::kFaded : Fade::kUnknown;
+}
+
+void WaveOutDevice::Remember(const std::uint8_t* data, std::size_t size) {
+  writeIndex_ += static_cast<std::int64_t>(size);
+  if (sampleSpec_.format != PA_SAMPLE_S16LE) return;
+  const std::size_t samples = size / sizeof(std::int16_t);
+  const std::size_t old = history_.size();
+  history_.resize(old + samples);
+  std::memcpy(history_.data() + old, data, samples * sizeof(std::int16_t));
+  if (history_.size() > kHistorySamples)
+    history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(
+                                                            history_.size() - kHistorySamples));
 }
 
 void WaveOutDevice::Feed() {
-  if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+  if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
   const std::size_t frame = pa_frame_size(&sampleSpec_);
   while (!queue_.empty()) {
     std::size_t wanted = pa_stream_writable_size(stream_);
@@ -146,6 +249,7 @@ void WaveOutDevice::Feed() {
       pa_stream_cancel_write(stream_);
       break;
     }
+    Remember(static_cast<const std::uint8_t*>(memory), filled);
     pa_stream_write(stream_, memory, filled, nullptr, 0, PA_SEEK_RELATIVE);
   }
   if (queue_.empty() && !written_.empty() && !drain_) StartDrain();

@@ -6,6 +6,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ class WaveOutDevice {
   // Queues a header the caller has marked WHDR_INQUEUE.
   void Write(WAVEHDR* header);
 
-  // Drops what the server holds for the stream and marks every header done.
+  // Ends what the server holds for the stream with a short fade from the
+  // sample it is about to play, and marks every header done. A later Write
+  // plays on a fresh stream.
   void Reset();
 
   // Why the stream stopped by itself (see waveOutGetError).
@@ -49,7 +52,16 @@ class WaveOutDevice {
     LoopingReader reader;
   };
 
+  // Creates and connects the stream; its confirmation comes later.
+  bool StartStream();
+  // Replaces what the server holds with its faded-out form.
+  enum class Fade { kFaded, kNothingLeft, kUnknown };
+  Fade FadeOut();
+  // Hands the stream over to be disconnected once what it holds has played,
+  // `after` from now.
+  void RetireStream(pa_usec_t after);
   void Feed();
+  void Remember(const std::uint8_t* data, std::size_t size);
   std::size_t Fill(std::uint8_t* out, std::size_t count);
   void StartDrain();
   void CancelDrain();
@@ -64,11 +76,16 @@ class WaveOutDevice {
   static void OnOrphanState(pa_stream* stream, void*);
 
   PulseConnection& connection_;
+  pa_context* context_;
   pa_stream* stream_ = nullptr;
   pa_sample_spec sampleSpec_;
   std::string sinkName_;
-  bool corked_ = false;
   MMRESULT failure_ = MMSYSERR_NOERROR;
+
+  // The latest samples handed to the server (16-bit formats only), ending at
+  // byte writeIndex_ of the stream: what a fade at a stop starts from.
+  std::vector<std::int16_t> history_;
+  std::int64_t writeIndex_ = 0;
 
   // Headers not yet handed to the server in full, first one being read.
   std::deque<QueuedHeader> queue_;

@@ -1,5 +1,6 @@
 // Wave output on a private sound server: how soon a tone starts and stops at
-// the sink, and what the program spends while a tone loops. Run it as is; it
+// the sink, how cleanly a stop ends it, how soon a one-shot tone is done, and
+// what the program spends while a tone loops. Run it as is; it
 // starts and stops its own server.
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <random>
@@ -118,6 +120,62 @@ void StopLatency(benchmark::State& state) {
   }
 }
 
+// How a stop ends a looped 100 Hz sine at 0 dB, stopped at a random phase:
+// step_percent is the largest step between consecutive samples in the last
+// 10 ms before silence, in percent of full scale (the tone's own largest
+// step is 1.4 %; a cut steps by up to 100 %); last_sample the size of the
+// last sample before silence; tail_ms as for StopLatency.
+void FadeAtStop(benchmark::State& state) {
+  SignalBuffer tone;
+  GenerateSignal({100, 100, 44100, 0, 1.0L}, tone);
+  MonitorRecorder recorder(*server, server->DefaultSink().name);
+  static std::mt19937 random(21);
+  std::uniform_int_distribution<int> phase(0, 100'000);
+  for (auto _ : state) {
+    WaitForQuiet(recorder, 4410);
+    const std::size_t from = recorder.Count();
+    PlayBuffer(-1, tone, true);
+    const bool sounding = recorder.WaitUntil(
+        [&](const MonitorRecorder::Samples& got) {
+          return test::CountSound(got, from, got.size()) > 4410;
+        },
+        10s);
+    std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
+    const std::size_t atStop = recorder.Count();
+    StopDevice();
+    if (!sounding) {
+      state.SkipWithError("the tone never reached the sink");
+      break;
+    }
+    WaitForQuiet(recorder, 8820);
+    const MonitorRecorder::Samples got = recorder.Recorded();
+    const std::size_t last = *test::LastSound(got);
+    int step = 0;
+    for (std::size_t i = last + 1 - 441; i <= last + 1; ++i)
+      step = std::max(step, std::abs(got[i] - got[i - 1]));
+    state.SetIterationTime(static_cast<double>(last + 1 - atStop) / 44100);
+    state.counters["step_percent"] = 100.0 * step / 32767;
+    state.counters["last_sample"] = std::abs(got[last]);
+    state.counters["tail_ms"] = 1000.0 * static_cast<double>(last + 1 - atStop) / 44100;
+  }
+}
+
+// From the last sample of a one-shot tone at the sink's monitor to IsDone.
+void DoneLatency(benchmark::State& state) {
+  const SignalBuffer tone = Tone();
+  MonitorRecorder recorder(*server, server->DefaultSink().name);
+  for (auto _ : state) {
+    WaitForQuiet(recorder, 4410);
+    PlayBuffer(-1, tone, false);
+    while (!IsDone()) std::this_thread::sleep_for(1ms);
+    const Clock::time_point done = Clock::now();
+    StopDevice();
+    WaitForQuiet(recorder, 4410);
+    const MonitorRecorder::Samples got = recorder.Recorded();
+    state.SetIterationTime(Seconds(done - recorder.ArrivalOf(*test::LastSound(got))));
+  }
+}
+
 // Share of one core that the program uses while a tone loops, over 2 s.
 void LoopCpu(benchmark::State& state) {
   const SignalBuffer tone = Tone();
@@ -149,9 +207,24 @@ BENCHMARK(StartLatency)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(StopLatency)
+    ->ComputeStatistics("max", Max)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FadeAtStop)
+    ->ComputeStatistics("max", Max)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(40)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DoneLatency)
+    ->ComputeStatistics("max", Max)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(LoopCpu)

@@ -171,6 +171,46 @@ TEST_F(WaveOutputOnServerTest, StopSilencesALoopAtOnceAndLeavesTheHeaderDone) {
   EXPECT_GE(recorded.size() - last, 11025u) << "not silent afterwards";
 }
 
+TEST_F(WaveOutputOnServerTest, StopFadesOutFromThePlayingSampleAndKeepsEverySampleBefore) {
+  MonitorRecorder recorder(server_, server_.DefaultSink().name);
+  // A 100 Hz sine at full scale: a cut would step by up to the full swing.
+  SignalBuffer buffer;
+  GenerateSignal({100, 100, 44100, 0, 1.0L}, buffer);
+  const auto tone = test::SamplesOf(buffer);
+  PlayBuffer(-1, buffer, true);
+  ASSERT_TRUE(recorder.WaitUntil(
+      [](const auto& recorded) {
+        const auto first = test::FirstSound(recorded);
+        return first && recorded.size() - *first > 13230;
+      },
+      kPatience));
+  const std::size_t atStop = recorder.Count();
+  StopDevice();
+  ASSERT_TRUE(recorder.WaitForCount(atStop + 22050, kPatience));
+
+  const auto recorded = recorder.Recorded();
+  const std::size_t start = *test::FirstSound(recorded);
+  const std::size_t last = *test::LastSound(recorded);
+  // Up to the fade, the loop as it is; the fade only ever makes it quieter.
+  std::size_t fade = start;
+  while (fade <= last && recorded[fade] == tone[(fade - start) % tone.size()]) ++fade;
+  ASSERT_GT(fade, atStop - 4410) << "the sound changed before the stop";
+  EXPECT_LE(last + 1 - fade, 221u) << "the fade lasts longer than 5 ms";
+  int largestStep = 0;
+  for (std::size_t i = fade; i <= last + 1; ++i) {
+    const int want = tone[(i - start) % tone.size()];
+    if (i <= last) {
+      EXPECT_LE(std::abs(recorded[i]), std::abs(want)) << "louder than the tone at " << i;
+      EXPECT_GE(recorded[i] * want, 0) << "not the tone at " << i;
+    }
+    largestStep = std::max(largestStep, std::abs(recorded[i] - recorded[i - 1]));
+  }
+  // The tone's own largest step is 467; the fade may add 1 % of full scale.
+  EXPECT_LE(largestStep, 983) << "a click at the stop";
+  EXPECT_LT(last - atStop, 4410u) << "sound went on after the stop";
+  EXPECT_EQ(test::CountSound(recorded, last + 1, recorded.size()), 0u);
+}
+
 TEST_F(WaveOutputOnServerTest, AnEmptyBufferIsNoFailureAndADeviceThatIsNotThereIsOne) {
   // An empty buffer has nothing to play: no error, and a one-shot wait ends
   // at once.
