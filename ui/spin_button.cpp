@@ -31,6 +31,8 @@ std::optional<std::int64_t> PlainDecimal(const QString& text) {
 QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow) {
   auto* button = new QToolButton(parent);
   button->setArrowType(arrow);
+  button->setAccessibleName(arrow == Qt::UpArrow ? QStringLiteral("Increase")
+                                                 : QStringLiteral("Decrease"));
   button->setFocusPolicy(Qt::NoFocus);
   // Held down, the arrow repeats the same step.
   button->setAutoRepeat(true);
@@ -56,16 +58,27 @@ SpinButton::SpinButton(QWidget* parent, QLineEdit* associate, int min, int max, 
   associate_->installEventFilter(this);
 }
 
+int SpinButton::Value() const {
+  if (const auto typed = PlainDecimal(associate_->text());
+      typed && *typed >= min_ && *typed <= max_)
+    return static_cast<int>(*typed);
+  return position_;
+}
+
 void SpinButton::Step(int direction) {
   bool allowChange = true;
   emit changing(&allowChange);
   if (!allowChange) return;
-  std::int64_t from = position_;
-  if (const auto typed = PlainDecimal(associate_->text());
-      typed && *typed >= min_ && *typed <= max_)
-    from = *typed;
-  position_ = static_cast<int>(
-      std::clamp<std::int64_t>(from + std::int64_t{direction} * increment_, min_, max_));
+  position_ = static_cast<int>(std::clamp<std::int64_t>(
+      std::int64_t{Value()} + std::int64_t{direction} * increment_, min_, max_));
+  associate_->setText(QString::number(position_));
+}
+
+void SpinButton::SetValue(int value) {
+  bool allowChange = true;
+  emit changing(&allowChange);
+  if (!allowChange) return;
+  position_ = std::clamp(value, min_, max_);
   associate_->setText(QString::number(position_));
 }
 

@@ -24,6 +24,9 @@ class SpinButton : public QWidget {
   // The position the last step reached (or the initial one).
   int Position() const { return position_; }
   QLineEdit* Associate() const { return associate_; }
+  // Where the next step starts: the number in the field when it is a whole
+  // number within the limits, else the last position.
+  int Value() const;
 
   // One step up (+1) or down (-1), as a click on an arrow or an arrow key in
   // the field makes it. First emits changing(); unless that forbids it, the
@@ -32,6 +35,9 @@ class SpinButton : public QWidget {
   // stops at the limits without wrapping, and is written into the field as a
   // plain decimal number (a text change of the field).
   void Step(int direction);
+  // Sets the position as a step would, to `value` held within the limits
+  // (how a screen reader sets a spin box): changing() first, then the field.
+  void SetValue(int value);
 
  signals:
   // Emitted before every step with *allowChange true; a handler that sets it

@@ -26,7 +26,9 @@
 #include "synthesis/text_readers.h"
 #include "synthesis/tone_texts.h"
 #include "synthesis/waveform.h"
+#include "ui/accessible_controls.h"
 #include "ui/lent_window_guard.h"
+#include "ui/screen_reader_names.h"
 #include "ui/spin_button.h"
 #include "ui/unit1.h"
 #include "ui/window_font.h"
@@ -122,6 +124,7 @@ TGenerator::TGenerator(QWidget* parent) : QMainWindow(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFont(WindowFont());
+  InstallAccessibleControls();
 
   BuildWindow();
   BuildMenus();
@@ -135,6 +138,7 @@ TGenerator::TGenerator(QWidget* parent) : QMainWindow(parent) {
   FormCreate();
   BindEvents();
   new LentWindowGuard(this);
+  NameControlsForScreenReaders(*this);
 }
 
 TGenerator::~TGenerator() {

@@ -1,0 +1,160 @@
+// The generator window as a screen reader reads it, through the interface the
+// desktop's accessibility bridge reads (QAccessible).
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMetaEnum>
+#include <QPushButton>
+#include <QTest>
+#include <iostream>
+#include <string>
+
+#include "generator_fixture.h"
+#include "ui/spin_button.h"
+
+namespace sonavel::test {
+namespace {
+
+using ScreenReaderTest = GeneratorTest;
+
+QAccessibleInterface* Read(QObject* object) {
+  return QAccessible::queryAccessibleInterface(object);
+}
+
+std::string Name(QAccessibleInterface* node) {
+  return node->text(QAccessible::Name).toStdString();
+}
+
+// The tree below `node`, one line a node, as a screen reader walks it:
+// role, name, value and description, invisible nodes left out.
+void List(QAccessibleInterface* node, int depth, std::string& out) {
+  if (node->state().invisible) return;
+  const char* role = QMetaEnum::fromType<QAccessible::Role>().valueToKey(node->role());
+  out += std::string(2 * depth, ' ') + (role ? role : "?") + " \"" + Name(node) + "\"";
+  if (const QString value = node->text(QAccessible::Value); !value.isEmpty())
+    out += " value \"" + value.toStdString() + "\"";
+  if (const QString description = node->text(QAccessible::Description); !description.isEmpty())
+    out += " (" + description.toStdString() + ")";
+  out += "\n";
+  for (int i = 0; i < node->childCount(); ++i) List(node->child(i), depth + 1, out);
+}
+
+TEST_F(ScreenReaderTest, EveryFieldListSpinButtonAndButtonIsNamedAfterItsLabel) {
+  TGenerator& w = Window();
+  const struct {
+    QWidget* control;
+    QAccessible::Role role;
+    const char* name;
+  } controls[] = {
+      {w.fEdit, QAccessible::EditableText, "Frequency"},
+      {w.fInit, QAccessible::EditableText, "Initial Frequency"},
+      {w.fFinal, QAccessible::EditableText, "Final Frequency"},
+      {w.Duration, QAccessible::EditableText, "Duration"},
+      {w.Amplitude, QAccessible::EditableText, "Amplitude"},
+      {w.WaveForm, QAccessible::ComboBox, "Wave Form"},
+      {w.WaveDevice, QAccessible::ComboBox, "Wave Device"},
+      {w.UpDown2, QAccessible::SpinBox, "Frequency"},
+      {w.UpDown3, QAccessible::SpinBox, "Initial Frequency"},
+      {w.UpDown4, QAccessible::SpinBox, "Final Frequency"},
+      {w.UpDown5, QAccessible::SpinBox, "Duration"},
+      {w.UpDown1, QAccessible::SpinBox, "Amplitude"},
+      {w.Loop, QAccessible::CheckBox, "Loop"},
+      {w.OnButton, QAccessible::Button, "On"},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.control->objectName().toStdString());
+    QAccessibleInterface* node = Read(c.control);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), c.role);
+    EXPECT_EQ(Name(node), c.name);
+  }
+  // The lists' values are what they show.
+  EXPECT_EQ(Read(w.WaveForm)->text(QAccessible::Value), QStringLiteral("Sine"));
+  w.WaveForm->setCurrentIndex(2);
+  EXPECT_EQ(Read(w.WaveForm)->text(QAccessible::Value), QStringLiteral("Triangular"));
+  EXPECT_EQ(Name(Read(w.WaveForm)), "Wave Form");
+
+  // The button is named by its caption as it changes.
+  StartLooped();
+  EXPECT_EQ(Name(Read(w.OnButton)), "Off");
+}
+
+TEST_F(ScreenReaderTest, EveryLabelLeadsToItsControl) {
+  TGenerator& w = Window();
+  int linked = 0;
+  for (QLabel* label : w.findChildren<QLabel*>()) {
+    if (!label->text().endsWith(QLatin1Char(':'))) continue;
+    SCOPED_TRACE(label->text().toStdString());
+    ASSERT_NE(label->buddy(), nullptr);
+    EXPECT_EQ(label->buddy()->accessibleName() + QLatin1Char(':'), label->text());
+    ++linked;
+    // A control beside its label on the same page is labelled by it.
+    if (label->buddy()->parentWidget() != label->parentWidget()) continue;
+    bool labelledBy = false;
+    for (const auto& [other, relation] : Read(label->buddy())->relations(QAccessible::Label))
+      labelledBy = labelledBy || other->object() == label;
+    EXPECT_TRUE(labelledBy);
+  }
+  EXPECT_EQ(linked, 10);  // 4 on "Constant Tone", 6 on "Sweep"
+}
+
+TEST_F(ScreenReaderTest, SpinButtonsTellTheirValueLimitsAndArrows) {
+  TGenerator& w = Window();
+  w.fEdit->setText(QStringLiteral("500"));      // a typed number counts
+  w.Amplitude->setText(QStringLiteral("abc"));  // no number: the last position
+  const struct {
+    SpinButton* spin;
+    int value, min, max, step;
+  } spins[] = {
+      {w.UpDown1, 0, -100, 0, 1},       {w.UpDown2, 500, 10, 20000, 100},
+      {w.UpDown3, 100, 10, 22050, 100}, {w.UpDown4, 10000, 10, 22050, 100},
+      {w.UpDown5, 3, 1, 5, 1},
+  };
+  for (const auto& s : spins) {
+    SCOPED_TRACE(s.spin->objectName().toStdString());
+    QAccessibleInterface* node = Read(s.spin);
+    QAccessibleValueInterface* value = node->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), s.value);
+    EXPECT_EQ(node->text(QAccessible::Value), QString::number(s.value));
+    EXPECT_EQ(value->minimumValue().toInt(), s.min);
+    EXPECT_EQ(value->maximumValue().toInt(), s.max);
+    EXPECT_EQ(value->minimumStepSize().toInt(), s.step);
+    ASSERT_EQ(node->childCount(), 2);
+    EXPECT_EQ(Name(node->child(0)), "Increase");
+    EXPECT_EQ(Name(node->child(1)), "Decrease");
+    EXPECT_EQ(node->child(0)->role(), QAccessible::Button);
+  }
+  // The arrows and the value can be worked from the screen reader too.
+  QAccessibleInterface* frequency = Read(w.UpDown2);
+  frequency->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(w.fEdit->text(), QStringLiteral("600"));
+  frequency->valueInterface()->setCurrentValue(30000);
+  EXPECT_EQ(w.fEdit->text(), QStringLiteral("20000"));
+}
+
+// No field, list or spin button anywhere in the tree is left without a name.
+// (The listing goes to the test's output.)
+TEST_F(ScreenReaderTest, TheTreeHasNoNamelessControl) {
+  TGenerator& w = Window();
+  for (int page : {0, 1}) {
+    ShowPage(page);
+    QTest::qWait(0);
+    std::string tree;
+    List(Read(&w), 0, tree);
+    std::cout << tree << "\n";
+    std::size_t at = 0;
+    for (std::size_t end; (end = tree.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = tree.substr(at, end - at);
+      for (const char* role : {"EditableText \"\"", "ComboBox \"\"", "SpinBox \"\"", "Button \"\""})
+        EXPECT_EQ(line.find(role), std::string::npos) << line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sonavel::test
