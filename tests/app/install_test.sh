@@ -17,7 +17,7 @@ metainfo=$prefix/share/metainfo/$id.metainfo.xml
 icon=$prefix/share/icons/hicolor/scalable/apps/$id.svg
 
 [ -x "$prefix/bin/sonavel" ] || fail "no program in bin/"
-for f in "$desktop" "$metainfo" "$icon"; do [ -s "$f" ] || fail "missing $f"; done
+for f in "$desktop" "$metainfo" "$icon" "$prefix/share/man/man1/sonavel.1"; do [ -s "$f" ] || fail "missing $f"; done
 desktop-file-validate "$desktop" || fail "desktop entry does not validate"
 appstreamcli validate --no-net --pedantic "$metainfo" >/dev/null ||
   appstreamcli validate --no-net "$metainfo" || fail "metainfo does not validate"
