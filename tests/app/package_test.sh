@@ -59,6 +59,7 @@ elapsed "lintian has nothing to object to"
 # What it carries, all owned by root.
 contents=$(dpkg-deb -c "$deb")
 for path in usr/bin/sonavel usr/share/man/man1/sonavel.1.gz \
+  usr/bin/sonavel-cli usr/share/man/man1/sonavel-cli.1.gz \
   usr/share/applications/org.sonavel.Sonavel.desktop \
   usr/share/metainfo/org.sonavel.Sonavel.metainfo.xml \
   usr/share/icons/hicolor/scalable/apps/org.sonavel.Sonavel.svg \
@@ -134,6 +135,24 @@ apt --no-install-recommends install "$installed_deb" >"$work/install.log" 2>&1 |
 elapsed "installed the package"
 
 # --- The installed programs -------------------------------------------------
+# A home and run-time folder of their own, in the installed system's /tmp.
+scratch=/tmp/sonavel-package-test
+[ "$mode" = host ] && scratch=$work
+mkdir -p -m 700 "$root$scratch/home" "$root$scratch/runtime"
+run=("${in_system[@]}" env -i PATH=/usr/bin:/bin HOME="$scratch/home"
+  XDG_RUNTIME_DIR="$scratch/runtime")
+
+# The command line: its version, and a signal the same as the build makes.
+cli_version=$("${run[@]}" sonavel-cli --version) || fail "the installed sonavel-cli --version failed"
+[ "$cli_version" = "sonavel-cli $version" ] || fail "sonavel-cli --version says '$cli_version'"
+signal=(--wave triangular --sweep 100:5000 --duration 1 --level -6.5)
+"${run[@]}" sonavel-cli "${signal[@]}" --output "$scratch/installed.wav" ||
+  fail "the installed sonavel-cli could not write a signal"
+"$build/cli/sonavel-cli" "${signal[@]}" --output "$work/built.wav"
+cmp "$root$scratch/installed.wav" "$work/built.wav" ||
+  fail "the installed sonavel-cli writes another signal than the build"
+elapsed "the installed sonavel-cli runs and writes the same signal as the build"
+
 # The window: started as a desktop would start it, on an X server of its own,
 # it shows the notice, then the main window after OK, and File > Exit ends it
 # with status 0. The X server runs outside the installed system; the program
@@ -153,12 +172,7 @@ window() {  # title: waits up to 60 s for one visible top-level window so titled
   done
   return 1
 }
-# A home and run-time folder of its own, in the installed system's /tmp.
-scratch=/tmp/sonavel-package-test
-[ "$mode" = host ] && scratch=$work
-mkdir -p -m 700 "$root$scratch/home" "$root$scratch/runtime"
-"${in_system[@]}" env -i PATH=/usr/bin:/bin HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" \
-  DISPLAY="$display" sonavel >"$work/sonavel.log" 2>&1 &
+"${run[@]}" DISPLAY="$display" sonavel >"$work/sonavel.log" 2>&1 &
 program=$!
 pids+=($program)
 notice=$(window sonavel) || {
