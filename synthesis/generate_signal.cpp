@@ -89,6 +89,7 @@ void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
   std::atomic<std::size_t> next{0};
   auto work = [&terms, fast, &blocks, &next, &options] {
     for (std::size_t i; (i = next.fetch_add(1)) < blocks.size();) {
+      if (options.cancel && options.cancel->load(std::memory_order_relaxed)) break;
       Compute(terms, fast, blocks[i], options);
     }
   };
@@ -114,6 +115,10 @@ void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
   work();
   for (std::thread& helper : helpers) helper.join();
 
+  if (options.cancel && options.cancel->load()) {
+    buffer.Truncate(before);
+    return;
+  }
   // The first failing sample ends the signal, as in a single pass.
   for (const Range& range : blocks) {
     if (range.error) {

@@ -22,6 +22,9 @@ struct SynthesisOptions {
   std::atomic<std::int64_t>* samplesDone = nullptr;
   // Raised by the number of samples the exact evaluation computed.
   std::atomic<std::int64_t>* exactSamples = nullptr;
+  // Set from another thread: the synthesis stops after the blocks under way
+  // and appends nothing (no error).
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Appends parameters.SampleCount samples of the tone to `buffer`, or nothing

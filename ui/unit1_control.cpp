@@ -15,6 +15,7 @@
 #include "synthesis/pcm_file.h"
 #include "synthesis/wav_file.h"
 #include "ui/error_box.h"
+#include "ui/synthesis_wait.h"
 #include "ui/unit1.h"
 
 namespace sonavel {
@@ -44,7 +45,7 @@ void TGenerator::StartOutput() {
   OnButton->repaint();
   try {
     signalBuffer_ = std::make_unique<SignalBuffer>();
-    GenerateSignal(ReadToneParameters(), *signalBuffer_);
+    SynthesiseFor(this, OnButton, ReadToneParameters(), *signalBuffer_);
   } catch (...) {
     signalBuffer_.reset();
     playing_ = false;
@@ -52,7 +53,7 @@ void TGenerator::StartOutput() {
     OnButton->setText(QStringLiteral("On"));
     if (buttonHadFocus) OnButton->setFocus();
     ignoreLeaves_ = false;
-    ShowCurrentException(this);
+    ReportSynthesisFailure(this);
     return;
   }
   OnButton->setEnabled(true);
@@ -113,7 +114,7 @@ void TGenerator::SaveWaveFile1Click() {
   // A buffer of the save's own: it is freed on every path out of here.
   try {
     SignalBuffer buffer;
-    GenerateSignal(ReadToneParameters(), buffer);
+    SynthesiseFor(this, OnButton, ReadToneParameters(), buffer);
     if (SaveDialog1.Execute(this)) {
       const std::string fileName = QFile::encodeName(SaveDialog1.FileName).toStdString();
       if (SaveDialog1.FileType == SaveFileType::kWavAudio)
@@ -122,7 +123,7 @@ void TGenerator::SaveWaveFile1Click() {
         SaveToFile(buffer, fileName);
     }
   } catch (...) {
-    ShowCurrentException(this);
+    ReportSynthesisFailure(this);
   }
 }
 

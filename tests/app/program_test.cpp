@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 #include "tests/app/child_process.h"
+#include "tests/app/window_probe.h"
 #include "tests/app/x_server.h"
 #include "tests/support/command.h"
 #include "tests/support/pulse_server.h"
@@ -141,6 +144,103 @@ TEST(ProgramWithoutADisplay, SaysSoInOneLineAndExits) {
     EXPECT_EQ(result.err, c.line);
     EXPECT_EQ(result.out, "");
   }
+}
+
+// Keys that put a sweep in the window whose synthesis takes seconds on any
+// machine: at 2147483647 Hz the phase soon passes the vector evaluation's
+// range, so nearly every sample is computed by the exact x87 path. The focus
+// goes from On to the Sweep page's fields and back to On.
+std::vector<std::string> LongSweepKeys() {
+  std::vector<std::string> keys{"Tab", "Tab", "Tab", "Tab", "Right", "Tab"};
+  auto replace = [&keys](const std::string& text) {
+    keys.push_back("ctrl+a");
+    for (char c : text) keys.push_back(std::string(1, c));
+    keys.push_back("Tab");
+  };
+  replace("2147483647");  // initial frequency
+  replace("2147483647");  // final frequency
+  replace("1200");        // seconds
+  keys.push_back("Tab");  // past Loop, back to On
+  return keys;
+}
+
+TEST_F(Program, ALongSynthesisKeepsTheWindowAliveButTakesNoInput) {
+  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  ChildProcess program({SONAVEL_PROGRAM});
+  const std::string notice = x_.WaitForWindow("sonavel", 60s);
+  ASSERT_FALSE(notice.empty()) << "no start-up notice";
+  x_.Keys(notice, {"Return"});
+  const std::string window = x_.WaitForWindow("Sonavel", 30s);
+  ASSERT_FALSE(window.empty()) << "no main window after the notice";
+  x_.Keys(window, LongSweepKeys());
+
+  WindowProbe probe(window);
+  const std::vector<std::uint8_t> idle = probe.Pixels();
+  ASSERT_FALSE(idle.empty());
+  x_.Keys(window, {"space"});
+
+  // Until the tone sounds: the window keeps changing (the progress bar) and
+  // answers pings; File > Exit typed meanwhile does nothing.
+  std::set<std::vector<std::uint8_t>> frames;
+  int pingsAnswered = 0;
+  bool exitTyped = false;
+  const auto deadline = std::chrono::steady_clock::now() + 300s;
+  while (CountSound(recorder.Recorded(), 0, recorder.Count()) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(100ms);
+    const std::vector<std::uint8_t> pixels = probe.Pixels();
+    const bool answered = probe.AnswersPing(5s);
+    if (pixels == idle) continue;
+    frames.insert(pixels);
+    if (answered) ++pingsAnswered;
+    if (frames.size() == 3 && !exitTyped) {
+      x_.Keys(window, {"alt+f", "e"});
+      exitTyped = true;
+    }
+  }
+  ASSERT_GT(CountSound(recorder.Recorded(), 0, recorder.Count()), 0U) << "the tone never sounded";
+  EXPECT_GE(frames.size(), 4U) << "the window did not show progress while it computed";
+  EXPECT_GE(pingsAnswered, 3) << "the window did not answer the window manager while it computed";
+  EXPECT_TRUE(exitTyped);
+  EXPECT_TRUE(program.Running()) << "input made during the synthesis was acted upon";
+
+  x_.Keys(window, {"alt+f", "e"});
+  const std::optional<int> status = program.WaitFor(10s);
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST_F(Program, ClosingTheWindowDuringALongSynthesisCancelsItAndEnds) {
+  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  ChildProcess program({SONAVEL_PROGRAM});
+  const std::string notice = x_.WaitForWindow("sonavel", 60s);
+  ASSERT_FALSE(notice.empty()) << "no start-up notice";
+  x_.Keys(notice, {"Return"});
+  const std::string window = x_.WaitForWindow("Sonavel", 30s);
+  ASSERT_FALSE(window.empty()) << "no main window after the notice";
+  x_.Keys(window, LongSweepKeys());
+
+  WindowProbe probe(window);
+  const std::vector<std::uint8_t> idle = probe.Pixels();
+  x_.Keys(window, {"space"});
+  // Once the synthesis shows its progress, the window manager asks to close.
+  std::set<std::vector<std::uint8_t>> frames;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (frames.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    if (probe.AnswersPing(5s)) {
+      const std::vector<std::uint8_t> pixels = probe.Pixels();
+      if (pixels != idle) frames.insert(pixels);
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(frames.size(), 3U) << "no progress shown";
+  probe.RequestClose();
+  const std::optional<int> status = program.WaitFor(20s);
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(CountSound(recorder.Recorded(), 0, recorder.Count()), 0U) << "a cancelled tone sounded";
 }
 
 }  // namespace

@@ -164,5 +164,15 @@ TEST(GenerateSignal, ReportsProgressUpToTheLastSample) {
   EXPECT_EQ(done.load(), 100000);
 }
 
+TEST(GenerateSignal, ACancelledSynthesisAppendsNothing) {
+  const std::atomic<bool> cancel{true};
+  SignalBuffer buffer;
+  buffer.Extend(2)[0] = 7;
+  GenerateSignal({10, 22050, 100000, kSine, GainOf(0)}, buffer,
+                 {SynthesisPath::kFastest, nullptr, nullptr, &cancel});
+  ASSERT_EQ(buffer.Size(), 2U);
+  EXPECT_EQ(buffer.Data()[0], 7);
+}
+
 }  // namespace
 }  // namespace sonavel
