@@ -165,7 +165,7 @@ std::vector<std::string> LongSweepKeys() {
 }
 
 TEST_F(Program, ALongSynthesisKeepsTheWindowAliveButTakesNoInput) {
-  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   ChildProcess program({SONAVEL_PROGRAM});
   const std::string notice = x_.WaitForWindow("sonavel", 60s);
   ASSERT_FALSE(notice.empty()) << "no start-up notice";
@@ -212,7 +212,7 @@ TEST_F(Program, ALongSynthesisKeepsTheWindowAliveButTakesNoInput) {
 }
 
 TEST_F(Program, ClosingTheWindowDuringALongSynthesisCancelsItAndEnds) {
-  MonitorRecorder recorder(sound_, sound_.Sinks()[0].name);
+  MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   ChildProcess program({SONAVEL_PROGRAM});
   const std::string notice = x_.WaitForWindow("sonavel", 60s);
   ASSERT_FALSE(notice.empty()) << "no start-up notice";
