@@ -9,6 +9,7 @@
 // on the user-interface thread; there is one generator per process.
 
 #include <QMainWindow>
+#include <cstdint>
 #include <memory>
 
 #include "synthesis/signal_buffer.h"
@@ -23,6 +24,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 namespace sonavel {
 
@@ -152,6 +154,17 @@ class TGenerator : public QMainWindow {
   // control), so a leave is seen however the focus got away from it.
   QWidget* fieldWithFocus_ = nullptr;
   std::unique_ptr<SignalBuffer> signalBuffer_;
+
+  // Following the sound server (unit1_output.cpp): a look every
+  // kOutputWatchPause at how output fares and whether the devices changed.
+  void StartWatchingOutput();
+  void WatchOutput();
+  // Output that failed by itself: stops it and tells the user why. False
+  // when it has not failed.
+  bool StopOnOutputFailure();
+  QTimer* outputWatch_ = nullptr;
+  std::uint64_t deviceChanges_ = 0;
+  bool devicesStale_ = false;
   QMetaObject::Connection focusChangedConnection_;
 };
 

@@ -85,7 +85,7 @@ void TGenerator::StartOutput() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     std::this_thread::sleep_for(kOneShotPollPause);
   } while (!IsDone());
-  if (self) StopOutput();
+  if (self && !StopOnOutputFailure()) StopOutput();
 }
 
 void TGenerator::StopOutput() {

@@ -27,6 +27,7 @@
 #include "synthesis/tone_texts.h"
 #include "synthesis/waveform.h"
 #include "ui/accessible_controls.h"
+#include "ui/device_list.h"
 #include "ui/lent_window_guard.h"
 #include "ui/screen_reader_names.h"
 #include "ui/spin_button.h"
@@ -137,6 +138,7 @@ TGenerator::TGenerator(QWidget* parent) : QMainWindow(parent) {
 
   FormCreate();
   BindEvents();
+  StartWatchingOutput();
   new LentWindowGuard(this);
   NameControlsForScreenReaders(*this);
 }
@@ -326,11 +328,10 @@ void TGenerator::BindEvents() {
 void TGenerator::FormCreate() {
   WaveForm->setCurrentIndex(0);
 
-  QStringList names;
-  for (const std::string& name : ListDevices()) names << QString::fromStdString(name);
-  WaveDevice->clear();
-  WaveDevice->addItems(names);
-  WaveDevice->setCurrentIndex(names.isEmpty() ? -1 : 0);
+  // Asks the server, then takes that list with the names a selection follows.
+  ListDevices();
+  PrepareDeviceList(WaveDevice);
+  FillDeviceList(WaveDevice, ListKnownDevices());
 }
 
 void TGenerator::FocusChanged(QWidget* /*old*/, QWidget* now) {

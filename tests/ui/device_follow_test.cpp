@@ -1,0 +1,148 @@
+// The window following the sound server: outputs that come and go, a server
+// that dies or starts late, output that fails while it plays, and names too
+// wide for the list.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <optional>
+
+#include "dialog_driver.h"
+#include "generator_fixture.h"
+#include "ui/device_list.h"
+
+namespace sonavel::test {
+namespace {
+
+QStringList Entries(const QComboBox* list) {
+  QStringList entries;
+  for (int i = 0; i < list->count(); ++i)
+    entries << list->itemData(i, kDeviceDescriptionRole).toString();
+  return entries;
+}
+
+// Lets the event loop run until `done` holds.
+template <class Condition>
+bool Eventually(Condition done) {
+  return QTest::qWaitFor(done, static_cast<int>(kPatience.count() * 1000));
+}
+
+class DeviceFollowTest : public GeneratorTest {
+ protected:
+  void ExpectIdle() {
+    EXPECT_FALSE(Window().Playing());
+    EXPECT_EQ(Window().OnButton->text(), QStringLiteral("On"));
+    EXPECT_TRUE(Window().OnButton->isEnabled());
+    EXPECT_TRUE(Window().WaveDevice->isEnabled());
+  }
+};
+
+TEST_F(DeviceFollowTest,
+       OutputsAddedAndRemovedWhileIdleAppearAndGoAndTheSelectionFollowsTheDevice) {
+  QComboBox* list = Window().WaveDevice;
+  ASSERT_EQ(Entries(list), (QStringList{"Sonavel Test Output B", "Sonavel Test Output A"}));
+
+  sound_.AddSink({"headset", "USB Headset"});
+  ASSERT_TRUE(Eventually([&] { return list->count() == 3; })) << "a new output never showed";
+  EXPECT_EQ(Entries(list),
+            (QStringList{"Sonavel Test Output B", "Sonavel Test Output A", "USB Headset"}));
+  EXPECT_EQ(list->currentIndex(), 0) << "the selection moved by itself";
+
+  // The selection stays with its device when the rows around it change.
+  list->setCurrentIndex(2);
+  sound_.RemoveSink("sonavel_test_a");
+  ASSERT_TRUE(Eventually([&] { return list->count() == 2; })) << "a removed output stayed";
+  EXPECT_EQ(Entries(list), (QStringList{"Sonavel Test Output B", "USB Headset"}));
+  EXPECT_EQ(list->currentText(), QStringLiteral("USB Headset"));
+
+  // The selected device gone: the default output is selected.
+  sound_.RemoveSink("headset");
+  ASSERT_TRUE(Eventually([&] { return list->count() == 1; }));
+  EXPECT_EQ(list->currentIndex(), 0);
+  EXPECT_EQ(list->currentText(), QStringLiteral("Sonavel Test Output B"));
+  ExpectIdle();
+}
+
+TEST_F(DeviceFollowTest, AChangeWhilePlayingWaitsForTheStop) {
+  QComboBox* list = Window().WaveDevice;
+  StartLooped();
+  sound_.AddSink({"headset", "USB Headset"});
+  QTest::qWait(500);  // many looks at the server meanwhile
+  EXPECT_EQ(list->count(), 2) << "the list changed while a tone played";
+  EXPECT_FALSE(list->isEnabled());
+  Click(Window().OnButton);
+  ASSERT_TRUE(Eventually([&] { return list->count() == 3; })) << "the update never came";
+  EXPECT_EQ(list->currentIndex(), 0);
+}
+
+TEST_F(DeviceFollowTest, AServerThatDiesWhileLoopingIsReportedAndTheWindowIsIdle) {
+  StartLooped();
+  MessageBoxCatcher boxes;
+  QElapsedTimer clock;
+  clock.start();
+  sound_.Kill();
+  ASSERT_TRUE(Eventually([&] { return !boxes.Seen().empty(); })) << "the failure went untold";
+  const qint64 took = clock.elapsed();
+  EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("The sound stopped: the sound server went away."));
+  ExpectIdle();
+  // Well within the bound a busy machine allows; a missed failure never comes.
+  EXPECT_LT(took, 2000) << "reported " << took << " ms after the failure";
+  // The server's outputs went with it.
+  EXPECT_TRUE(Eventually([&] { return Window().WaveDevice->count() == 0; }));
+  EXPECT_EQ(Window().WaveDevice->currentIndex(), -1);
+}
+
+TEST_F(DeviceFollowTest, AnOutputRemovedWhilePlayingOnceIsReported) {
+  Window().WaveDevice->setCurrentIndex(1);  // Sonavel Test Output A
+  Window().Loop->setChecked(false);
+  Window().Duration->setText(QStringLiteral("5"));
+  ShowPage(1);
+  MessageBoxCatcher boxes;
+  After(300, [&] { sound_.RemoveSink("sonavel_test_a"); });
+  QElapsedTimer clock;
+  clock.start();
+  Click(Window().OnButton);  // returns once the one-shot wait ended
+  EXPECT_LT(clock.elapsed(), 4000) << "the wait outlasted the failure";
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_EQ(boxes.Seen()[0].text,
+            QStringLiteral("The sound output 'Sonavel Test Output A' is no longer available."));
+  ExpectIdle();
+  ASSERT_TRUE(Eventually([&] { return Window().WaveDevice->count() == 1; }));
+}
+
+TEST(DeviceFollowLate, AServerStartedAfterTheWindowFillsTheList) {
+  std::optional<NoPulseServer> nothing(std::in_place);
+  TGenerator w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_EQ(w.WaveDevice->count(), 0);
+  nothing.reset();
+  PulseServer sound;
+  ASSERT_TRUE(Eventually([&] { return w.WaveDevice->count() == 2; })) << "the server went unseen";
+  EXPECT_EQ(Entries(w.WaveDevice), (QStringList{"Sonavel Test Output B", "Sonavel Test Output A"}));
+  EXPECT_EQ(w.WaveDevice->currentIndex(), 0);
+}
+
+TEST(DeviceNames, TooWideForTheClosedListTheyAreElidedInTheMiddleAndWholeElsewhere) {
+  const std::string wide =
+      "Ausgang Kopfh\xC3\xB6rer \xE2\x80\x93 Wohnzimmer links, hinter dem Sofa neben dem Fenster";
+  PulseServer sound({{{"wide", wide}, {"short", "Short"}}, 0});
+  TGenerator w;
+  const QString whole = QString::fromStdString(wide);
+  ASSERT_EQ(w.WaveDevice->count(), 2);
+  const QString shown = w.WaveDevice->itemText(0);
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Ausg"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("ster"))) << shown.toStdString();
+  EXPECT_EQ(w.WaveDevice->itemData(0, Qt::ToolTipRole).toString(), whole);
+  EXPECT_EQ(w.WaveDevice->itemData(0, kDeviceDescriptionRole).toString(), whole);
+  EXPECT_EQ(w.WaveDevice->itemText(1), QStringLiteral("Short")) << "a name that fits is whole";
+}
+
+}  // namespace
+}  // namespace sonavel::test
