@@ -86,6 +86,9 @@ const PinnedSignal kPinned[] = {
      "256d6847a3b8f3b209ffae548673d041f10458632e9899fcd7a8f3e58f22efb5"},
     {"sine +6 dB wraps to 16 bits", 1000, 1000, kSecond, kSine, 6,
      "6f3e9c32eddff52dad65af8bfcc2d804fd116ad8f7ecc45f6206b16284323ae7"},
+    // The level whose gain is exactly 1.5: the peaks, ±49150.5, are ties.
+    {"triangle 11025 Hz gain 1.5 ties go to even", 11025, 11025, kSecond, kTriangular,
+     0xE.1659571C7p-2L, "048a75e88aaf68bd7b9febf547e839adc34d0d4f4a0224579b85f74b932dfc10"},
 };
 
 class WholeSignal : public ::testing::TestWithParam<PinnedSignal> {};
