@@ -20,7 +20,8 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QApplication application(argc, argv);
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/sonavel.svg")));
+  const QIcon icon(QStringLiteral(":/icons/sonavel.svg"));
+  QApplication::setWindowIcon(icon);
   QGuiApplication::setDesktopFileName(QString::fromLatin1(sonavel::version::kApplicationId));
 
   sonavel::ShowStartupNotice();
@@ -33,7 +34,9 @@ int main(int argc, char* argv[]) {
   // The task bar shows the application title, trailing blank and all; the
   // caption stays "Sonavel".
   generator->setWindowIconText(sonavel::ApplicationTitle());
-  sonavel::TAboutBox aboutBox(generator);
+  sonavel::TAboutBox aboutBox(
+      generator, {QString::fromLatin1(sonavel::version::kProductName), sonavel::version::kMajor,
+                  sonavel::version::kMinor, icon});
   QObject::connect(generator, &sonavel::TGenerator::aboutRequested, &aboutBox,
                    &sonavel::TAboutBox::ShowOverMainWindow);
   QObject::connect(generator, &QObject::destroyed, &application, &QCoreApplication::quit);

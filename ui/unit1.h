@@ -168,7 +168,4 @@ class TGenerator : public QMainWindow {
   QMetaObject::Connection focusChangedConnection_;
 };
 
-// The program's one generator window, once start-up has created it.
-extern TGenerator* Generator;
-
 }  // namespace sonavel

@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -10,7 +9,6 @@
 #include <QStyle>
 #include <QWindow>
 
-#include "app/version.h"
 #include "ui/window_font.h"
 
 namespace sonavel {
@@ -28,7 +26,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* mainWindow) : QDialog(nullptr), mainWindow_(mainWindow) {
+TAboutBox::TAboutBox(QWidget* mainWindow, const ProductFacts& product)
+    : QDialog(nullptr), mainWindow_(mainWindow) {
   setObjectName(QStringLiteral("AboutBox"));
   setWindowTitle(QStringLiteral("About"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -46,16 +45,17 @@ TAboutBox::TAboutBox(QWidget* mainWindow) : QDialog(nullptr), mainWindow_(mainWi
   inner->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
   ProgramIcon = MakeLabel(Panel1, "ProgramIcon", QString(), {12, 8, 33, 33});
-  ProgramIcon->setPixmap(QIcon(QStringLiteral(":/icons/sonavel.svg")).pixmap(QSize(33, 33)));
+  ProgramIcon->setPixmap(product.icon.pixmap(QSize(33, 33)));
   ProgramIcon->setScaledContents(true);
 
   ProductName = MakeLabel(Panel1, "ProductName", QStringLiteral("Varimond"), {56, 8, 101, 26});
   ProductName->setWordWrap(true);
   ProductName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  Version = MakeLabel(Panel1, "Version",
-                      QStringLiteral("Version %1.%2").arg(version::kMajor).arg(version::kMinor),
-                      {56, 36, 53, 13});
+  Version =
+      MakeLabel(Panel1, "Version",
+                QStringLiteral("Version %1.%2").arg(product.majorVersion).arg(product.minorVersion),
+                {56, 36, 53, 13});
   Version->setAlignment(Qt::AlignCenter);
   // The stand-in face can be a little wider than the one the box was laid
   // out for: widen the centred label about its centre rather than clip it.
@@ -64,9 +64,9 @@ TAboutBox::TAboutBox(QWidget* mainWindow) : QDialog(nullptr), mainWindow_(mainWi
     Version->setGeometry(
         Version->geometry().adjusted(-(overflow + 1) / 2, 0, (overflow + 1) / 2, 0));
 
-  Copyright = MakeLabel(Panel1, "Copyright",
-                        QStringLiteral("\u00A9 2026 %1 authors").arg(version::kProductName),
-                        {30, 52, 126, 13});
+  Copyright =
+      MakeLabel(Panel1, "Copyright", QStringLiteral("\u00A9 2026 %1 authors").arg(product.name),
+                {30, 52, 126, 13});
 
   Comments = MakeLabel(Panel1, "Comments",
                        QStringLiteral("Free to use and to pass on unchanged, at your own risk. "

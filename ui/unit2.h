@@ -4,7 +4,9 @@
 // and version while the main window is disabled.
 
 #include <QDialog>
+#include <QIcon>
 #include <QPointer>
+#include <QString>
 
 class QFrame;
 class QLabel;
@@ -12,13 +14,21 @@ class QPushButton;
 
 namespace sonavel {
 
+// What the box tells about the program, handed in by start-up.
+struct ProductFacts {
+  QString name;  // in the copyright notice
+  int majorVersion = 0;
+  int minorVersion = 0;
+  QIcon icon;
+};
+
 class TAboutBox : public QDialog {
   Q_OBJECT
 
  public:
   // `mainWindow` is disabled while the box is shown and enabled again whenever
   // it is hidden. The box is created hidden and is not the main window's child.
-  explicit TAboutBox(QWidget* mainWindow);
+  TAboutBox(QWidget* mainWindow, const ProductFacts& product);
 
   QFrame* Panel1;
   QLabel* ProgramIcon;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -12,9 +15,16 @@
 namespace sonavel {
 namespace {
 
+// What start-up hands in: a plain red square stands in for the icon.
+ProductFacts Product() {
+  QPixmap square(64, 64);
+  square.fill(Qt::red);
+  return {QStringLiteral("Sonavel"), 1, 0, QIcon(square)};
+}
+
 class AboutBox : public ::testing::Test {
  protected:
-  AboutBox() : box_(&mainWindow_) {
+  AboutBox() : box_(&mainWindow_, Product()) {
     mainWindow_.resize(283, 168);
     mainWindow_.show();
   }
@@ -50,7 +60,11 @@ TEST_F(AboutBox, ShowsTheProductAndVersionInItsPlaces) {
   EXPECT_EQ(box_.ProductName->text(), "Varimond");
   EXPECT_EQ(box_.Version->text(), "Version 1.0");
   EXPECT_EQ(box_.OKButton->text(), "OK");
-  EXPECT_FALSE(box_.ProgramIcon->pixmap().isNull());
+  EXPECT_EQ(box_.Copyright->text(), "\u00A9 2026 Sonavel authors");
+  // The icon handed in, stretched to the frame.
+  const QImage icon = box_.ProgramIcon->pixmap().toImage();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.pixelColor(icon.rect().center()), QColor(Qt::red));
   // Every one-line text fits its label.
   for (QLabel* label : {box_.Version, box_.Copyright}) {
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())

@@ -698,7 +698,7 @@ TEST_F(GeneratorControlTest, AboutAsksForTheAboutBox) {
 // the test does the same.)
 TEST_F(GeneratorControlTest, ClosingTheAboutBoxKeepsTheFocusAndTheTone) {
   TGenerator& w = Window();
-  TAboutBox about(&w);
+  TAboutBox about(&w, ProductFacts{});
   MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   StartLooped();
   Click(w.fEdit);
@@ -731,7 +731,7 @@ TEST_F(GeneratorControlTest, ClosingTheAboutBoxKeepsTheFocusAndTheTone) {
 // when triggered the way an assistive tool does; afterwards they work again.
 TEST_F(GeneratorControlTest, MenuCommandsAreRefusedWhileTheAboutBoxIsShown) {
   TGenerator& w = Window();
-  TAboutBox about(&w);
+  TAboutBox about(&w, ProductFacts{});
   QSignalSpy requests(&w, &TGenerator::aboutRequested);
   about.ShowOverMainWindow();
   {
