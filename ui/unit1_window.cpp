@@ -36,9 +36,14 @@
 
 namespace sonavel {
 
-TGenerator* Generator = nullptr;
-
 namespace {
+
+// The ranges leaving a field brings its number into: the level in decibels
+// relative to full scale, and fEdit's frequency in hertz.
+constexpr std::int32_t kLowestLevel = -100;
+constexpr std::int32_t kHighestLevel = 0;
+constexpr std::int32_t kLowestFrequency = 10;
+constexpr std::int32_t kHighestFrequency = 22000;
 
 constexpr int kClientWidth = 283;
 constexpr int kClientHeight = 168;
@@ -349,16 +354,14 @@ void TGenerator::FocusChanged(QWidget* /*old*/, QWidget* now) {
 }
 
 void TGenerator::AmplitudeExit() {
-  std::int32_t value = ReadWholeNumberLeniently(Amplitude->text().toStdString());
-  if (value > 0) value = 0;
-  if (value < -100) value = -100;
+  const std::int32_t value = std::clamp(ReadWholeNumberLeniently(Amplitude->text().toStdString()),
+                                        kLowestLevel, kHighestLevel);
   Amplitude->setText(QString::number(value));
 }
 
 void TGenerator::fEditExit() {
-  std::int32_t value = ReadWholeNumberLeniently(fEdit->text().toStdString());
-  if (value > 22000) value = 22000;
-  if (value < 10) value = 10;
+  const std::int32_t value = std::clamp(ReadWholeNumberLeniently(fEdit->text().toStdString()),
+                                        kLowestFrequency, kHighestFrequency);
   fEdit->setText(QString::number(value));
   if (Playing()) OnButtonClick();
 }
