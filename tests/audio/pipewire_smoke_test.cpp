@@ -1,0 +1,144 @@
+// End to end on PipeWire with its PulseAudio service: the output list, a
+// looped tone and its stop, checked from a recording that PipeWire's own
+// recorder makes of the sink. The graph may resample and mix, so the sound is
+// checked by its frequency and level, not byte for byte. Run by
+// pipewire_smoke.sh, which starts a private PipeWire and makes the sink.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/wave_output.h"
+#include "synthesis/gain.h"
+#include "synthesis/generate_signal.h"
+#include "tests/support/wav_reader.h"
+
+extern char** environ;
+
+namespace sonavel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The sink that pipewire_smoke.sh makes.
+constexpr const char* kSink = "sonavel_smoke";
+constexpr const char* kDescription = "Sonavel-Smoke-Output";
+
+// pw-record of the sink's monitor into `path`, as 44100 Hz 16-bit mono.
+class Recording {
+ public:
+  explicit Recording(const std::string& path) {
+    const std::vector<std::string> arguments = {
+        "pw-record", "-P",         "{ stream.capture.sink=true }",
+        "--target",  kSink,        "--rate",
+        "44100",     "--channels", "1",
+        "--format",  "s16",        path};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "pw-record", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  }
+  ~Recording() { Stop(); }
+  bool Started() const { return pid_ > 0; }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGINT);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+struct Measure {
+  double hertz;
+  double peak;  // of full scale, from the RMS
+};
+
+// Over `samples`: the frequency from the rising zero crossings, the level
+// from the RMS.
+Measure MeasureTone(const std::vector<double>& samples) {
+  std::size_t firstRise = 0, lastRise = 0, rises = 0;
+  double sumSquares = 0;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    sumSquares += samples[i] * samples[i];
+    if (samples[i - 1] < 0 && samples[i] >= 0) {
+      if (rises++ == 0) firstRise = i;
+      lastRise = i;
+    }
+  }
+  const double hertz = rises > 1 ? 44100.0 * static_cast<double>(rises - 1) /
+                                       static_cast<double>(lastRise - firstRise)
+                                 : 0;
+  return {hertz, std::sqrt(2 * sumSquares / static_cast<double>(samples.size()))};
+}
+
+TEST(PipeWire, ListsPlaysALoopedToneAndStopsIt) {
+  const std::vector<std::string> devices = ListDevices();
+  ASSERT_FALSE(devices.empty()) << "no outputs on the PipeWire pulse service";
+  EXPECT_EQ(devices.front(), kDescription) << "the default output comes first";
+
+  const char* directory = std::getenv("SONAVEL_SMOKE_DIR");
+  ASSERT_NE(directory, nullptr);
+  const std::string path = std::string(directory) + "/recording.wav";
+  Recording recording(path);
+  ASSERT_TRUE(recording.Started()) << "pw-record did not start";
+  std::this_thread::sleep_for(700ms);
+
+  SignalBuffer tone;  // 1 kHz at -6 dB, one second, looped
+  GenerateSignal({1000, 1000, 44100, 0, GainOf(-6)}, tone);
+  PlayBuffer(0, tone, true);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(IsDone());
+  EXPECT_EQ(OutputFailure(), "");
+  StopDevice();
+  EXPECT_TRUE(IsDone());
+  std::this_thread::sleep_for(700ms);
+  recording.Stop();
+
+  const test::WavReading wav = test::ReadWithPythonWave(path);
+  ASSERT_EQ(wav.channels, 1);
+  ASSERT_EQ(wav.sampleWidth, 2);
+  ASSERT_EQ(wav.frameRate, 44100);
+  std::vector<double> samples;
+  for (std::size_t i = 0; i + 1 < wav.frames.size(); i += 2) {
+    const auto value = static_cast<std::int16_t>(wav.frames[i] | (wav.frames[i + 1] << 8));
+    samples.push_back(value / 32767.0);
+  }
+  // Where the tone sounds.
+  std::size_t first = 0, last = 0;
+  bool sounded = false;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (std::abs(samples[i]) > 0.05) {
+      if (!sounded) first = i;
+      sounded = true;
+      last = i;
+    }
+  }
+  ASSERT_TRUE(sounded) << "nothing was recorded";
+  const double seconds = static_cast<double>(last - first) / 44100;
+  EXPECT_GT(seconds, 1.0) << "the tone sounded too briefly";
+  EXPECT_LT(seconds, 2.5) << "the tone went on after the stop";
+  EXPECT_GT(samples.size() - last, 4410u) << "the recording ended before the stop";
+
+  // The middle of it: 1 kHz at half of full scale.
+  const std::vector<double> middle(samples.begin() + static_cast<std::ptrdiff_t>(first + 11025),
+                                   samples.begin() + static_cast<std::ptrdiff_t>(last - 11025));
+  const Measure measure = MeasureTone(middle);
+  EXPECT_NEAR(measure.hertz, 1000.0, 2.0);
+  EXPECT_NEAR(20 * std::log10(measure.peak), -6.0, 0.5) << "peak " << measure.peak;
+}
+
+}  // namespace
+}  // namespace sonavel
