@@ -13,6 +13,7 @@
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 #include "tests/support/error_message.h"
+#include "tests/support/test_directory.h"
 #include "tests/synthesis/failing_close.h"
 
 namespace sonavel {
@@ -20,16 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PcmFile : public ::testing::Test {
+class PcmFile : public test::InTestDirectory {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sonavel-pcm-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   static std::vector<std::uint8_t> Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -42,8 +35,6 @@ class PcmFile : public ::testing::Test {
   static std::string MessageOf(const SignalBuffer& buffer, const std::string& name) {
     return test::ErrorMessageOf([&] { SaveToFile(buffer, name); });
   }
-
-  fs::path dir_;
 };
 
 TEST_F(PcmFile, IsTheBufferByteForByte) {

@@ -18,6 +18,7 @@
 #include "synthesis/generate_signal.h"
 #include "synthesis/pcm_file.h"
 #include "tests/support/error_message.h"
+#include "tests/support/test_directory.h"
 #include "tests/support/wav_reader.h"
 
 namespace sonavel {
@@ -40,17 +41,8 @@ SignalBuffer Tone(int waveform, int f0, int f1, int seconds, long double level) 
   return buffer;
 }
 
-class WavFile : public ::testing::Test {
+class WavFile : public test::InTestDirectory {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sonavel-wav-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
 };
 
 TEST_F(WavFile, TheHeaderIsTheCanonicalOne) {
