@@ -31,9 +31,14 @@ fi
 
 work=$(mktemp -d /tmp/sonavel-package.XXXXXX)
 pids=()
+installed_here=
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  # A failed test does not leave the package on this machine.
+  if [ -n "$installed_here" ] && dpkg-query -W sonavel >/dev/null 2>&1; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q sonavel >/dev/null 2>&1 || true
+  fi
   if mountpoint -q "$work/root/proc"; then umount "$work/root/proc"; fi
   rm -rf --one-file-system "$work"
 }
@@ -128,6 +133,7 @@ apt --no-install-recommends satisfy "$depends" >"$work/depends.log" 2>&1 || {
   fail "the declared dependencies do not install"
 }
 listing >"$work/before"
+[ "$mode" = host ] && installed_here=1
 apt --no-install-recommends install "$installed_deb" >"$work/install.log" 2>&1 || {
   tail -20 "$work/install.log" >&2
   fail "apt-get install of the package failed"
