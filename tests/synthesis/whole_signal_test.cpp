@@ -86,6 +86,11 @@ const PinnedSignal kPinned[] = {
      "256d6847a3b8f3b209ffae548673d041f10458632e9899fcd7a8f3e58f22efb5"},
     {"sine +6 dB wraps to 16 bits", 1000, 1000, kSecond, kSine, 6,
      "6f3e9c32eddff52dad65af8bfcc2d804fd116ad8f7ecc45f6206b16284323ae7"},
+    // Near the top of the 32-bit range every unit of a held value shows.
+    {"triangle 1000 Hz +96 dB", 1000, 1000, kSecond, kTriangular, 96,
+     "b1d66021b0ac31ce3270f5c65de1fb644e10038e6acaad216fee0f54e415e07c"},
+    {"sine 1000 Hz +96.3 dB", 1000, 1000, kSecond, kSine, 96.3L,
+     "65320999f511295cb1f5ea9de450c784824199b0bd4888c27b3cd0f2f670622c"},
     // The level whose gain is exactly 1.5: the peaks, ±49150.5, are ties.
     {"triangle 11025 Hz gain 1.5 ties go to even", 11025, 11025, kSecond, kTriangular,
      0xE.1659571C7p-2L, "048a75e88aaf68bd7b9febf547e839adc34d0d4f4a0224579b85f74b932dfc10"},
