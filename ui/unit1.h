@@ -138,9 +138,11 @@ class TGenerator : public QMainWindow {
   void BuildSweepPage();
   void BuildMenus();
   QWidget* PageArea(const QWidget* page) const;
+  // How the layout meets the font and the style (unit1_layout.cpp).
   void AlignPageArea(QWidget* page);
-  bool LabelsFit() const;
-  void FitLabels();
+  bool TextsFit() const;
+  void FitTexts();
+  void RegisterToPages();
   void BindEvents();
   // Leaving a field is the focus moving from it to another control of this
   // window; the window losing activation or a menu taking the keyboard is not.

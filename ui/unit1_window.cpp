@@ -32,6 +32,7 @@
 #include "ui/screen_reader_names.h"
 #include "ui/spin_button.h"
 #include "ui/unit1.h"
+#include "ui/unit1_layout.h"
 #include "ui/window_font.h"
 
 namespace sonavel {
@@ -45,25 +46,8 @@ constexpr std::int32_t kHighestLevel = 0;
 constexpr std::int32_t kLowestFrequency = 10;
 constexpr std::int32_t kHighestFrequency = 22000;
 
-constexpr int kClientWidth = 283;
-constexpr int kClientHeight = 168;
 constexpr int kFieldHeight = 21;
 constexpr int kSpinWidth = 15;
-// Where a page's contents start in the client area, so that the labels on the
-// pages line up with the controls that lie on top of them.
-constexpr QPoint kPageOrigin{4, 28};
-// The room a label keeps to the next control on its row.
-constexpr int kLabelGap = 2;
-// The font shrinks no further than this to make the labels fit.
-constexpr int kSmallestPixelSize = 8;
-
-// On one row: either one's vertical middle lies within the other. (A label
-// above a field may touch the field's top edge; that is no clash.)
-bool Beside(const QRect& a, const QRect& b) {
-  return (a.center().y() >= b.top() && a.center().y() <= b.bottom()) ||
-         (b.center().y() >= a.top() && b.center().y() <= a.bottom());
-}
-
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
   auto* label = new QLabel(QString::fromLatin1(text), parent);
   label->setObjectName(QString::fromLatin1(name));
@@ -134,7 +118,8 @@ TGenerator::TGenerator(QWidget* parent) : QMainWindow(parent) {
 
   BuildWindow();
   BuildMenus();
-  FitLabels();
+  FitTexts();
+  RegisterToPages();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
   setGeometry(
@@ -208,51 +193,6 @@ void TGenerator::BuildWindow() {
 QWidget* TGenerator::PageArea(const QWidget* page) const {
   return page->findChild<QWidget*>(page->objectName() + QStringLiteral("Area"),
                                    Qt::FindDirectChildrenOnly);
-}
-
-void TGenerator::AlignPageArea(QWidget* page) {
-  const QPoint pageOrigin = page->mapTo(centralWidget(), QPoint(0, 0));
-  const QPoint shift(std::max(0, kPageOrigin.x() - pageOrigin.x()),
-                     std::max(0, kPageOrigin.y() - pageOrigin.y()));
-  PageArea(page)->setGeometry(QRect(shift, page->size()));
-}
-
-bool TGenerator::LabelsFit() const {
-  // Places in the client area as laid out: the pages' contents from kPageOrigin.
-  const auto laidOut = [this](const QWidget* control) {
-    return control->parentWidget() == centralWidget() ? control->geometry()
-                                                      : control->geometry().translated(kPageOrigin);
-  };
-  const QWidget* onTop[] = {OnButton, Amplitude, UpDown1, WaveForm, WaveDevice};
-  for (const QWidget* page : {Constant, Sweep}) {
-    const QList<QWidget*> onPage =
-        PageArea(page)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (const QLabel* label : PageArea(page)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-      const QRect text = laidOut(label);
-      if (text.right() + kLabelGap >= kClientWidth - kPageOrigin.x()) return false;
-      std::vector<const QWidget*> others(onPage.begin(), onPage.end());
-      others.insert(others.end(), std::begin(onTop), std::end(onTop));
-      for (const QWidget* other : others) {
-        const QRect place = laidOut(other);
-        if (other != label && place.left() > text.left() && Beside(text, place) &&
-            text.right() + kLabelGap >= place.left())
-          return false;
-      }
-    }
-  }
-  return true;
-}
-
-void TGenerator::FitLabels() {
-  // The layout was made for a face of given widths. A wider substitute would
-  // make a label run into the control beside it, so the window's font shrinks
-  // a pixel at a time until every label fits.
-  QFont smaller = font();
-  while (!LabelsFit() && QFontInfo(smaller).pixelSize() > kSmallestPixelSize) {
-    smaller.setPixelSize(QFontInfo(smaller).pixelSize() - 1);
-    setFont(smaller);
-    for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
-  }
 }
 
 bool TGenerator::eventFilter(QObject* watched, QEvent* event) {
