@@ -2,8 +2,11 @@
 // signal, sample for sample; a single play ends the program right after its
 // last sample; a loop runs seamlessly until a signal stops it at once.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -89,6 +92,7 @@ TEST_F(CliSoundTest, PlaysOnceAndEndsRightAfterTheLastSample) {
   // The last sample reached the sink by the time its piece of recording
   // arrived here; the program had ended by then or soon after.
   const auto late = std::chrono::duration_cast<milliseconds>(ended - recorder.ArrivalOf(end - 1));
+  RecordProperty("ms_after_last_sample", static_cast<int>(late.count()));
   EXPECT_LE(late.count(), 150) << "ended " << late.count() << " ms after the last sample";
   EXPECT_TRUE(SilentAfter(recorder, end));
 }
@@ -125,7 +129,37 @@ TEST_F(CliSoundTest, ASignalStopsTheSoundAtOnce) {
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(SilentAfter(recorder, stoppedAt));
+    EXPECT_EQ(RunCommand({"pactl", "list", "short", "sink-inputs"}).out, "")
+        << "a stream was left on the server";
   }
+}
+
+// A terminal on standard error is told how far a play of seconds has got, on
+// one line that is wiped at the end; a pipe is told nothing.
+TEST_F(CliSoundTest, ProgressShowsOnATerminalOnly) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  const std::vector<std::string> play = {SONAVEL_CLI, "-f", "440", "-d", "3", "-l", "-40"};
+  {
+    Command cli(play, terminal);
+    EXPECT_EQ(cli.Finish().exitCode, 0);
+  }
+  close(terminal);
+  std::string shown;
+  char chunk[4096];
+  for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0;)
+    shown.append(chunk, static_cast<std::size_t>(got));
+  close(master);
+  EXPECT_NE(shown.find("\r\033[Ksonavel-cli: playing 1 of 3 s"), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
+
+  const CommandOutput piped = RunCommand(play);
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, "");
 }
 
 TEST_F(CliSoundTest, ADeviceThatIsNotListedIsAUsageError) {

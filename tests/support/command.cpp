@@ -19,11 +19,11 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-Command::Command(const std::vector<std::string>& arguments) {
+Command::Command(const std::vector<std::string>& arguments, int stderrFd) {
   int outFds[2];
-  int errFds[2];
+  int errFds[2] = {-1, -1};
   if (pipe2(outFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  if (pipe2(errFds, O_CLOEXEC) != 0) {
+  if (stderrFd < 0 && pipe2(errFds, O_CLOEXEC) != 0) {
     close(outFds[0]);
     close(outFds[1]);
     throw std::runtime_error("pipe");
@@ -32,19 +32,19 @@ Command::Command(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, stderrFd >= 0 ? stderrFd : errFds[1], STDERR_FILENO);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(outFds[1]);
-  close(errFds[1]);
+  if (errFds[1] >= 0) close(errFds[1]);
   out_ = outFds[0];
   err_ = errFds[0];
   if (error != 0) {
     close(out_);
-    close(err_);
+    if (err_ >= 0) close(err_);
     throw std::runtime_error("cannot start " + arguments.at(0));
   }
 }

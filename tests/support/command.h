@@ -22,7 +22,9 @@ struct CommandOutput {
 class Command {
  public:
   // Starts the command; throws std::runtime_error when it cannot start.
-  explicit Command(const std::vector<std::string>& arguments);
+  // `stderrFd`, if not -1, is the command's standard error (a terminal, say)
+  // in place of a pipe; CommandOutput::err then stays empty.
+  explicit Command(const std::vector<std::string>& arguments, int stderrFd = -1);
   // Kills the command if it still runs, and reaps it.
   ~Command();
   Command(const Command&) = delete;
