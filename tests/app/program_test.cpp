@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -105,6 +106,47 @@ TEST_F(Program, StartsPlaysShowsAboutAndEndsCleanly) {
   ASSERT_TRUE(recorder.WaitForCount(atExit + 44100 / 2, 10s));
   const MonitorRecorder::Samples got = recorder.Recorded();
   EXPECT_EQ(CountSound(got, atExit + 44100 / 10, got.size()), 0U);
+}
+
+// Every exit ends the process soon after the window closed: with a tone
+// running, and without a sound server, run after run. (The time counts
+// from before the key that chooses Exit is sent, so it bounds the exit.)
+TEST_F(Program, EndsWithin200MsOfTheWindowClosingEveryTime) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const auto bound = 2000ms;  // the sanitizers' own checks at exit
+#else
+  const auto bound = 200ms;
+#endif
+  std::vector<long long> exits;
+  for (int run = 0; run < 4; ++run) {
+    for (const bool sound : {true, false}) {
+      SCOPED_TRACE((sound ? "with a sound server, run " : "without one, run ") +
+                   std::to_string(run));
+      ScopedEnvironment environment;
+      if (!sound) environment.Set("PULSE_SERVER", "unix:/nonexistent/native");
+      ChildProcess program({SONAVEL_PROGRAM});
+      const std::string notice = x_.WaitForWindow("sonavel", 60s);
+      ASSERT_FALSE(notice.empty());
+      x_.Keys(notice, {"Return"});
+      const std::string window = x_.WaitForWindow("Sonavel", 30s);
+      ASSERT_FALSE(window.empty());
+      // A tone runs where it can; without a server a start only says why.
+      if (sound) x_.Keys(window, {"space"});
+      x_.Keys(window, {"alt+f"});
+      const auto closed = std::chrono::steady_clock::now();  // a bound: Exit follows
+      x_.Keys(window, {"e"});
+      const std::optional<int> status = program.WaitFor(10s);
+      ASSERT_TRUE(status.has_value()) << "the program did not end";
+      exits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - closed)
+                          .count());
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    }
+  }
+  std::string all;
+  for (const long long ms : exits) all += std::to_string(ms) + " ms ";
+  std::cout << "exits after the window closed: " << all << "\n";
+  EXPECT_LE(*std::max_element(exits.begin(), exits.end()), bound.count()) << all;
 }
 
 // A display number no X server holds: neither its socket nor its lock exists.
