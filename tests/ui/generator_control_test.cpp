@@ -30,6 +30,7 @@
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 #include "tests/support/samples.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/wav_reader.h"
 #include "ui/spin_button.h"
 #include "ui/unit2.h"
@@ -655,6 +656,24 @@ TEST_F(SaveAsTest, QuotesInATypedNameAreTheName) {
     EXPECT_EQ(Contents(saved), Bytes(Constant(1000, 0)));
     for (const QString& name : existing) EXPECT_EQ(Contents(folder_.filePath(name)), "keep");
   }
+}
+
+// A save leaves nothing of the dialog's on disk: the user's configuration
+// folder stays as it was.
+TEST_F(SaveAsTest, WritesNothingButTheFile) {
+  TGenerator& w = Window();
+  QTemporaryDir configuration;
+  ASSERT_TRUE(configuration.isValid() && folder_.isValid());
+  ScopedEnvironment environment;
+  environment.Set("XDG_CONFIG_HOME", configuration.path().toStdString());
+  w.SaveDialog1.FileName = folder_.filePath(QStringLiteral("signal.pcm"));
+  SaveDialogAnswerer answer(QStringLiteral("kept.pcm"));
+  w.SaveWaveFile1->trigger();
+  ASSERT_EQ(answer.Seen().size(), 1u);
+  EXPECT_EQ(Contents(folder_.filePath(QStringLiteral("kept.pcm"))), Bytes(Constant(1000, 0)));
+  EXPECT_TRUE(QDir(configuration.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .isEmpty());
 }
 
 // A name longer than the file system takes is refused with the system's
