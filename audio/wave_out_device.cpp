@@ -167,7 +167,13 @@ void WaveOutDevice::Reset() {
   if (!stream_) return;
   if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
-    pa_stream_set_state_callback(stream_, &WaveOutDevice::OnOrphanState, nullptr);
+    if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
+      pa_stream_set_state_callback(stream_, &WaveOutDevice::OnOrphanState, nullptr);
+    } else {
+      // Failed or ended: nothing more will come of it.
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_unref(stream_);
+    }
     stream_ = nullptr;
     return;
   }
