@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/version.h"
+// The program's version comes from the build, where it is kept once.
+#ifndef SONAVEL_VERSION
+#error "SONAVEL_VERSION must be defined by the build"
+#endif
+
 #include "audio/wave_output.h"
 #include "cli/command_line.h"
 #include "cli/play.h"
@@ -74,7 +78,7 @@ int Run(int argc, char* argv[]) {
         std::fputs(kUsage, stdout);
         return std::fflush(stdout) == 0 ? 0 : kRunTimeFailure;
       case Request::Action::kVersion:
-        std::printf("sonavel-cli %s\n", version::kFileVersion);
+        std::printf("sonavel-cli %s\n", SONAVEL_VERSION);
         return std::fflush(stdout) == 0 ? 0 : kRunTimeFailure;
       case Request::Action::kListDevices:
         return ListOutputDevices();
