@@ -52,7 +52,7 @@ bool IsDigits(const std::string& text) {
 int DeviceNumberOf(const std::optional<std::string>& device) {
   if (!device) return -1;
   const std::vector<std::string> names = ListDevices();
-  if (names.empty()) return -1;
+  if (names.empty()) throw Error("No sound output: no output devices found");
   if (IsDigits(*device)) {
     const int number = std::stoi(*device);
     if (number < static_cast<int>(names.size())) return number;

@@ -12,9 +12,9 @@ namespace sonavel::cli {
 
 // The device number of a --device value: its number or its exact name as
 // --list-devices shows them; -1, the server's default output, for none. When
-// the server lists no devices at all the default is taken, so that starting
-// the output tells why there is none. Throws UsageError for a device that is
-// not listed.
+// the server lists no devices at all, a named device cannot be found: that
+// throws Error, rather than sounding on some other output. Throws UsageError
+// for a device that is not listed.
 int DeviceNumberOf(const std::optional<std::string>& device);
 
 // Plays the buffer on the device: once, returning within a few milliseconds of

@@ -32,6 +32,12 @@ SignalBuffer Tone(int hertz, int samples) {
   return buffer;
 }
 
+// A server just started, or just woken, may be slow to answer its first
+// listing on a busy machine; a listing that gives up then is no fault.
+bool ListsTwoDevices() {
+  return test::PollUntil([] { return ListDevices().size() == 2u; });
+}
+
 // Every test leaves the device closed, whatever happened.
 class WaveOutputTest : public ::testing::Test {
  protected:
@@ -76,7 +82,7 @@ class WaveOutputTargetTest : public WaveOutputOnServerTest,
 
 TEST_P(WaveOutputTargetTest, OneShotBufferArrivesBitExactOnItsSinkOnly) {
   const Target target = GetParam();
-  ASSERT_EQ(ListDevices().size(), 2u);
+  ASSERT_TRUE(ListsTwoDevices());
   MonitorRecorder chosen(server_, server_.Sinks()[target.sink].name);
   MonitorRecorder other(server_, server_.Sinks()[1 - target.sink].name);
   const SignalBuffer buffer = test::NoiseBuffer(target.samples, 7 + target.sink);
@@ -221,7 +227,7 @@ TEST_F(WaveOutputOnServerTest, AnEmptyBufferIsNoFailureAndADeviceThatIsNotThereI
   StopDevice();
 
   const SignalBuffer buffer = test::NoiseBuffer(4410, 1);
-  ASSERT_EQ(ListDevices().size(), 2u);
+  ASSERT_TRUE(ListsTwoDevices());
   EXPECT_EQ(test::ErrorMessageOf([&] { PlayBuffer(5, buffer, false); }),
             "No sound output: there is no output number 6");
   EXPECT_TRUE(IsDone());
@@ -234,7 +240,7 @@ TEST_F(WaveOutputOnServerTest, AnEmptyBufferIsNoFailureAndADeviceThatIsNotThereI
 }
 
 TEST_F(WaveOutputOnServerTest, ADeviceRemovedWhilePlayingEndsTheOutputWithAMessage) {
-  ASSERT_EQ(ListDevices().size(), 2u);
+  ASSERT_TRUE(ListsTwoDevices());
   MonitorRecorder other(server_, server_.Sinks()[1].name);
   const SignalBuffer buffer = test::NoiseBuffer(44100, 8);
   PlayBuffer(1, buffer, true);  // the second device: sink A
@@ -251,7 +257,7 @@ TEST_F(WaveOutputOnServerTest, ADeviceRemovedWhilePlayingEndsTheOutputWithAMessa
 }
 
 TEST_F(WaveOutputOnServerTest, DeviceChangesFollowTheServer) {
-  ASSERT_EQ(ListDevices().size(), 2u);
+  ASSERT_TRUE(ListsTwoDevices());
   std::uint64_t seen = DeviceChanges();
   const auto changed = [&] {
     return test::PollUntil([&] {
@@ -339,7 +345,7 @@ TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServ
     EXPECT_LT(Clock::now() - start, 5s);
   }
   PulseServer fresh;
-  EXPECT_EQ(ListDevices().size(), 2u);
+  EXPECT_TRUE(ListsTwoDevices());
   MonitorRecorder recorder(fresh, fresh.DefaultSink().name);
   const SignalBuffer buffer = test::NoiseBuffer(4410, 10);
   PlayBuffer(0, buffer, false);
@@ -350,7 +356,7 @@ TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServ
 }
 
 TEST_F(WaveOutputOnServerTest, HungServerDoesNotHoldUpTheCaller) {
-  ASSERT_EQ(ListDevices().size(), 2u);  // connected before the server hangs
+  ASSERT_TRUE(ListsTwoDevices());  // connected before the server hangs
   const SignalBuffer buffer = test::NoiseBuffer(44100, 4);
   server_.Pause();
   // Each call gives up on the server after about 100 ms; the bounds only tell
@@ -370,7 +376,7 @@ TEST_F(WaveOutputOnServerTest, HungServerDoesNotHoldUpTheCaller) {
   EXPECT_TRUE(IsDone());
 
   server_.Resume();
-  ASSERT_EQ(ListDevices().size(), 2u);
+  ASSERT_TRUE(ListsTwoDevices());
   MonitorRecorder recorder(server_, server_.Sinks()[0].name);
   PlayBuffer(1, buffer, false);
   ASSERT_TRUE(test::PollUntil(IsDone));

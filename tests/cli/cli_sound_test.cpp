@@ -181,6 +181,10 @@ TEST(CliWithoutSoundServer, PlayingAndListingFailWith1) {
   EXPECT_EQ(list.exitCode, 1);
   EXPECT_EQ(list.err, "sonavel-cli: No sound output: no output devices found\n");
   EXPECT_EQ(list.out, "");
+  // A named device is never swapped for some other output.
+  const CommandOutput named = RunCli({"-D", "0"});
+  EXPECT_EQ(named.exitCode, 1);
+  EXPECT_EQ(named.err, "sonavel-cli: No sound output: no output devices found\n");
 }
 
 }  // namespace
