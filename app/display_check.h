@@ -8,8 +8,8 @@
 namespace sonavel {
 
 // Empty when a window can be opened. Otherwise the one line that says why not
-// (no display set, or the X display named in DISPLAY cannot be reached) and
-// where to turn for headless use.
+// (no display set, or the X or Wayland display it would use cannot be
+// reached) and where to turn for headless use.
 std::string DisplayProblem();
 
 }  // namespace sonavel

@@ -164,21 +164,27 @@ std::string UnusedDisplay() {
 TEST(ProgramWithoutADisplay, SaysSoInOneLineAndExits) {
   const std::string unreachable = UnusedDisplay();
   const std::string headless = "; for headless use try sonavel-cli\n";
+  const std::string noWayland = "sonavel-no-such-wayland-display";
   const struct {
-    std::string display, platform, line;
+    std::string display, wayland, platform, line;
   } cases[] = {
-      {"", "",
+      {"", "", "",
        "sonavel: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)" +
            headless},
-      {"", "xcb", "sonavel: no display to open a window on (DISPLAY is unset)" + headless},
-      {unreachable, "", "sonavel: cannot open display " + unreachable + headless},
-      {unreachable, "xcb", "sonavel: cannot open display " + unreachable + headless},
+      {"", "", "xcb", "sonavel: no display to open a window on (DISPLAY is unset)" + headless},
+      {unreachable, "", "", "sonavel: cannot open display " + unreachable + headless},
+      {unreachable, "", "xcb", "sonavel: cannot open display " + unreachable + headless},
+      {"", noWayland, "", "sonavel: cannot open display " + noWayland + headless},
+      {"", noWayland, "wayland", "sonavel: cannot open display " + noWayland + headless},
+      {unreachable, noWayland, "",
+       "sonavel: cannot open display " + unreachable + " or " + noWayland + headless},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("DISPLAY=" + c.display + " QT_QPA_PLATFORM=" + c.platform);
+    SCOPED_TRACE("DISPLAY=" + c.display + " WAYLAND_DISPLAY=" + c.wayland +
+                 " QT_QPA_PLATFORM=" + c.platform);
     ScopedEnvironment environment;
     environment.Set("DISPLAY", c.display);
-    environment.Set("WAYLAND_DISPLAY", "");
+    environment.Set("WAYLAND_DISPLAY", c.wayland);
     environment.Set("QT_QPA_PLATFORM", c.platform);
     const CommandOutput result = RunCommand({SONAVEL_PROGRAM}, 30s);
     EXPECT_EQ(result.signal, 0);
