@@ -199,40 +199,21 @@ double Max(const std::vector<double>& values) {
   return *std::max_element(values.begin(), values.end());
 }
 
-BENCHMARK(StartLatency)
-    ->ComputeStatistics("max", Max)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(20)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(StopLatency)
-    ->ComputeStatistics("max", Max)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(20)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(FadeAtStop)
-    ->ComputeStatistics("max", Max)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(40)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(DoneLatency)
-    ->ComputeStatistics("max", Max)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(LoopCpu)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(20)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+// Each measurement is one run of a few hundred milliseconds, repeated; the
+// aggregates (and the worst case, where it matters) are what count.
+benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* bench, int times) {
+  return bench->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(times)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(StartLatency)->Apply([](auto* b) { Repeated(b, 20)->ComputeStatistics("max", Max); });
+BENCHMARK(StopLatency)->Apply([](auto* b) { Repeated(b, 20)->ComputeStatistics("max", Max); });
+BENCHMARK(FadeAtStop)->Apply([](auto* b) { Repeated(b, 40)->ComputeStatistics("max", Max); });
+BENCHMARK(DoneLatency)->Apply([](auto* b) { Repeated(b, 10)->ComputeStatistics("max", Max); });
+BENCHMARK(LoopCpu)->Apply([](auto* b) { Repeated(b, 20); });
 
 }  // namespace
 }  // namespace sonavel
