@@ -42,6 +42,20 @@ class Program : public ::testing::Test {
     environment_.Set("QT_QPA_PLATFORM", "xcb");
   }
 
+  // The main window, once the start-up notice has been dismissed; empty (and
+  // the test failed) when either does not show.
+  std::string MainWindowPastTheNotice() {
+    const std::string notice = x_.WaitForWindow("sonavel", 60s);
+    if (notice.empty()) {
+      ADD_FAILURE() << "no start-up notice";
+      return {};
+    }
+    x_.Keys(notice, {"Return"});
+    const std::string window = x_.WaitForWindow("Sonavel", 30s);
+    if (window.empty()) ADD_FAILURE() << "no main window after the notice";
+    return window;
+  }
+
   ScopedEnvironment environment_;
   XServer x_;
   PulseServer sound_;
@@ -125,10 +139,7 @@ TEST_F(Program, EndsWithin200MsOfTheWindowClosingEveryTime) {
       ScopedEnvironment environment;
       if (!sound) environment.Set("PULSE_SERVER", "unix:/nonexistent/native");
       ChildProcess program({SONAVEL_PROGRAM});
-      const std::string notice = x_.WaitForWindow("sonavel", 60s);
-      ASSERT_FALSE(notice.empty());
-      x_.Keys(notice, {"Return"});
-      const std::string window = x_.WaitForWindow("Sonavel", 30s);
+      const std::string window = MainWindowPastTheNotice();
       ASSERT_FALSE(window.empty());
       // A tone runs where it can; without a server a start only says why.
       if (sound) x_.Keys(window, {"space"});
@@ -215,11 +226,8 @@ std::vector<std::string> LongSweepKeys() {
 TEST_F(Program, ALongSynthesisKeepsTheWindowAliveButTakesNoInput) {
   MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   ChildProcess program({SONAVEL_PROGRAM});
-  const std::string notice = x_.WaitForWindow("sonavel", 60s);
-  ASSERT_FALSE(notice.empty()) << "no start-up notice";
-  x_.Keys(notice, {"Return"});
-  const std::string window = x_.WaitForWindow("Sonavel", 30s);
-  ASSERT_FALSE(window.empty()) << "no main window after the notice";
+  const std::string window = MainWindowPastTheNotice();
+  ASSERT_FALSE(window.empty());
   x_.Keys(window, LongSweepKeys());
 
   WindowProbe probe(window);
@@ -262,11 +270,8 @@ TEST_F(Program, ALongSynthesisKeepsTheWindowAliveButTakesNoInput) {
 TEST_F(Program, ClosingTheWindowDuringALongSynthesisCancelsItAndEnds) {
   MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   ChildProcess program({SONAVEL_PROGRAM});
-  const std::string notice = x_.WaitForWindow("sonavel", 60s);
-  ASSERT_FALSE(notice.empty()) << "no start-up notice";
-  x_.Keys(notice, {"Return"});
-  const std::string window = x_.WaitForWindow("Sonavel", 30s);
-  ASSERT_FALSE(window.empty()) << "no main window after the notice";
+  const std::string window = MainWindowPastTheNotice();
+  ASSERT_FALSE(window.empty());
   x_.Keys(window, LongSweepKeys());
 
   WindowProbe probe(window);
