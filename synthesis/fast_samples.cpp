@@ -36,22 +36,17 @@ constexpr double kSineRelative = 0x1p-62;
 constexpr double kSineAbsolute = 0x1p-66;
 
 // Rational and polynomial kernels with errors below 2^-58 on their intervals
-// (the classic minimax coefficients for sine and cosine on [-π/4, π/4] and
-// for arcsine on [0, 1/2]).
+// (the classic minimax coefficients for sine and cosine on [-π/4, π/4]).
 constexpr double kS1 = -1.66666666666666324348e-01, kS2 = 8.33333333332248946124e-03,
                  kS3 = -1.98412698298579493134e-04, kS4 = 2.75573137070700676789e-06,
                  kS5 = -2.50507602534068634195e-08, kS6 = 1.58969099521155010221e-10;
 constexpr double kC1 = 4.16666666666666019037e-02, kC2 = -1.38888888888741095749e-03,
                  kC3 = 2.48015872894767294178e-05, kC4 = -2.75573143513906633035e-07,
                  kC5 = 2.08757232129817482790e-09, kC6 = -1.13596475577881948265e-11;
-constexpr double kP0 = 1.66666666666666657415e-01, kP1 = -3.25565818622400915405e-01,
-                 kP2 = 2.01212532134862925881e-01, kP3 = -4.00555345006794114027e-02,
-                 kP4 = 7.91534994289814532176e-04, kP5 = 3.47933107596021167570e-05;
-constexpr double kQ1 = -2.40339491173441421878e+00, kQ2 = 2.02094576023350569471e+00,
-                 kQ3 = -6.88283971605453293030e-01, kQ4 = 7.70381505559019352791e-02;
 constexpr double kPiOverTwoHigh = 1.57079632679489655800e+00;
 constexpr double kPiOverTwoLow = 6.12323399573676603587e-17;
-constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+constexpr double kTwoOverPiHigh = 0x1.45f306dc9c883p-1;
+constexpr double kTwoOverPiLow = -0x1.6b01ec5417056p-55;
 
 // Splits an extended value into high and low doubles whose sum is exact (a
 // 64-bit significand needs at most 53 + 11 bits).
@@ -81,8 +76,18 @@ inline V Sub(V a, V b) {
 inline V Mul(V a, V b) {
   return _mm256_mul_pd(a, b);
 }
+inline V Div(V a, V b) {
+  return _mm256_div_pd(a, b);
+}
+// a·b + c, a·b - c and c - a·b, each rounded once.
 inline V Fma(V a, V b, V c) {
   return _mm256_fmadd_pd(a, b, c);
+}
+inline V Fms(V a, V b, V c) {
+  return _mm256_fmsub_pd(a, b, c);
+}
+inline V Fnma(V a, V b, V c) {
+  return _mm256_fnmadd_pd(a, b, c);
 }
 inline V Abs(V a) {
   return _mm256_andnot_pd(All(-0.0), a);
@@ -95,6 +100,13 @@ inline V And(V a, V b) {
 }
 inline V Or(V a, V b) {
   return _mm256_or_pd(a, b);
+}
+inline V Xor(V a, V b) {
+  return _mm256_xor_pd(a, b);
+}
+// a and not b.
+inline V AndNot(V a, V b) {
+  return _mm256_andnot_pd(b, a);
 }
 inline V Less(V a, V b) {
   return _mm256_cmp_pd(a, b, _CMP_LT_OQ);
@@ -157,40 +169,61 @@ inline V Rounded(V x, V error, V& decided) {
   return lower;
 }
 
-// The processor's sine of a phase high + low (|low| <= 2^-50·|high|, |high|
-// < kLargestPhase), with a bound on its distance from the instruction's
-// result for a phase known to within phaseError. `exactPhase`: low is 0 and
-// the reduction is exact, so the kernel may be held to its tighter bound.
-inline V Sine(V high, V low, V phaseError, bool exactPhase, V& error) {
+// A phase high + low (|low| <= 2^-50·|high|, |high| < kLargestPhase) reduced
+// the way the processor's sine reduces it: phase = k·(its π/2) + x + y
+// exactly, |x + y| <= π/4 or a little more, |y| <= half a unit of x.
+struct Reduced {
+  V x;
+  V y;
+  V odd;       // quadrant 1 or 3: the sine of the phase is ±cos(x + y)
+  V negative;  // quadrant 2 or 3: the sine of the phase is -sin or -cos
+};
+inline Reduced Reduce(V high, V low) {
   const V k = Nearest(Mul(high, All(kOneOverHalfPi)));
   // high - k·kHalfPiHigh is exact (both are multiples of 2^-53 and the
   // difference is below 1), and so is k·kHalfPiLow.
   const V a = _mm256_fnmadd_pd(k, All(kHalfPiHigh), high);
   const V b = Mul(k, All(kHalfPiLow));
-  // r = x + y: the reduced argument, a - b exactly as two doubles, then the
-  // low part of the phase added in.
+  // a - b exactly as two doubles, then the low part of the phase added in.
   V y0;
   const V x0 = TwoSum(a, Sub(All(0.0), b), y0);
   V y1;
   const V x = TwoSum(x0, low, y1);
   const V y = Add(y1, y0);
+  // Quadrant k mod 4: 0 sin, 1 cos, 2 -sin, 3 -cos.
+  const V quarter = Mul(k, All(0.25));
+  const V quadrant = Mul(Sub(quarter, _mm256_floor_pd(quarter)), All(4.0));
+  return {x, y, Or(Equal(quadrant, All(1.0)), Equal(quadrant, All(3.0))),
+          Greater(quadrant, All(1.5))};
+}
 
+// sin(x) - x for |x| <= π/4 or a little more, as x·x²·SinePolynomial(x²).
+inline V SinePolynomial(V z) {
+  return Fma(z, Fma(z, Fma(z, Fma(z, Fma(z, All(kS6), All(kS5)), All(kS4)), All(kS3)), All(kS2)),
+             All(kS1));
+}
+// cos(x) - (1 - x²/2) for the same x, as x²·CosinePolynomial(x²).
+inline V CosinePolynomial(V z) {
+  return Mul(
+      z, Fma(z, Fma(z, Fma(z, Fma(z, Fma(z, All(kC6), All(kC5)), All(kC4)), All(kC3)), All(kC2)),
+             All(kC1)));
+}
+
+// The processor's sine of a phase high + low (|low| <= 2^-50·|high|, |high|
+// < kLargestPhase), with a bound on its distance from the instruction's
+// result for a phase known to within phaseError. `exactPhase`: low is 0 and
+// the reduction is exact, so the kernel may be held to its tighter bound.
+inline V Sine(V high, V low, V phaseError, bool exactPhase, V& error) {
+  const auto [x, y, odd, negative] = Reduce(high, low);
   const V z = Mul(x, x);
   const V v = Mul(z, x);
   const V sr = Fma(z, Fma(z, Fma(z, Fma(z, All(kS6), All(kS5)), All(kS4)), All(kS3)), All(kS2));
   const V sine = Sub(x, Sub(Sub(Mul(z, Sub(Mul(All(0.5), y), Mul(v, sr))), y), Mul(v, All(kS1))));
-  const V cr = Mul(
-      z, Fma(z, Fma(z, Fma(z, Fma(z, Fma(z, All(kC6), All(kC5)), All(kC4)), All(kC3)), All(kC2)),
-             All(kC1)));
+  const V cr = CosinePolynomial(z);
   const V hz = Mul(All(0.5), z);
   const V w = Sub(All(1.0), hz);
   const V cosine = Add(w, Add(Sub(Sub(All(1.0), w), hz), Sub(Mul(z, cr), Mul(x, y))));
 
-  // Quadrant k mod 4: 0 sin, 1 cos, 2 -sin, 3 -cos.
-  const V quarter = Mul(k, All(0.25));
-  const V quadrant = Mul(Sub(quarter, _mm256_floor_pd(quarter)), All(4.0));
-  const V odd = Or(Equal(quadrant, All(1.0)), Equal(quadrant, All(3.0)));
-  const V negative = Greater(quadrant, All(1.5));
   V value = Pick(odd, cosine, sine);
   value = _mm256_xor_pd(value, And(negative, All(-0.0)));
 
@@ -202,41 +235,108 @@ inline V Sine(V high, V low, V phaseError, bool exactPhase, V& error) {
   return value;
 }
 
-// (2/π)·arcsin(s) for |s| < 1, within 2^-50 relative.
-inline V TwoOverPiArcSine(V s) {
-  const V a = Abs(s);
-  const V small = Less(a, All(0.5));
-  // For |s| >= 1/2: arcsin a = π/2 - 2·arcsin(sqrt((1 - a)/2)); 1 - a is exact.
-  const V zLarge = Mul(Sub(All(1.0), a), All(0.5));
-  const V root = _mm256_sqrt_pd(zLarge);
-  const V z = Pick(small, Mul(a, a), zLarge);
-  const V p = Mul(
-      z, Fma(z, Fma(z, Fma(z, Fma(z, Fma(z, All(kP5), All(kP4)), All(kP3)), All(kP2)), All(kP1)),
-             All(kP0)));
-  const V q = Fma(z, Fma(z, Fma(z, Fma(z, All(kQ4), All(kQ3)), All(kQ2)), All(kQ1)), All(1.0));
-  const V ratio = _mm256_div_pd(p, q);
-  const V nearZero = Fma(a, ratio, a);
-  const V twice = Mul(All(2.0), Fma(root, ratio, root));
-  const V nearOne = Sub(All(kPiOverTwoHigh), Sub(twice, All(kPiOverTwoLow)));
-  const V arcSine = Pick(small, nearZero, nearOne);
-  return Or(Mul(arcSine, All(kTwoOverPi)), SignOf(s));
+// A held phase reduced, with the sine and cosine of the reduced angle carried
+// as two doubles, for the triangle. The processor's sine of the phase is
+// ±sin θ for an angle θ in [0, π/2] that the reduction gives exactly: |x + y|
+// in quadrants 0 and 2, π/2 - |x + y| in quadrants 1 and 3.
+struct Angle {
+  V odd;
+  V sign;       // of the processor's sine
+  V small;      // |x| below 2^-30: the sine's sign is not certain
+  V thetaHigh;  // θ = thetaHigh + thetaLow
+  V thetaLow;
+  V sineHigh;  // sin θ = sineHigh + sineLow (not normalised: |sineLow| can
+  V sineLow;   // reach 0.11·sineHigh), within sineError
+  V sineError;
+  V cosine;  // cos θ, within a few units
+};
+inline Angle AngleOf(V phase) {
+  const auto [x, y, odd, negative] = Reduce(phase, All(0.0));
+  const V xSign = SignOf(x);
+  const V ax = Abs(x);
+  const V ay = Xor(y, xSign);  // |x + y| = ax + ay
+  const V z = Mul(x, x);
+  const V zLow = Fms(x, x, z);  // x² = z + zLow exactly
+  // sin|x + y| = ax + sinLow within 2^-54.1·|x|, cos(x + y) = w + cosLow
+  // within 2^-56.4: a few roundings, each at most 2^-53 of a part below
+  // 0.11·|x| or 0.017, and the kernels' own error below 2^-58.
+  const V sinLow = Fma(Mul(ax, z), SinePolynomial(z), Mul(ay, Fnma(All(0.5), z, All(1.0))));
+  const V hz = Mul(All(0.5), z);
+  const V w = Sub(All(1.0), hz);  // (1 - w) - hz is exact: |hz| < 0.32
+  const V cosLow = Add(Sub(Sub(All(1.0), w), hz),
+                       Sub(Fma(z, CosinePolynomial(z), Mul(All(-0.5), zLow)), Mul(x, y)));
+  V piLow;
+  const V piHigh = TwoSum(All(kPiOverTwoHigh), Sub(All(0.0), ax), piLow);
+  // Four times the kernels' bounds.
+  return {odd,
+          Xor(And(negative, All(-0.0)), AndNot(xSign, odd)),
+          AndNot(Less(ax, All(0x1p-30)), odd),
+          Pick(odd, piHigh, ax),
+          Pick(odd, Sub(Add(piLow, All(kPiOverTwoLow)), ay), ay),
+          Pick(odd, w, ax),
+          Pick(odd, cosLow, sinLow),
+          Pick(odd, All(0x1p-54), Mul(ax, All(0x1p-52))),
+          Pick(odd, Add(ax, sinLow), Add(w, cosLow))};
 }
 
-// The extended path's (2/π)·arctan(s / sqrt(1 - s·s)) for a held s, |s| < 1.
-// Its steps are ill-conditioned near ±1 by 1/sqrt(1 - s²); they add at most
-// 2^-63·|s|/sqrt(1 - s²) and a few units of 2^-64 relative.
-inline V Triangle(V s, V& error) {
-  const V t = TwoOverPiArcSine(s);
+// The processor's sine of the phase, as two doubles high + low, within
+// `error`: the kernels' bound and the instruction's own deviation.
+inline V TriangleSine(const Angle& g, V& low, V& error) {
+  const V high = Add(g.sineHigh, g.sineLow);
+  low = Xor(Add(Sub(g.sineHigh, high), g.sineLow), g.sign);
+  error = Add(g.sineError, Fma(high, All(kSineRelative), All(kSineAbsolute)));
+  error = Pick(g.small, All(__builtin_inf()), error);
+  return Xor(high, g.sign);
+}
+
+// The extended path's (2/π)·arctan(s / sqrt(1 - s·s)) for the held sine s of
+// the phase, as two doubles high + low, within `error` (infinite where this
+// estimate cannot decide). It is (2/π)·arcsin(s), and s lies near ±sin θ:
+// with δ = |s| - sin θ (below 2^-40: s is the sine rounded to 40 bits),
+//   arcsin|s| = θ + u + u²·t/2 + u³·(1 + 3t²)/6 + ...,  u = δ/cos θ, t = tan θ,
+// so no arcsine is evaluated. For cos θ >= 2^-12 (u <= 2^-28, t <= 2^12) the
+// terms from u³ on stay below 2^-60; the error of sin θ divided by cos θ is
+// the error of the result. s = ±1 and s = 0 are kept as they are.
+//
+// The extended steps add at most 2^-63·|s|/sqrt(1 - s²) (that is 2^-63·t)
+// and a few units of 2^-64 relative, the first ill-conditioned near ±1.
+inline V Triangle(const Angle& g, V s, V& low, V& error) {
   const V a = Abs(s);
-  const V cosine = _mm256_sqrt_pd(Mul(Sub(All(1.0), a), Add(All(1.0), a)));
-  const V chain = _mm256_div_pd(Mul(a, All(0x1p-61)), cosine);
-  error = Add(Mul(Abs(t), All(0x1p-49)), chain);
-  return t;
+  // |s| - sineHigh is exact: the two are within a factor two of each other.
+  const V delta = Sub(Sub(a, g.sineHigh), g.sineLow);
+  const V inverse = Div(All(1.0), g.cosine);
+  const V u = Mul(delta, inverse);
+  const V t = Mul(g.sineHigh, inverse);
+  const V step = Fma(Mul(All(0.5), Mul(u, t)), u, u);
+
+  // (2/π)·(θ + step) as two doubles, normalised: the hold rounds the high
+  // part, and the low one reaches 2^-27 of it near ±1.
+  const V rest = Add(g.thetaLow, step);
+  const V product = Mul(g.thetaHigh, All(kTwoOverPiHigh));
+  const V productLow = Add(Fms(g.thetaHigh, All(kTwoOverPiHigh), product),
+                           Fma(g.thetaHigh, All(kTwoOverPiLow), Mul(rest, All(kTwoOverPiHigh))));
+  const V high = Add(product, productLow);
+  low = Add(Sub(product, high), productLow);
+
+  // The error of sin θ through 1/cos θ, the extended steps (four times their
+  // bound) and the roundings here.
+  error = Add(
+      Add(Mul(Mul(g.sineError, inverse), All(kTwoOverPiHigh * 1.01)), Mul(t, All(0x1p-61 * 1.01))),
+      Mul(high, All(0x1p-60)));
+  // The series is too short where cos θ < 2^-12 (|s| within 2^-25 of 1).
+  error = Pick(Or(Less(g.cosine, All(0x1p-12)), g.small), All(__builtin_inf()), error);
+
+  const V sign = SignOf(s);
+  const V exact = Or(Equal(a, All(1.0)), Equal(a, All(0.0)));
+  error = Pick(exact, All(0.0), error);
+  low = Pick(exact, All(0.0), Xor(low, sign));
+  return Pick(exact, s, Xor(high, sign));
 }
 
 struct Terms {
   int waveform;
   double count;
+  double inverseCount;
   double span;
   double start;
   double sweep;  // 0.5 for the sine, 1 otherwise
@@ -257,8 +357,10 @@ V FourSamples(const Terms& t, V m, V& decided) {
   // path rounds each of its four steps within 2^-64, which the bound covers
   // about four times over.
   const V mSweep = Mul(m, All(t.sweep));  // exact
-  const V q = _mm256_div_pd(mSweep, All(t.count));
-  const V qLow = _mm256_div_pd(_mm256_fnmadd_pd(q, All(t.count), mSweep), All(t.count));
+  // The quotient by the reciprocal, corrected by its remainder (rounded once,
+  // a part of 2^-104 of the quotient).
+  const V q = Mul(mSweep, All(t.inverseCount));
+  const V qLow = Mul(Fnma(q, All(t.count), mSweep), All(t.inverseCount));
   const V b1 = Mul(q, All(t.span));
   const V b1Low = Fma(qLow, All(t.span), _mm256_fmsub_pd(q, All(t.span), b1));
   V b2Low;
@@ -285,17 +387,15 @@ V FourSamples(const Terms& t, V m, V& decided) {
   const V peakLow = All(t.peak.low);
   if (t.waveform == 2) {
     phase = Held(phase, phaseLow, phaseError, decided);
+    const Angle angle = AngleOf(phase);
+    V sineLow;
     V sineError;
-    const V sine = Sine(phase, All(0.0), All(0.0), true, sineError);
-    const V s = Held(sine, All(0.0), sineError, decided);
-    // s = ±1 is kept as it is; otherwise the extended path evaluates
-    // arctan(s / sqrt(1 - s·s)), whose steps are ill-conditioned near ±1
-    // by 1/sqrt(1 - s²).
-    const V one = Equal(Abs(s), All(1.0));
-    V tError;
-    const V t2 = Triangle(Pick(one, All(0.0), s), tError);
-    V triangle = Held(t2, All(0.0), tError, decided);
-    triangle = Pick(one, s, triangle);
+    const V sine = TriangleSine(angle, sineLow, sineError);
+    const V s = Held(sine, sineLow, sineError, decided);
+    V triangleLow;
+    V triangleError;
+    const V value = Triangle(angle, s, triangleLow, triangleError);
+    const V triangle = Held(value, triangleLow, triangleError, decided);
     const V x = Fma(triangle, peak, Mul(triangle, peakLow));
     const V xError = Mul(Abs(x), All(0x1p-50));
     return Rounded(x, xError, decided);
@@ -317,6 +417,7 @@ std::int64_t FastSamplesAvx2(const ToneTerms& terms, std::int32_t first, std::in
                              std::uint8_t* out, std::int32_t* current) {
   Terms t{terms.waveform,
           static_cast<double>(terms.count),
+          1.0 / static_cast<double>(terms.count),
           static_cast<double>(terms.span),
           static_cast<double>(terms.start),
           terms.waveform == 0 ? 0.5 : 1.0,
@@ -362,13 +463,21 @@ std::int64_t FastSamplesAvx2(const ToneTerms& terms, std::int32_t first, std::in
 Estimate EstimateSineAvx2(double heldPhase) {
   V error;
   const V value = Sine(All(heldPhase), All(0.0), All(0.0), true, error);
-  return {_mm256_cvtsd_f64(value), _mm256_cvtsd_f64(error)};
+  return {_mm256_cvtsd_f64(value), 0.0, _mm256_cvtsd_f64(error)};
 }
 
-Estimate EstimateTriangleAvx2(double heldSine) {
+Estimate EstimateTriangleSineAvx2(double heldPhase) {
+  V low;
   V error;
-  const V value = Triangle(All(heldSine), error);
-  return {_mm256_cvtsd_f64(value), _mm256_cvtsd_f64(error)};
+  const V value = TriangleSine(AngleOf(All(heldPhase)), low, error);
+  return {_mm256_cvtsd_f64(value), _mm256_cvtsd_f64(low), _mm256_cvtsd_f64(error)};
+}
+
+Estimate EstimateTriangleAvx2(double heldPhase, double heldSine) {
+  V low;
+  V error;
+  const V value = Triangle(AngleOf(All(heldPhase)), All(heldSine), low, error);
+  return {_mm256_cvtsd_f64(value), _mm256_cvtsd_f64(low), _mm256_cvtsd_f64(error)};
 }
 
 #pragma GCC pop_options
@@ -400,8 +509,12 @@ Estimate EstimateSine(double heldPhase) {
   return EstimateSineAvx2(heldPhase);
 }
 
-Estimate EstimateTriangle(double heldSine) {
-  return EstimateTriangleAvx2(heldSine);
+Estimate EstimateTriangleSine(double heldPhase) {
+  return EstimateTriangleSineAvx2(heldPhase);
+}
+
+Estimate EstimateTriangle(double heldPhase, double heldSine) {
+  return EstimateTriangleAvx2(heldPhase, heldSine);
 }
 
 }  // namespace sonavel

@@ -38,13 +38,17 @@ std::int64_t FastSamples(const ToneTerms& terms, std::int32_t first, std::int32_
 
 // The estimates the vector evaluation decides by, one lane at a time, for
 // checking their bounds: the processor's sine of a held phase (|phase| <
-// 2^36), and the triangle's extended-precision value before its hold for a
-// held sine (|s| < 1). The true result lies within `error` of `value`.
+// 2^36) as the sine and the square evaluate it and as the triangle does, and
+// the triangle's extended-precision value before its hold for that phase and
+// its held sine (|s| <= 1). The true result lies within `error` of value +
+// low; an infinite error means the estimate cannot decide.
 struct Estimate {
   double value;
+  double low;
   double error;
 };
 Estimate EstimateSine(double heldPhase);
-Estimate EstimateTriangle(double heldSine);
+Estimate EstimateTriangleSine(double heldPhase);
+Estimate EstimateTriangle(double heldPhase, double heldSine);
 
 }  // namespace sonavel
