@@ -13,7 +13,7 @@ namespace sonavel {
 // handed to ExactSample, so every sample is the one ExactSample gives.
 //
 // The processor's sine is followed as it is: it reduces its argument by a
-// 68-bit approximation of π, so for large phases it differs from the true
+// 66-bit approximation of π, so for large phases it differs from the true
 // sine; the fast evaluation reduces by the same constant.
 
 // True when the processor has the vector instructions used (AVX2 and FMA).
