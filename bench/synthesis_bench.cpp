@@ -3,7 +3,9 @@
 //
 // Counters:
 //   cpu_ns_per_sample  processor time of all threads per sample: the cost on
-//                      one core (goal: at most 15 ns, aim 10)
+//                      one core (goal: at most 15 ns, aim 10); the label says
+//                      whether eight lanes (AVX-512) or four (AVX2) were used,
+//                      and SweepFourLanes gives the four-lane cost here too
 //   wall_ms            the whole signal with every core (goal for the sweep:
 //                      at most 2 ms); also the benchmark's real time
 //   exact_per_million  samples handed to the exact x87 evaluation
@@ -28,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "synthesis/fast_samples.h"
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 
@@ -50,7 +53,10 @@ ToneParameters SweepOf(int waveform, int seconds) {
 }
 
 // Runs the benchmark loop; returns processor nanoseconds per sample.
-double Run(benchmark::State& state, const ToneParameters& parameters) {
+double Run(benchmark::State& state, const ToneParameters& parameters,
+           sonavel::SynthesisPath path = sonavel::SynthesisPath::kFastest) {
+  const bool eight = path == sonavel::SynthesisPath::kFastest && sonavel::EightLanesSupported();
+  state.SetLabel(eight ? "eight lanes" : "four lanes");
   std::atomic<std::int64_t> exact{0};
   double cpu = 0;
   double wall = 0;
@@ -58,8 +64,7 @@ double Run(benchmark::State& state, const ToneParameters& parameters) {
     sonavel::SignalBuffer buffer;
     const double before = ProcessSeconds();
     const auto start = std::chrono::steady_clock::now();
-    sonavel::GenerateSignal(parameters, buffer,
-                            {sonavel::SynthesisPath::kFastest, nullptr, &exact});
+    sonavel::GenerateSignal(parameters, buffer, {path, nullptr, &exact});
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu += ProcessSeconds() - before;
     benchmark::DoNotOptimize(buffer.Data());
@@ -74,6 +79,10 @@ double Run(benchmark::State& state, const ToneParameters& parameters) {
 
 void Sweep(benchmark::State& state) {
   Run(state, SweepOf(static_cast<int>(state.range(0)), 5));
+}
+// The same on a processor without AVX-512.
+void SweepFourLanes(benchmark::State& state) {
+  Run(state, SweepOf(static_cast<int>(state.range(0)), 5), sonavel::SynthesisPath::kFourLanes);
 }
 void Constant(benchmark::State& state) {
   Run(state, {1000, 1000, 44100, static_cast<int>(state.range(0)), sonavel::GainOf(0)});
@@ -171,6 +180,7 @@ void PeakMemory(benchmark::State& state) {
 
 // Argument: 0 sine, 1 square, 2 triangular.
 BENCHMARK(Sweep)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SweepFourLanes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Constant)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SoxRatio)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Argument: seconds of the sine sweep (5 s, and ten minutes).

@@ -6,7 +6,7 @@
 
 namespace sonavel {
 
-// The same samples as ExactSample, computed four at a time in double and
+// The same samples as ExactSample, computed four or eight at a time in double and
 // double-double arithmetic with an error bound for every step. A sample whose
 // bound comes near a decision (a rounding of a held real, the sign of the
 // square's sine, the triangle's ±1 test, the rounding to an integer) is
@@ -18,6 +18,13 @@ namespace sonavel {
 
 // True when the processor has the vector instructions used (AVX2 and FMA).
 bool FastSamplesSupported();
+
+// True when it also has AVX-512 (F, DQ and VL), which evaluates eight samples
+// at a time instead of four.
+bool EightLanesSupported();
+
+// The lanes FastSamples uses: eight where the processor has them, or four.
+enum class FastLanes { kWidest, kFour };
 
 // True when the calling thread rounds as the tone rules assume: the x87
 // control word is the default (round to nearest, 64-bit precision, all
@@ -34,7 +41,8 @@ bool FastSamplesCover(const ToneTerms& terms);
 // and FastSamplesCover(terms). Returns how many samples went to ExactSample;
 // `*current` is the sample being handed over, for an error thrown by it.
 std::int64_t FastSamples(const ToneTerms& terms, std::int32_t first, std::int32_t last,
-                         std::uint8_t* out, std::int32_t* current);
+                         std::uint8_t* out, std::int32_t* current,
+                         FastLanes lanes = FastLanes::kWidest);
 
 // The estimates the vector evaluation decides by, one lane at a time, for
 // checking their bounds: the processor's sine of a held phase (|phase| <

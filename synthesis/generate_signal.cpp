@@ -45,8 +45,10 @@ std::int64_t ComputeExact(const ToneTerms& terms, Range& range, std::int32_t* cu
 void Compute(const ToneTerms& terms, bool fast, Range& range, const SynthesisOptions& options) {
   std::int32_t current = range.first;
   try {
+    const FastLanes lanes =
+        options.path == SynthesisPath::kFourLanes ? FastLanes::kFour : FastLanes::kWidest;
     const std::int64_t exact =
-        fast ? FastSamples(terms, range.first, range.last, range.out, &current)
+        fast ? FastSamples(terms, range.first, range.last, range.out, &current, lanes)
              : ComputeExact(terms, range, &current);
     if (options.exactSamples) options.exactSamples->fetch_add(exact, std::memory_order_relaxed);
   } catch (...) {
@@ -59,7 +61,7 @@ void Compute(const ToneTerms& terms, bool fast, Range& range, const SynthesisOpt
 }
 
 bool UsesFastPath(const ToneTerms& terms, SynthesisPath path) {
-  return path == SynthesisPath::kFastest && FastPathAvailable() && FastSamplesCover(terms);
+  return path != SynthesisPath::kExact && FastPathAvailable() && FastSamplesCover(terms);
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 
 namespace sonavel {
 
-// How the samples are computed. Both give the same samples and the same
+// How the samples are computed. All give the same samples and the same
 // errors at the same sample; kFastest is the exact x87 evaluation wherever the
 // vector evaluation cannot be used (see fast_samples.h), kExact always.
-enum class SynthesisPath { kFastest, kExact };
+// kFourLanes is kFastest held to four lanes where the processor has eight, so
+// that both widths can be checked on one machine.
+enum class SynthesisPath { kFastest, kExact, kFourLanes };
 
 // Optional companions of one GenerateSignal call.
 struct SynthesisOptions {

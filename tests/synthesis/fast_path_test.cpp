@@ -11,6 +11,7 @@
 #include <string>
 
 #include "synthesis/error.h"
+#include "synthesis/fast_samples.h"
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/runtime_math.h"
@@ -42,10 +43,11 @@ std::string Describe(const ToneParameters& p) {
          ", gain " + std::to_string(static_cast<double>(p.Gain));
 }
 
-// Compares both paths and returns the number of samples compared.
-std::int64_t ExpectSameAsExact(const ToneParameters& parameters,
+// Compares a vector path with the exact one and returns the number of samples
+// compared.
+std::int64_t ExpectSameAsExact(SynthesisPath path, const ToneParameters& parameters,
                                std::atomic<std::int64_t>* exactSamples = nullptr) {
-  const Outcome fast = Synthesise(parameters, SynthesisPath::kFastest, exactSamples);
+  const Outcome fast = Synthesise(parameters, path, exactSamples);
   const Outcome exact = Synthesise(parameters, SynthesisPath::kExact);
   EXPECT_EQ(fast.error, exact.error) << Describe(parameters);
   EXPECT_EQ(fast.buffer.Size(), exact.buffer.Size()) << Describe(parameters);
@@ -58,11 +60,30 @@ std::int64_t ExpectSameAsExact(const ToneParameters& parameters,
   return static_cast<std::int64_t>(size / 2);
 }
 
-TEST(FastPath, IsAvailableOnThisMachine) {
-  // Without it the comparisons below compare the exact path with itself.
-  ASSERT_TRUE(FastPathAvailable()) << "no AVX2/FMA, or a changed floating-point environment";
+// Every lane width the vector evaluation has: kFastest takes eight lanes on a
+// processor with AVX-512, kFourLanes four.
+class FastPathLanes : public testing::TestWithParam<SynthesisPath> {
+ protected:
+  void SetUp() override {
+    // Without it the comparisons below compare the exact path with itself.
+    ASSERT_TRUE(FastPathAvailable()) << "no AVX2/FMA, or a changed floating-point environment";
+    if (GetParam() == SynthesisPath::kFastest && !EightLanesSupported()) {
+      GTEST_SKIP() << "no AVX-512 on this processor, so no eight-lane evaluation to check: "
+                      "kFastest is the four-lane one, checked beside this";
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(, FastPathLanes,
+                         testing::Values(SynthesisPath::kFastest, SynthesisPath::kFourLanes),
+                         [](const testing::TestParamInfo<SynthesisPath>& info) {
+                           return info.param == SynthesisPath::kFastest ? "EightLanes"
+                                                                        : "FourLanes";
+                         });
+
+TEST_P(FastPathLanes, DoesMostOfTheWork) {
   std::atomic<std::int64_t> exactSamples{0};
-  ExpectSameAsExact({10, 22050, 5 * 44100, kTriangular, GainOf(0)}, &exactSamples);
+  ExpectSameAsExact(GetParam(), {10, 22050, 5 * 44100, kTriangular, GainOf(0)}, &exactSamples);
   EXPECT_LT(exactSamples.load(), 5 * 44100 / 50) << "the exact path did most of the work";
 }
 
@@ -105,20 +126,20 @@ const Tone kTones[] = {
     {100, 200, 5, 0},
 };
 
-TEST(FastPath, SameSamplesAsTheExactPathForEveryWaveform) {
+TEST_P(FastPathLanes, SameSamplesAsTheExactPathForEveryWaveform) {
   std::int64_t compared = 0;
   for (const Tone& tone : kTones) {
     for (int waveform : {kSine, kSquare, kTriangular}) {
-      compared +=
-          ExpectSameAsExact({tone.f0, tone.f1, tone.count, waveform, GainOf(tone.decibels)});
+      compared += ExpectSameAsExact(
+          GetParam(), {tone.f0, tone.f1, tone.count, waveform, GainOf(tone.decibels)});
     }
   }
   // Several million samples in one signal, across many blocks and threads.
-  compared += ExpectSameAsExact({5, 21000, 4000000, kTriangular, GainOf(-1)});
+  compared += ExpectSameAsExact(GetParam(), {5, 21000, 4000000, kTriangular, GainOf(-1)});
   EXPECT_GE(compared, 10000000);
 }
 
-TEST(FastPath, SameSamplesAsTheExactPathForRandomTones) {
+TEST_P(FastPathLanes, SameSamplesAsTheExactPathForRandomTones) {
   const unsigned seed = 20261215;
   std::mt19937 random(seed);
   auto pick = [&random](std::int64_t low, std::int64_t high) {
@@ -137,7 +158,7 @@ TEST(FastPath, SameSamplesAsTheExactPathForRandomTones) {
     const long double decibels = pick(0, 19) ? pick(-1000, 100) / 10.0L : pick(90, 120);
     const int waveform = static_cast<int>(pick(0, 2));
     SCOPED_TRACE("seed " + std::to_string(seed) + ", tone " + std::to_string(i));
-    ExpectSameAsExact({f0, f1, count, waveform, GainOf(decibels)});
+    ExpectSameAsExact(GetParam(), {f0, f1, count, waveform, GainOf(decibels)});
   }
 }
 
