@@ -85,7 +85,8 @@ TEST_P(FastPathLanes, DoesMostOfTheWork) {
   std::atomic<std::int64_t> exactSamples{0};
   ExpectSameAsExact(GetParam(), {10, 22050, 5 * 44100, kTriangular, GainOf(0)}, &exactSamples);
   EXPECT_LT(exactSamples.load(), 5 * 44100 / 50) << "the exact path did most of the work";
-  // A phase of zero throughout: every sample is an exact zero, known at once.
+  // 0 Hz: the phase is zero throughout, and its sine an exact zero, known at
+  // once.
   exactSamples = 0;
   for (int waveform : {kSine, kSquare, kTriangular}) {
     ExpectSameAsExact(GetParam(), {0, 0, 1000, waveform, GainOf(0)}, &exactSamples);
