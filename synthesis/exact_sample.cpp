@@ -3,7 +3,6 @@
 #include <climits>
 
 #include "synthesis/error.h"
-#include "synthesis/generate_signal.h"
 #include "synthesis/held_real.h"
 #include "synthesis/runtime_math.h"
 #include "synthesis/waveform.h"

@@ -30,4 +30,16 @@ struct ToneTerms {
 // value cannot be held.
 std::int32_t ExactSample(const ToneTerms& terms, std::int32_t m);
 
+// +1 for s >= 0 (zero included), -1 for s < 0.
+int SquareValue(long double heldSine);
+
+// (2/π)·arcsin(sin phase) as a held real: the triangle in step with the sine.
+long double TriangleValue(long double heldPhase);
+
+// Stores the low 16 bits of a sample at `to`, low byte first.
+inline void StoreSample(std::int32_t sample, std::uint8_t* to) {
+  to[0] = static_cast<std::uint8_t>(sample & 0xFF);
+  to[1] = static_cast<std::uint8_t>((sample >> 8) & 0xFF);
+}
+
 }  // namespace sonavel

@@ -98,7 +98,7 @@ namespace four {
 // same in each lane.
 Estimate EstimateSine(double heldPhase) {
   V error;
-  const V value = Sine(All(heldPhase), All(0.0), All(0.0), true, error);
+  const V value = Sine(All(heldPhase), All(0.0), All(0.0), error);
   return {FirstLane(value), 0.0, FirstLane(error)};
 }
 

@@ -35,9 +35,8 @@ std::int64_t ComputeExact(const ToneTerms& terms, Range& range, std::int32_t* cu
   std::uint8_t* out = range.out;
   for (std::int32_t m = range.first; m <= range.last; ++m) {
     *current = m;
-    const std::int32_t sample = ExactSample(terms, m);
-    *out++ = static_cast<std::uint8_t>(sample & 0xFF);
-    *out++ = static_cast<std::uint8_t>((sample >> 8) & 0xFF);
+    StoreSample(ExactSample(terms, m), out);
+    out += 2;
   }
   return range.last - range.first + 1;
 }

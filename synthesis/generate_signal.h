@@ -51,10 +51,4 @@ void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
 // (processor support and the default floating-point environment).
 bool FastPathAvailable();
 
-// +1 for s >= 0 (zero included), -1 for s < 0.
-int SquareValue(long double heldSine);
-
-// (2/π)·arcsin(sin phase) as a held real: the triangle in step with the sine.
-long double TriangleValue(long double heldPhase);
-
 }  // namespace sonavel

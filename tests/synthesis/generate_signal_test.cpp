@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "synthesis/error.h"
+#include "synthesis/exact_sample.h"
 #include "synthesis/gain.h"
 #include "synthesis/runtime_math.h"
 #include "tests/support/error_message.h"
