@@ -41,9 +41,7 @@ SignalBuffer Tone(int waveform, int f0, int f1, int seconds, long double level) 
   return buffer;
 }
 
-class WavFile : public test::InTestDirectory {
- protected:
-};
+using WavFile = test::InTestDirectory;
 
 TEST_F(WavFile, TheHeaderIsTheCanonicalOne) {
   const std::vector<std::uint8_t> expected = {
