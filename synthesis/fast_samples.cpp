@@ -135,9 +135,10 @@ bool FastSamplesSupported() {
 }
 
 bool DefaultFloatingPointEnvironment() {
-  constexpr unsigned short kDefaultControlWord = 0x037F;
-  constexpr unsigned kDefaultControl = 0x1F80;  // all masked, nearest, no FTZ/DAZ
-  return x87::ControlWord() == kDefaultControlWord && (_mm_getcsr() & ~0x3Fu) == kDefaultControl;
+  // x87: all exceptions masked, 64-bit precision, nearest; SSE: all masked,
+  // nearest, no flushing of denormals.
+  constexpr x87::FloatingPointControl kDefault{0x037F, 0x1F80};
+  return x87::CurrentFloatingPointControl() == kDefault;
 }
 
 bool FastSamplesCover(const ToneTerms& terms) {

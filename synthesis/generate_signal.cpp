@@ -1,7 +1,5 @@
 #include "synthesis/generate_signal.h"
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <exception>
 #include <system_error>
@@ -99,14 +97,12 @@ void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
   // and its SSE control.
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads);
   const std::size_t helperCount = std::min<std::size_t>(cores, blocks.size()) - 1;
-  const unsigned short controlWord = x87::ControlWord();
-  const unsigned sseControl = _mm_getcsr() & ~0x3Fu;
+  const x87::FloatingPointControl control = x87::CurrentFloatingPointControl();
   std::vector<std::thread> helpers;
   for (std::size_t i = 0; i < helperCount; ++i) {
     try {
-      helpers.emplace_back([&work, controlWord, sseControl] {
-        x87::LoadControlWord(controlWord);
-        _mm_setcsr(sseControl);
+      helpers.emplace_back([&work, control] {
+        x87::LoadFloatingPointControl(control);
         work();
       });
     } catch (const std::system_error&) {

@@ -67,6 +67,25 @@ inline void LoadControlWord(unsigned short word) {
   asm volatile("fldcw %0" : : "m"(word));
 }
 
+// What decides the rounding of a thread: the x87 control word and the SSE
+// control (MXCSR without its sticky exception flags). A thread that computes
+// samples for another loads that one's.
+struct FloatingPointControl {
+  unsigned short x87;
+  unsigned sse;
+  bool operator==(const FloatingPointControl&) const = default;
+};
+inline FloatingPointControl CurrentFloatingPointControl() {
+  unsigned csr;
+  asm volatile("stmxcsr %0" : "=m"(csr));
+  return {ControlWord(), csr & ~0x3Fu};
+}
+inline void LoadFloatingPointControl(const FloatingPointControl& control) {
+  LoadControlWord(control.x87);
+  unsigned csr = control.sse;
+  asm volatile("ldmxcsr %0" : : "m"(csr));
+}
+
 // ln x through FYL2X with ln 2.
 long double Ln(long double x);
 // e^x through F2XM1 and FSCALE; overflows to infinity, underflows to 0.

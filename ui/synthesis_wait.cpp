@@ -1,7 +1,5 @@
 #include "ui/synthesis_wait.h"
 
-#include <xmmintrin.h>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -13,9 +11,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <future>
 
 #include "synthesis/generate_signal.h"
 #include "synthesis/runtime_math.h"
@@ -96,55 +92,31 @@ class InputBlocker : public QObject {
 class Worker {
  public:
   Worker(const ToneParameters& parameters, SignalBuffer& buffer)
-      : controlWord_(x87::ControlWord()),
-        sseControl_(_mm_getcsr() & ~0x3Fu),
-        thread_([this, parameters, &buffer] { Run(parameters, buffer); }) {}
-  ~Worker() { thread_.join(); }
+      : control_(x87::CurrentFloatingPointControl()),
+        result_(std::async(std::launch::async, [this, parameters, &buffer] {
+          x87::LoadFloatingPointControl(control_);
+          GenerateSignal(parameters, buffer, {SynthesisPath::kFastest, &done_, nullptr, &cancel_});
+        })) {}
 
   bool WaitFor(std::chrono::milliseconds time) {
-    std::unique_lock lock(mutex_);
-    return finishedChanged_.wait_for(lock, time, [this] { return finished_; });
+    return result_.wait_for(time) == std::future_status::ready;
   }
-  void Wait() {
-    std::unique_lock lock(mutex_);
-    finishedChanged_.wait(lock, [this] { return finished_; });
-  }
-  bool Finished() {
-    std::lock_guard lock(mutex_);
-    return finished_;
-  }
+  void Wait() { result_.wait(); }
+  bool Finished() { return WaitFor(0ms); }
   double Share(std::int32_t count) const {
     return count > 0 ? static_cast<double>(done_.load()) / count : 1.0;
   }
   void Cancel() { cancel_ = true; }
   // After Finished(): rethrows the synthesis's error, if any.
-  void Result() {
-    if (error_) std::rethrow_exception(error_);
-  }
+  void Result() { result_.get(); }
 
  private:
-  void Run(const ToneParameters& parameters, SignalBuffer& buffer) {
-    x87::LoadControlWord(controlWord_);
-    _mm_setcsr(sseControl_);
-    try {
-      GenerateSignal(parameters, buffer, {SynthesisPath::kFastest, &done_, nullptr, &cancel_});
-    } catch (...) {
-      error_ = std::current_exception();
-    }
-    std::lock_guard lock(mutex_);
-    finished_ = true;
-    finishedChanged_.notify_all();
-  }
-
-  const unsigned short controlWord_;
-  const unsigned sseControl_;
+  const x87::FloatingPointControl control_;
   std::atomic<std::int64_t> done_{0};
   std::atomic<bool> cancel_{false};
-  std::exception_ptr error_;
-  std::mutex mutex_;
-  std::condition_variable finishedChanged_;
-  bool finished_ = false;
-  std::thread thread_;  // last: starts once everything above is ready
+  // Last: the synthesis starts once everything above is ready, and the
+  // future's end waits for it.
+  std::future<void> result_;
 };
 
 }  // namespace
