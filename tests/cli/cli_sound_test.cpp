@@ -15,6 +15,7 @@
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/samples.h"
+#include "tests/support/sound_checks.h"
 #include "tests/support/wait.h"
 
 namespace sonavel::test {
@@ -29,43 +30,6 @@ std::vector<std::int16_t> SamplesOf(const std::string& bytes) {
 
 class CliSoundTest : public ::testing::Test {
  protected:
-  // Waits until `recorder` holds `count` samples of `signal` (repeated) in
-  // order from its first sample on; `end` receives the index after the last.
-  static ::testing::AssertionResult Sounds(const MonitorRecorder& recorder,
-                                           const std::vector<std::int16_t>& signal,
-                                           std::size_t count, std::size_t* end = nullptr) {
-    const auto deadline = Clock::now() + kPatience;
-    Follow best{Follow::kTooShort, 0, 0};
-    std::size_t at = 0;
-    for (;;) {
-      const MonitorRecorder::Samples got = recorder.Recorded();
-      for (; at < got.size(); ++at) {
-        if (got[at] != signal[0]) continue;
-        const Follow follow = FollowSignal(got, at, signal, count);
-        if (follow.matched >= best.matched) best = follow;
-        if (follow.outcome == Follow::kFollows) {
-          if (end != nullptr) *end = follow.end;
-          return ::testing::AssertionSuccess();
-        }
-        if (follow.outcome == Follow::kTooShort) break;
-      }
-      if (Clock::now() >= deadline || recorder.Failed()) break;
-      recorder.WaitForCount(got.size() + 2205, deadline - Clock::now());
-    }
-    return ::testing::AssertionFailure()
-           << "at best " << best.matched << " of " << count << " samples arrived in order";
-  }
-
-  // Nothing but zeros reaches the sink from a quarter second after recorded
-  // sample `from` on.
-  static ::testing::AssertionResult SilentAfter(const MonitorRecorder& recorder, std::size_t from) {
-    if (!recorder.WaitForCount(from + 44100 * 3 / 4, kPatience))
-      return ::testing::AssertionFailure() << "the recording stalled";
-    const std::size_t sounding = CountSound(recorder.Recorded(), from + 44100 / 4, SIZE_MAX);
-    if (sounding != 0) return ::testing::AssertionFailure() << sounding << " samples still sound";
-    return ::testing::AssertionSuccess();
-  }
-
   PulseServer server_;
 };
 
@@ -88,7 +52,7 @@ TEST_F(CliSoundTest, PlaysOnceAndEndsRightAfterTheLastSample) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, "");
   std::size_t end = 0;
-  ASSERT_TRUE(Sounds(recorder, signal, signal.size(), &end));
+  ASSERT_TRUE(Sounds(recorder, signal, signal.size(), 0, &end));
   // The last sample reached the sink by the time its piece of recording
   // arrived here; the program had ended by then or soon after.
   const auto late = std::chrono::duration_cast<milliseconds>(ended - recorder.ArrivalOf(end - 1));

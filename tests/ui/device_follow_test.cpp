@@ -32,15 +32,7 @@ bool Eventually(Condition done) {
   return QTest::qWaitFor(done, static_cast<int>(kPatience.count() * 1000));
 }
 
-class DeviceFollowTest : public GeneratorTest {
- protected:
-  void ExpectIdle() {
-    EXPECT_FALSE(Window().Playing());
-    EXPECT_EQ(Window().OnButton->text(), QStringLiteral("On"));
-    EXPECT_TRUE(Window().OnButton->isEnabled());
-    EXPECT_TRUE(Window().WaveDevice->isEnabled());
-  }
-};
+using DeviceFollowTest = GeneratorTest;
 
 TEST_F(DeviceFollowTest,
        OutputsAddedAndRemovedWhileIdleAppearAndGoAndTheSelectionFollowsTheDevice) {

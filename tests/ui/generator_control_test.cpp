@@ -31,6 +31,7 @@
 #include "synthesis/generate_signal.h"
 #include "tests/support/samples.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/sound_checks.h"
 #include "tests/support/wav_reader.h"
 #include "ui/spin_button.h"
 #include "ui/unit2.h"
@@ -59,60 +60,7 @@ class PaintLog : public QObject {
   QPushButton* button_;
 };
 
-class GeneratorControlTest : public GeneratorTest {
- protected:
-  // Waits until the sink has played `samples` samples of the looped `tone`,
-  // from its first sample on, at or after recorded sample `from`; `end`
-  // receives the index after the last of them. (The recording is checked on
-  // a copy, so the recorder never waits for the check.)
-  ::testing::AssertionResult Sounds(MonitorRecorder& recorder,
-                                    const std::vector<std::int16_t>& tone, std::size_t samples,
-                                    std::size_t from = 0, std::size_t* end = nullptr) {
-    const auto deadline = MonitorRecorder::Clock::now() + kPatience;
-    Follow best{Follow::kTooShort, 0, 0};
-    std::size_t at = from;  // where the tone may start; earlier places were ruled out
-    for (;;) {
-      const MonitorRecorder::Samples got = recorder.Recorded();
-      for (; at < got.size(); ++at) {
-        if (got[at] != tone[0]) continue;
-        const Follow follow = FollowSignal(got, at, tone, samples);
-        if (follow.matched >= best.matched) best = follow;
-        if (follow.outcome == Follow::kFollows) {
-          if (end != nullptr) *end = follow.end;
-          return ::testing::AssertionSuccess();
-        }
-        if (follow.outcome == Follow::kTooShort) break;  // look here again with more
-      }
-      const auto now = MonitorRecorder::Clock::now();
-      if (now >= deadline || recorder.Failed()) break;
-      recorder.WaitForCount(got.size() + 2205, deadline - now);
-    }
-    return ::testing::AssertionFailure()
-           << "the tone did not sound: at best " << best.matched << " of " << samples
-           << " samples arrived in order"
-           << (best.outcome == Follow::kDiffers ? ", then a wrong one" : "");
-  }
-
-  // Nothing but zeros reaches the sink a little after now. (What is recorded
-  // lags what is played, the more so on a busy machine: a quarter second
-  // after now is surely after the stop.)
-  ::testing::AssertionResult FallsSilent(MonitorRecorder& recorder) {
-    const std::size_t now = recorder.Count();
-    if (!recorder.WaitForCount(now + 44100 * 3 / 4, kPatience))
-      return ::testing::AssertionFailure() << "the recording stalled";
-    const MonitorRecorder::Samples got = recorder.Recorded();
-    const std::size_t sounding = CountSound(got, now + 44100 / 4, got.size());
-    if (sounding != 0) return ::testing::AssertionFailure() << sounding << " samples still sound";
-    return ::testing::AssertionSuccess();
-  }
-
-  void ExpectIdle() {
-    EXPECT_FALSE(Window().Playing());
-    EXPECT_EQ(Window().OnButton->text(), QStringLiteral("On"));
-    EXPECT_TRUE(Window().OnButton->isEnabled());
-    EXPECT_TRUE(Window().WaveDevice->isEnabled());
-  }
-};
+using GeneratorControlTest = GeneratorTest;
 
 TEST_F(GeneratorControlTest, OnPlaysTheToneOnTheChosenDeviceAndOffSilencesIt) {
   TGenerator& w = Window();
@@ -136,7 +84,7 @@ TEST_F(GeneratorControlTest, OnPlaysTheToneOnTheChosenDeviceAndOffSilencesIt) {
   // Space on the focused button is the same click: Off.
   QTest::keyClick(w.OnButton, Qt::Key_Space);
   ExpectIdle();
-  EXPECT_TRUE(FallsSilent(recorder));
+  EXPECT_TRUE(SilentAfter(recorder, recorder.Count()));
 }
 
 TEST_F(GeneratorControlTest, TheSecondDevicePlaysWhenChosen) {
@@ -169,7 +117,7 @@ TEST_F(GeneratorControlTest, AOneShotToneEndsByItself) {
   const std::vector<std::int16_t> tone = ToneOf(Constant(441, 0));
   std::size_t end = 0;
   ASSERT_TRUE(Sounds(recorder, tone, tone.size(), 0, &end));
-  EXPECT_TRUE(FallsSilent(recorder));
+  EXPECT_TRUE(SilentAfter(recorder, recorder.Count()));
   const MonitorRecorder::Samples after = recorder.Recorded();
   EXPECT_EQ(CountSound(after, end, after.size()), 0u);
 }
@@ -470,7 +418,7 @@ TEST_F(GeneratorControlTest, ALoopedStartInsideTheWaitKeepsItWaitingUntilStopped
   outerReturned = true;
   EXPECT_TRUE(runningLater);
   ExpectIdle();
-  EXPECT_TRUE(FallsSilent(recorder));
+  EXPECT_TRUE(SilentAfter(recorder, recorder.Count()));
 }
 
 class SaveAsTest : public GeneratorControlTest {
@@ -580,7 +528,7 @@ TEST_F(SaveAsTest, StopsARunningToneAndLeavesTheGeneratorIdle) {
   EXPECT_TRUE(stoppedBeforeTheDialog);
   EXPECT_EQ(Contents(path), Bytes(Constant(1000, 0)));
   ExpectIdle();
-  EXPECT_TRUE(FallsSilent(recorder));
+  EXPECT_TRUE(SilentAfter(recorder, recorder.Count()));
 }
 
 TEST_F(SaveAsTest, CancelWritesNothing) {
@@ -702,7 +650,7 @@ TEST_F(GeneratorControlTest, ExitClosesTheWindowAndStopsTheTone) {
   w.Exit1->trigger();
   EXPECT_FALSE(w.isVisible());
   EXPECT_FALSE(w.Playing());
-  EXPECT_TRUE(FallsSilent(recorder));
+  EXPECT_TRUE(SilentAfter(recorder, recorder.Count()));
 }
 
 TEST_F(GeneratorControlTest, AboutAsksForTheAboutBox) {
@@ -792,10 +740,7 @@ TEST(GeneratorWithoutSound, ListsNoDevicesAndAStartTellsWhy) {
     EXPECT_EQ(boxes.Seen()[0].text,
               QStringLiteral("No sound output: the sound server is not running."));
     EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::Critical);
-    EXPECT_FALSE(w.Playing());
-    EXPECT_EQ(w.OnButton->text(), QStringLiteral("On"));
-    EXPECT_TRUE(w.OnButton->isEnabled());
-    EXPECT_TRUE(w.WaveDevice->isEnabled());
+    GeneratorTest::ExpectIdle(w);
   }
 
   QTemporaryDir folder;

@@ -1,6 +1,7 @@
 #include "generator_fixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -73,6 +74,13 @@ void GeneratorTest::StartLooped() {
   Click(Window().OnButton);
   ASSERT_TRUE(Window().Playing());
   ASSERT_EQ(Window().OnButton->text(), QStringLiteral("Off"));
+}
+
+void GeneratorTest::ExpectIdle(TGenerator& window) {
+  EXPECT_FALSE(window.Playing());
+  EXPECT_EQ(window.OnButton->text(), QStringLiteral("On"));
+  EXPECT_TRUE(window.OnButton->isEnabled());
+  EXPECT_TRUE(window.WaveDevice->isEnabled());
 }
 
 std::vector<std::int16_t> GeneratorTest::ToneOf(const ToneParameters& parameters) {

@@ -46,6 +46,10 @@ class GeneratorTest : public ::testing::Test {
   // Starts a looped tone with a click on On; fails the test unless it runs.
   void StartLooped();
 
+  // Expects the window at rest: not playing, "On" ready, the device free.
+  static void ExpectIdle(TGenerator& window);
+  void ExpectIdle() { ExpectIdle(Window()); }
+
   // The samples the window's current parameters give.
   static std::vector<std::int16_t> ToneOf(const ToneParameters& parameters);
   // Runs `action` from the event loop after `ms` milliseconds.

@@ -1,0 +1,63 @@
+#pragma once
+
+// Checks on what a sink played, for tests that start a sound and listen to it
+// through a MonitorRecorder.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "synthesis/signal_format.h"
+#include "tests/support/monitor_recorder.h"
+#include "tests/support/samples.h"
+#include "tests/support/wait.h"
+
+namespace sonavel::test {
+
+// Waits until `recorder` holds `count` samples of `signal` (looped), in order
+// from its first sample on, at or after recorded sample `from`; `end`
+// receives the index after the last of them. (The recording is checked on a
+// copy, so the recorder never waits for the check.)
+inline ::testing::AssertionResult Sounds(const MonitorRecorder& recorder,
+                                         std::span<const std::int16_t> signal, std::size_t count,
+                                         std::size_t from = 0, std::size_t* end = nullptr) {
+  const auto deadline = MonitorRecorder::Clock::now() + kPatience;
+  Follow best{Follow::kTooShort, 0, 0};
+  std::size_t at = from;  // where the signal may start; earlier places were ruled out
+  for (;;) {
+    const MonitorRecorder::Samples got = recorder.Recorded();
+    for (; at < got.size(); ++at) {
+      if (got[at] != signal[0]) continue;
+      const Follow follow = FollowSignal(got, at, signal, count);
+      if (follow.matched >= best.matched) best = follow;
+      if (follow.outcome == Follow::kFollows) {
+        if (end != nullptr) *end = follow.end;
+        return ::testing::AssertionSuccess();
+      }
+      if (follow.outcome == Follow::kTooShort) break;  // look here again with more
+    }
+    const auto now = MonitorRecorder::Clock::now();
+    if (now >= deadline || recorder.Failed()) break;
+    recorder.WaitForCount(got.size() + kSampleRate / 20, deadline - now);
+  }
+  return ::testing::AssertionFailure()
+         << "the signal did not sound: at best " << best.matched << " of " << count
+         << " samples arrived in order"
+         << (best.outcome == Follow::kDiffers ? ", then a wrong one" : "");
+}
+
+// Nothing but zeros reaches the sink from a quarter second after recorded
+// sample `from` on. (What is recorded lags what is played, the more so on a
+// busy machine: a quarter second after a stop is surely after it.)
+inline ::testing::AssertionResult SilentAfter(const MonitorRecorder& recorder, std::size_t from) {
+  if (!recorder.WaitForCount(from + kSampleRate * 3 / 4, kPatience))
+    return ::testing::AssertionFailure() << "the recording stalled";
+  const MonitorRecorder::Samples got = recorder.Recorded();
+  const std::size_t sounding = CountSound(got, from + kSampleRate / 4, got.size());
+  if (sounding != 0) return ::testing::AssertionFailure() << sounding << " samples still sound";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace sonavel::test
