@@ -11,20 +11,20 @@ namespace sonavel {
 
 void NameControlsForScreenReaders(TGenerator& w) {
   const struct {
-    const char* label;  // the text of its label, on either page
-    const char* name;
+    const char* name;  // its label, on either page, is the name and a colon
     QWidget* control;
     SpinButton* spin;
     const char* unit;
   } controls[] = {
-      {"Frequency:", "Frequency", w.fEdit, w.UpDown2, "Hz"},
-      {"Initial Frequency:", "Initial Frequency", w.fInit, w.UpDown3, "Hz"},
-      {"Final Frequency:", "Final Frequency", w.fFinal, w.UpDown4, "Hz"},
-      {"Duration:", "Duration", w.Duration, w.UpDown5, "s"},
-      {"Amplitude:", "Amplitude", w.Amplitude, w.UpDown1, "dB"},
-      {"Wave Form:", "Wave Form", w.WaveForm, nullptr, ""},
-      {"Wave Device:", "Wave Device", w.WaveDevice, nullptr, ""},
+      {"Frequency", w.fEdit, w.UpDown2, "Hz"},
+      {"Initial Frequency", w.fInit, w.UpDown3, "Hz"},
+      {"Final Frequency", w.fFinal, w.UpDown4, "Hz"},
+      {"Duration", w.Duration, w.UpDown5, "s"},
+      {"Amplitude", w.Amplitude, w.UpDown1, "dB"},
+      {"Wave Form", w.WaveForm, nullptr, ""},
+      {"Wave Device", w.WaveDevice, nullptr, ""},
   };
+  const QList<QLabel*> labels = w.findChildren<QLabel*>();
   for (const auto& c : controls) {
     const QString name = QString::fromLatin1(c.name);
     c.control->setAccessibleName(name);
@@ -33,8 +33,8 @@ void NameControlsForScreenReaders(TGenerator& w) {
       c.spin->setAccessibleName(name);
       c.spin->setAccessibleDescription(QString::fromLatin1(c.unit));
     }
-    for (QLabel* label : w.findChildren<QLabel*>()) {
-      if (label->text() == QLatin1String(c.label)) label->setBuddy(c.control);
+    for (QLabel* label : labels) {
+      if (label->text() == name + QLatin1Char(':')) label->setBuddy(c.control);
     }
   }
 }

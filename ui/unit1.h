@@ -165,8 +165,7 @@ class TGenerator : public QMainWindow {
   // when it has not failed.
   bool StopOnOutputFailure();
   QTimer* outputWatch_ = nullptr;
-  std::uint64_t deviceChanges_ = 0;
-  bool devicesStale_ = false;
+  std::uint64_t deviceChanges_ = 0;  // the server's change count the list shows
   QMetaObject::Connection focusChangedConnection_;
 };
 

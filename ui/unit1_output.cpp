@@ -32,14 +32,11 @@ void TGenerator::StartWatchingOutput() {
 
 void TGenerator::WatchOutput() {
   if (StopOnOutputFailure()) return;
+  // While output runs, the list is disabled and its numbers are in use: a
+  // change is taken up after the stop.
   const std::uint64_t changes = DeviceChanges();
-  if (changes != deviceChanges_) {
+  if (changes != deviceChanges_ && !Playing()) {
     deviceChanges_ = changes;
-    devicesStale_ = true;
-  }
-  // While output runs, the list is disabled and its numbers are in use.
-  if (devicesStale_ && !Playing()) {
-    devicesStale_ = false;
     FillDeviceList(WaveDevice, ListKnownDevices());
   }
 }
