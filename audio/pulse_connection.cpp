@@ -24,10 +24,6 @@ struct GiveUpTimer {
   }
 };
 
-void Unref(pa_operation* operation) {
-  if (operation) pa_operation_unref(operation);
-}
-
 }  // namespace
 
 std::vector<SinkInfo> DefaultFirst(std::vector<SinkInfo> sinks, const std::string& defaultName) {
@@ -209,7 +205,7 @@ std::uint64_t PulseConnection::Poll() {
     if (context_) DropContext();
     StartContext();
   }
-  return changes_.load();
+  return changes_;
 }
 
 pa_context* PulseConnection::Connected(const Call& call) {

@@ -15,7 +15,6 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -97,11 +96,10 @@ class PulseConnection {
   // there is no server.
   const std::vector<SinkInfo>& KnownSinks() const { return known_; }
 
-  // Moves whenever the known sinks change (one added, removed or renamed,
-  // another default, the server gone or back). Readable without the lock.
-  std::uint64_t Changes() const { return changes_.load(); }
   // Looks for a lost server again, at most every kReconnectPause; never
-  // waits. Returns Changes().
+  // waits. Returns the change count, which moves whenever the known sinks
+  // change (one added, removed or renamed, another default, the server gone
+  // or back).
   std::uint64_t Poll();
 
   // A stopped stream's fade is heard until `when`: a new stream waits for
@@ -148,8 +146,13 @@ class PulseConnection {
   std::vector<SinkInfo> refreshSinks_;
 
   std::vector<SinkInfo> known_;
-  std::atomic<std::uint64_t> changes_{0};
+  std::uint64_t changes_ = 0;
 };
+
+// Lets go of an operation whose completion nobody waits for (null: none).
+inline void Unref(pa_operation* operation) {
+  if (operation) pa_operation_unref(operation);
+}
 
 // The sinks in list order: `defaultName`'s sink first, the rest as given.
 std::vector<SinkInfo> DefaultFirst(std::vector<SinkInfo> sinks, const std::string& defaultName);

@@ -49,10 +49,6 @@ void MarkDone(WAVEHDR* header) {
   }
 }
 
-void Unref(pa_operation* operation) {
-  if (operation) pa_operation_unref(operation);
-}
-
 }  // namespace
 
 WaveOutDevice::WaveOutDevice(PulseConnection& connection, pa_context* context,
