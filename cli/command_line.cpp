@@ -25,7 +25,7 @@ const char* const kUsage =
   -D, --device DEV       output device: its number or its exact name from --list-devices
       --list-devices     print one device a line, "N<TAB>name", the default output first, then exit
   -h, --help             usage, then exit 0
-  -V, --version          "sonavel-cli 1.0.0.0", then exit 0
+  -V, --version          the name and version, then exit 0
 )";
 
 namespace {

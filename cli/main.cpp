@@ -19,7 +19,6 @@
 #error "SONAVEL_VERSION must be defined by the build"
 #endif
 
-#include "audio/wave_output.h"
 #include "cli/command_line.h"
 #include "cli/play.h"
 #include "cli/progress.h"
@@ -40,8 +39,7 @@ void Complain(const std::string& message) {
 }
 
 int ListOutputDevices() {
-  const std::vector<std::string> names = ListDevices();
-  if (names.empty()) throw Error("No sound output: no output devices found");
+  const std::vector<std::string> names = OutputDeviceNames();
   for (std::size_t i = 0; i < names.size(); ++i) std::printf("%zu\t%s\n", i, names[i].c_str());
   return std::fflush(stdout) == 0 ? 0 : kRunTimeFailure;
 }

@@ -49,10 +49,15 @@ bool IsDigits(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> OutputDeviceNames() {
+  std::vector<std::string> names = ListDevices();
+  if (names.empty()) throw Error("No sound output: no output devices found");
+  return names;
+}
+
 int DeviceNumberOf(const std::optional<std::string>& device) {
   if (!device) return -1;
-  const std::vector<std::string> names = ListDevices();
-  if (names.empty()) throw Error("No sound output: no output devices found");
+  const std::vector<std::string> names = OutputDeviceNames();
   if (IsDigits(*device)) {
     const int number = std::stoi(*device);
     if (number < static_cast<int>(names.size())) return number;

@@ -5,10 +5,16 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "synthesis/signal_buffer.h"
 
 namespace sonavel::cli {
+
+// The output devices as --list-devices shows them, the server's default
+// first. Throws Error("No sound output: no output devices found") when the
+// server lists none.
+std::vector<std::string> OutputDeviceNames();
 
 // The device number of a --device value: its number or its exact name as
 // --list-devices shows them; -1, the server's default output, for none. When
