@@ -1,7 +1,5 @@
 #include "tests/app/child_process.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,10 +23,9 @@ std::vector<char*> Argv(const std::vector<std::string>& arguments) {
   return argv;
 }
 
-pid_t Spawn(const std::vector<std::string>& arguments, int stdoutFd, int extraFd) {
+pid_t Spawn(const std::vector<std::string>& arguments, int extraFd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
   if (extraFd >= 0) {
     // Clears close-on-exec on the same number in the child.
     posix_spawn_file_actions_adddup2(&actions, extraFd, extraFd);
@@ -43,39 +40,8 @@ pid_t Spawn(const std::vector<std::string>& arguments, int stdoutFd, int extraFd
 
 }  // namespace
 
-CommandResult Run(const std::vector<std::string>& arguments, std::chrono::milliseconds timeout) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = Spawn(arguments, pipeFds[1], -1);
-  close(pipeFds[1]);
-
-  CommandResult result;
-  const Clock::time_point deadline = Clock::now() + timeout;
-  char chunk[4096];
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    pollfd readable{pipeFds[0], POLLIN, 0};
-    if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
-    const ssize_t got = read(pipeFds[0], chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    result.output.append(chunk, static_cast<std::size_t>(got));
-  }
-  close(pipeFds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  return result;
-}
-
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, int extraFd)
-    : pid_(Spawn(arguments, -1, extraFd)) {}
+    : pid_(Spawn(arguments, extraFd)) {}
 
 ChildProcess::~ChildProcess() {
   Kill();

@@ -1,8 +1,8 @@
 #pragma once
 
-// Programs the end-to-end tests start: run to completion with their output, or
-// kept running in the background. Arguments are passed as they are, never
-// through a shell; the environment is this process's.
+// Programs the end-to-end tests keep running in the background, their output
+// not captured (an unread pipe could hold them up). Arguments are passed as
+// they are, never through a shell; the environment is this process's.
 
 #include <sys/types.h>
 
@@ -12,15 +12,6 @@
 #include <vector>
 
 namespace sonavel::test {
-
-struct CommandResult {
-  int exitCode = -1;   // -1: did not exit normally
-  std::string output;  // standard output
-};
-
-// Runs the command and waits for it (killing it after `timeout`).
-CommandResult Run(const std::vector<std::string>& arguments,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 class ChildProcess {
  public:

@@ -75,7 +75,7 @@ TEST_F(Program, StartsPlaysShowsAboutAndEndsCleanly) {
   const std::string window = x_.WaitForWindow("Sonavel", 30s);
   ASSERT_FALSE(window.empty()) << "no main window after the notice";
   EXPECT_TRUE(x_.WaitForNoWindow("sonavel", 10s));
-  EXPECT_EQ(test::Run({"xprop", "-id", window, "-notype", "_NET_WM_ICON_NAME"}).output,
+  EXPECT_EQ(test::RunCommand({"xprop", "-id", window, "-notype", "_NET_WM_ICON_NAME"}, 20s).out,
             "_NET_WM_ICON_NAME = \"Sonavel \"\n")
       << "the task-bar text is not the application title";
 

@@ -8,10 +8,14 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/command.h"
+
 namespace sonavel::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// xdotool answers at once; this only ends a hang.
+constexpr std::chrono::milliseconds kXdotoolTime = std::chrono::seconds(20);
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -56,8 +60,9 @@ XServer::~XServer() = default;
 std::vector<std::string> XServer::WindowsTitled(const std::string& title) const {
   std::vector<std::string> matching;
   for (const std::string& window :
-       Lines(Run({"xdotool", "search", "--onlyvisible", "--name", "."}).output)) {
-    const std::vector<std::string> name = Lines(Run({"xdotool", "getwindowname", window}).output);
+       Lines(RunCommand({"xdotool", "search", "--onlyvisible", "--name", "."}, kXdotoolTime).out)) {
+    const std::vector<std::string> name =
+        Lines(RunCommand({"xdotool", "getwindowname", window}, kXdotoolTime).out);
     if (name.size() == 1 && name[0] == title) matching.push_back(window);
     if (name.empty() && title.empty()) matching.push_back(window);
   }
@@ -85,11 +90,11 @@ bool XServer::WaitForNoWindow(const std::string& title, std::chrono::millisecond
 }
 
 void XServer::Keys(const std::string& window, const std::vector<std::string>& keys) const {
-  Run({"xdotool", "windowfocus", "--sync", window});
+  RunCommand({"xdotool", "windowfocus", "--sync", window}, kXdotoolTime);
   std::vector<std::string> command{"xdotool", "key", "--clearmodifiers", "--delay", "60"};
   command.insert(command.end(), keys.begin(), keys.end());
-  const CommandResult result = Run(command);
-  if (result.exitCode != 0) throw std::runtime_error("xdotool key failed");
+  if (RunCommand(command, kXdotoolTime).exitCode != 0)
+    throw std::runtime_error("xdotool key failed");
 }
 
 }  // namespace sonavel::test
