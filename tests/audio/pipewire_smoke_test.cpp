@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -19,9 +17,9 @@
 #include "audio/wave_output.h"
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
+#include "tests/support/command.h"
+#include "tests/support/samples.h"
 #include "tests/support/wav_reader.h"
-
-extern char** environ;
 
 namespace sonavel {
 namespace {
@@ -31,35 +29,6 @@ using namespace std::chrono_literals;
 // The sink that pipewire_smoke.sh makes.
 constexpr const char* kSink = "sonavel_smoke";
 constexpr const char* kDescription = "Sonavel-Smoke-Output";
-
-// pw-record of the sink's monitor into `path`, as 44100 Hz 16-bit mono.
-class Recording {
- public:
-  explicit Recording(const std::string& path) {
-    const std::vector<std::string> arguments = {
-        "pw-record", "-P",         "{ stream.capture.sink=true }",
-        "--target",  kSink,        "--rate",
-        "44100",     "--channels", "1",
-        "--format",  "s16",        path};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "pw-record", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~Recording() { Stop(); }
-  bool Started() const { return pid_ > 0; }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGINT);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 struct Measure {
   double hertz;
@@ -92,8 +61,9 @@ TEST(PipeWire, ListsPlaysALoopedToneAndStopsIt) {
   const char* directory = std::getenv("SONAVEL_SMOKE_DIR");
   ASSERT_NE(directory, nullptr);
   const std::string path = std::string(directory) + "/recording.wav";
-  Recording recording(path);
-  ASSERT_TRUE(recording.Started()) << "pw-record did not start";
+  // PipeWire's recorder on the sink's monitor, as 44100 Hz 16-bit mono.
+  test::Command recording({"pw-record", "-P", "{ stream.capture.sink=true }", "--target", kSink,
+                           "--rate", "44100", "--channels", "1", "--format", "s16", path});
   std::this_thread::sleep_for(700ms);
 
   SignalBuffer tone;  // 1 kHz at -6 dB, one second, looped
@@ -105,17 +75,16 @@ TEST(PipeWire, ListsPlaysALoopedToneAndStopsIt) {
   StopDevice();
   EXPECT_TRUE(IsDone());
   std::this_thread::sleep_for(700ms);
-  recording.Stop();
+  kill(recording.Pid(), SIGINT);
+  recording.Finish();
 
   const test::WavReading wav = test::ReadWithPythonWave(path);
   ASSERT_EQ(wav.channels, 1);
   ASSERT_EQ(wav.sampleWidth, 2);
   ASSERT_EQ(wav.frameRate, 44100);
   std::vector<double> samples;
-  for (std::size_t i = 0; i + 1 < wav.frames.size(); i += 2) {
-    const auto value = static_cast<std::int16_t>(wav.frames[i] | (wav.frames[i + 1] << 8));
+  for (const std::int16_t value : test::SamplesOf(wav.frames.data(), wav.frames.size()))
     samples.push_back(value / 32767.0);
-  }
   // Where the tone sounds.
   std::size_t first = 0, last = 0;
   bool sounded = false;

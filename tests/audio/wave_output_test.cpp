@@ -38,6 +38,16 @@ bool ListsTwoDevices() {
   return test::PollUntil([] { return ListDevices().size() == 2u; });
 }
 
+// Plays `buffer` once on `device`: the output ends, and every sample of it
+// reaches `recorder` in order.
+void ExpectPlaysOnce(int device, const SignalBuffer& buffer, const MonitorRecorder& recorder) {
+  PlayBuffer(device, buffer, false);
+  ASSERT_TRUE(test::PollUntil(IsDone));
+  EXPECT_TRUE(recorder.WaitUntil(
+      [&](const auto& r) { return test::Find(r, test::SamplesOf(buffer)).has_value(); },
+      kPatience));
+}
+
 // Every test leaves the device closed, whatever happened.
 class WaveOutputTest : public ::testing::Test {
  protected:
@@ -286,11 +296,7 @@ TEST_F(WaveOutputOnServerTest, PlaysAgainAfterStop) {
   ASSERT_TRUE(recorder.WaitUntil(
       [&](const auto& r) { return test::Find(r, test::SamplesOf(first)).has_value(); }, kPatience));
   StopDevice();
-  PlayBuffer(0, second, false);
-  ASSERT_TRUE(test::PollUntil(IsDone));
-  EXPECT_TRUE(recorder.WaitUntil(
-      [&](const auto& r) { return test::Find(r, test::SamplesOf(second)).has_value(); },
-      kPatience));
+  ExpectPlaysOnce(0, second, recorder);
 }
 
 TEST_F(WaveOutputTest, WithoutServerThereAreNoDevicesAndPlayFailsAtOnce) {
@@ -319,11 +325,7 @@ TEST_F(WaveOutputTest, AServerStartedLateIsFoundByPolling) {
   EXPECT_EQ(ListKnownDevices().size(), 2u);
   MonitorRecorder recorder(server, server.DefaultSink().name);
   const SignalBuffer buffer = test::NoiseBuffer(4410, 6);
-  PlayBuffer(0, buffer, false);
-  ASSERT_TRUE(test::PollUntil(IsDone));
-  EXPECT_TRUE(recorder.WaitUntil(
-      [&](const auto& r) { return test::Find(r, test::SamplesOf(buffer)).has_value(); },
-      kPatience));
+  ExpectPlaysOnce(0, buffer, recorder);
 }
 
 TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServesAgain) {
@@ -348,11 +350,7 @@ TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServ
   EXPECT_TRUE(ListsTwoDevices());
   MonitorRecorder recorder(fresh, fresh.DefaultSink().name);
   const SignalBuffer buffer = test::NoiseBuffer(4410, 10);
-  PlayBuffer(0, buffer, false);
-  ASSERT_TRUE(test::PollUntil(IsDone));
-  EXPECT_TRUE(recorder.WaitUntil(
-      [&](const auto& r) { return test::Find(r, test::SamplesOf(buffer)).has_value(); },
-      kPatience));
+  ExpectPlaysOnce(0, buffer, recorder);
 }
 
 TEST_F(WaveOutputOnServerTest, HungServerDoesNotHoldUpTheCaller) {
@@ -378,11 +376,7 @@ TEST_F(WaveOutputOnServerTest, HungServerDoesNotHoldUpTheCaller) {
   server_.Resume();
   ASSERT_TRUE(ListsTwoDevices());
   MonitorRecorder recorder(server_, server_.Sinks()[0].name);
-  PlayBuffer(1, buffer, false);
-  ASSERT_TRUE(test::PollUntil(IsDone));
-  EXPECT_TRUE(recorder.WaitUntil(
-      [&](const auto& r) { return test::Find(r, test::SamplesOf(buffer)).has_value(); },
-      kPatience));
+  ExpectPlaysOnce(1, buffer, recorder);
 }
 
 }  // namespace
