@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -305,35 +304,25 @@ std::string PulseServer::Control(const std::string& arguments) const {
 }
 
 void PulseServer::AddSink(const NullSink& sink) {
-  std::string module =
-      Control("load-module module-null-sink " + ShellWord(NullSinkArguments(sink)));
-  while (!module.empty() && std::isspace(static_cast<unsigned char>(module.back())))
-    module.pop_back();
-  addedModules_.emplace_back(sink.name, module);
+  Control("load-module module-null-sink " + ShellWord(NullSinkArguments(sink)));
   options_.sinks.push_back(sink);
 }
 
 void PulseServer::RemoveSink(const std::string& name) {
-  const auto added = std::find_if(addedModules_.begin(), addedModules_.end(),
-                                  [&](const auto& entry) { return entry.first == name; });
-  if (added != addedModules_.end()) {
-    Control("unload-module " + added->second);
-    addedModules_.erase(added);
-  } else {
-    // A sink of the start script: its module is found by its arguments.
-    const std::string modules = Control("list short modules");
-    std::istringstream lines(modules);
-    std::string line;
-    std::string index;
-    while (std::getline(lines, line)) {
-      if (line.find("module-null-sink") != std::string::npos &&
-          line.find("sink_name=" + name + " ") != std::string::npos) {
-        index = line.substr(0, line.find_first_of(" \t"));
-      }
+  // The sink's module, whether the start script or AddSink loaded it, is
+  // found by its arguments (NullSinkArguments puts the name first).
+  const std::string modules = Control("list short modules");
+  std::istringstream lines(modules);
+  std::string line;
+  std::string index;
+  while (std::getline(lines, line)) {
+    if (line.find("module-null-sink") != std::string::npos &&
+        line.find("sink_name=" + name + " ") != std::string::npos) {
+      index = line.substr(0, line.find_first_of(" \t"));
     }
-    if (index.empty()) throw std::runtime_error("no sink " + name + " to remove");
-    Control("unload-module " + index);
   }
+  if (index.empty()) throw std::runtime_error("no sink " + name + " to remove");
+  Control("unload-module " + index);
   const std::string defaultName = DefaultSink().name;
   std::erase_if(options_.sinks, [&](const NullSink& sink) { return sink.name == name; });
   const auto kept = std::find_if(options_.sinks.begin(), options_.sinks.end(),

@@ -28,7 +28,6 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/support/scoped_environment.h"
@@ -93,7 +92,6 @@ class PulseServer {
   std::string address_;
   pid_t pid_ = -1;
   bool paused_ = false;
-  std::vector<std::pair<std::string, std::string>> addedModules_;  // sink name, module index
   ScopedEnvironment environment_;
 };
 
