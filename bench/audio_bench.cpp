@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "audio/wave_output.h"
 #include "synthesis/generate_signal.h"
@@ -90,33 +92,56 @@ void StartLatency(benchmark::State& state) {
   }
 }
 
+// A stop of a looped tone as the sink's monitor heard it.
+struct Stop {
+  std::size_t atStop;            // recorded samples when StopDevice was called
+  Clock::time_point stopped;     // when it was called
+  MonitorRecorder::Samples got;  // the recording, once quiet again
+  std::size_t last;              // its last sounding sample
+};
+
+// Plays `tone` looped until 0.1 s of it has reached the sink, waits `delay`,
+// stops it and waits for quiet; nothing when the tone never sounded.
+std::optional<Stop> PlayThenStop(MonitorRecorder& recorder, const SignalBuffer& tone,
+                                 std::chrono::microseconds delay) {
+  WaitForQuiet(recorder, 4410);
+  const std::size_t from = recorder.Count();
+  PlayBuffer(-1, tone, true);
+  const bool sounding = recorder.WaitUntil(
+      [&](const MonitorRecorder::Samples& got) {
+        return test::CountSound(got, from, got.size()) > 4410;
+      },
+      10s);
+  std::this_thread::sleep_for(delay);
+  const std::size_t atStop = recorder.Count();
+  const Clock::time_point stopped = Clock::now();
+  StopDevice();
+  if (!sounding) return std::nullopt;
+  WaitForQuiet(recorder, 8820);
+  MonitorRecorder::Samples got = recorder.Recorded();
+  const std::size_t last = *test::LastSound(got);
+  return Stop{atStop, stopped, std::move(got), last};
+}
+
+// Milliseconds of tone that arrived after the stop was called.
+double TailMilliseconds(const Stop& stop) {
+  return 1000.0 * static_cast<double>(test::CountSound(stop.got, stop.atStop, stop.got.size())) /
+         44100;
+}
+
 // StopDevice to the last sample of the tone at the sink's monitor; tail_ms is
 // how much tone arrived after the call.
 void StopLatency(benchmark::State& state) {
   const SignalBuffer tone = Tone();
   MonitorRecorder recorder(*server, server->DefaultSink().name);
   for (auto _ : state) {
-    WaitForQuiet(recorder, 4410);
-    const std::size_t from = recorder.Count();
-    PlayBuffer(-1, tone, true);
-    const bool sounding = recorder.WaitUntil(
-        [&](const MonitorRecorder::Samples& got) {
-          return test::CountSound(got, from, got.size()) > 4410;  // 0.1 s of tone
-        },
-        10s);
-    const std::size_t atStop = recorder.Count();
-    const Clock::time_point stopped = Clock::now();
-    StopDevice();
-    if (!sounding) {
+    const std::optional<Stop> stop = PlayThenStop(recorder, tone, 0us);
+    if (!stop) {
       state.SkipWithError("the tone never reached the sink");
       break;
     }
-    WaitForQuiet(recorder, 8820);
-    const MonitorRecorder::Samples got = recorder.Recorded();
-    const std::size_t last = *test::LastSound(got);
-    state.SetIterationTime(std::max(0.0, Seconds(recorder.ArrivalOf(last) - stopped)));
-    state.counters["tail_ms"] =
-        1000.0 * static_cast<double>(test::CountSound(got, atStop, got.size())) / 44100;
+    state.SetIterationTime(std::max(0.0, Seconds(recorder.ArrivalOf(stop->last) - stop->stopped)));
+    state.counters["tail_ms"] = TailMilliseconds(*stop);
   }
 }
 
@@ -132,31 +157,21 @@ void FadeAtStop(benchmark::State& state) {
   static std::mt19937 random(21);
   std::uniform_int_distribution<int> phase(0, 100'000);
   for (auto _ : state) {
-    WaitForQuiet(recorder, 4410);
-    const std::size_t from = recorder.Count();
-    PlayBuffer(-1, tone, true);
-    const bool sounding = recorder.WaitUntil(
-        [&](const MonitorRecorder::Samples& got) {
-          return test::CountSound(got, from, got.size()) > 4410;
-        },
-        10s);
-    std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
-    const std::size_t atStop = recorder.Count();
-    StopDevice();
-    if (!sounding) {
+    const std::optional<Stop> stop =
+        PlayThenStop(recorder, tone, std::chrono::microseconds(phase(random)));
+    if (!stop) {
       state.SkipWithError("the tone never reached the sink");
       break;
     }
-    WaitForQuiet(recorder, 8820);
-    const MonitorRecorder::Samples got = recorder.Recorded();
-    const std::size_t last = *test::LastSound(got);
+    const MonitorRecorder::Samples& got = stop->got;
+    const std::size_t last = stop->last;
     int step = 0;
     for (std::size_t i = last + 1 - 441; i <= last + 1; ++i)
       step = std::max(step, std::abs(got[i] - got[i - 1]));
-    state.SetIterationTime(static_cast<double>(last + 1 - atStop) / 44100);
+    state.SetIterationTime(static_cast<double>(last + 1 - stop->atStop) / 44100);
     state.counters["step_percent"] = 100.0 * step / 32767;
     state.counters["last_sample"] = std::abs(got[last]);
-    state.counters["tail_ms"] = 1000.0 * static_cast<double>(last + 1 - atStop) / 44100;
+    state.counters["tail_ms"] = TailMilliseconds(*stop);
   }
 }
 
