@@ -173,7 +173,7 @@ void TGenerator::BuildWindow() {
   OnButton->setGeometry(212, 136, 61, kFieldHeight);
   OnButton->setCursor(Qt::PointingHandCursor);
   Amplitude = MakeEdit(client, "Amplitude", "0", 16, 136, 49);
-  UpDown1 = MakeSpin(client, "UpDown1", Amplitude, -100, 0, 1, 0);
+  UpDown1 = MakeSpin(client, "UpDown1", Amplitude, kLowestLevel, kHighestLevel, 1, 0);
   WaveForm = MakeList(client, "WaveForm", 112, 136, 81);
   for (const WaveformName& w : kWaveforms)
     WaveForm->addItem(QString::fromUtf8(w.title.data(), static_cast<qsizetype>(w.title.size())));
