@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -35,21 +36,31 @@ struct Measure {
   double peak;  // of full scale, from the RMS
 };
 
-// Over `samples`: the frequency from the rising zero crossings, the level
-// from the RMS.
+// Over `samples` of a tone of about 1 kHz: the frequency from the median
+// period between rising zero crossings (placed between samples by linear
+// interpolation), the level from the RMS. A crossing counts only where the
+// tone is loud a quarter period on either side: a busy machine may let the
+// stream fall silent for a moment, as the other sound tests allow, and such
+// a gap then spoils one period, not the measure.
 Measure MeasureTone(const std::vector<double>& samples) {
-  std::size_t firstRise = 0, lastRise = 0, rises = 0;
+  constexpr std::size_t kQuarter = 11;  // samples in a quarter period at 1 kHz
+  std::vector<double> rises;
   double sumSquares = 0;
   for (std::size_t i = 1; i < samples.size(); ++i) {
     sumSquares += samples[i] * samples[i];
-    if (samples[i - 1] < 0 && samples[i] >= 0) {
-      if (rises++ == 0) firstRise = i;
-      lastRise = i;
+    if (samples[i - 1] < 0 && samples[i] >= 0 && i > kQuarter && i + kQuarter < samples.size() &&
+        samples[i - kQuarter] < -0.2 && samples[i + kQuarter] > 0.2) {
+      rises.push_back(static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]));
     }
   }
-  const double hertz = rises > 1 ? 44100.0 * static_cast<double>(rises - 1) /
-                                       static_cast<double>(lastRise - firstRise)
-                                 : 0;
+  std::vector<double> periods;
+  for (std::size_t k = 1; k < rises.size(); ++k) periods.push_back(rises[k] - rises[k - 1]);
+  double hertz = 0;
+  if (!periods.empty()) {
+    const auto middle = periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2);
+    std::nth_element(periods.begin(), middle, periods.end());
+    hertz = 44100.0 / *middle;
+  }
   return {hertz, std::sqrt(2 * sumSquares / static_cast<double>(samples.size()))};
 }
 
