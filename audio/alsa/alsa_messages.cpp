@@ -1,0 +1,71 @@
+#include "audio/alsa/alsa_messages.h"
+
+#include <alsa/asoundlib.h>
+
+namespace sonavel {
+namespace {
+
+std::string Quoted(const std::string& device) {
+  return "'" + device + "'";
+}
+
+std::string Reason(int error) {
+  return " (" + std::string(snd_strerror(error)) + ")";
+}
+
+std::string SoundOf(unsigned channels) {
+  switch (channels) {
+    case 1:
+      return "mono";
+    case 2:
+      return "stereo";
+    default:
+      return std::to_string(channels) + "-channel";
+  }
+}
+
+// "a", "a or b", "a, b or c".
+std::string Alternatives(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " or " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+std::string Channels(unsigned min, unsigned max) {
+  const std::string count =
+      min == max ? std::to_string(min) : std::to_string(min) + " to " + std::to_string(max);
+  return count + (max == 1 ? " channel" : " channels");
+}
+
+std::string Rates(const AlsaOffer& offer) {
+  if (offer.rates.empty()) {
+    if (offer.minRate == offer.maxRate) return std::to_string(offer.minRate) + " Hz";
+    return std::to_string(offer.minRate) + " to " + std::to_string(offer.maxRate) + " Hz";
+  }
+  std::vector<std::string> rates;
+  for (const unsigned rate : offer.rates) rates.push_back(std::to_string(rate));
+  return Alternatives(rates) + " Hz";
+}
+
+}  // namespace
+
+std::string CannotOpenMessage(const std::string& device, int error) {
+  return "No sound output: cannot open ALSA device " + Quoted(device) + Reason(error);
+}
+
+std::string FormatRefusedMessage(const std::string& device, const StreamFormat& wanted,
+                                 const AlsaOffer& offer) {
+  return "No sound output: the ALSA device " + Quoted(device) + " cannot play 16-bit " +
+         SoundOf(wanted.channels) + " sound at " + std::to_string(wanted.rate) + " Hz; it offers " +
+         (offer.formats.empty() ? std::string("no format") : Alternatives(offer.formats)) + ", " +
+         Channels(offer.minChannels, offer.maxChannels) + ", " + Rates(offer);
+}
+
+std::string PlayingFailedMessage(const std::string& device, int error) {
+  return "The sound stopped: the ALSA device " + Quoted(device) + " failed" + Reason(error);
+}
+
+}  // namespace sonavel

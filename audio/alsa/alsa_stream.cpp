@@ -1,0 +1,351 @@
+#include "audio/alsa/alsa_stream.h"
+
+#include <alsa/asoundlib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "audio/alsa/alsa_messages.h"
+#include "audio/fade_out.h"
+#include "synthesis/error.h"
+
+namespace sonavel {
+namespace {
+
+constexpr unsigned kBufferMicroseconds = 10000;
+constexpr unsigned kPeriodMicroseconds = 2500;
+// How long the writer thread sleeps at most before looking at the device
+// again, should it never say it has room.
+constexpr int kLongestWaitMs = 200;
+
+// The usual rates, for telling what a device that refused a rate takes.
+constexpr std::array<unsigned, 13> kUsualRates = {
+    8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000};
+
+// ALSA's own messages go to standard error unless told otherwise; the
+// system tells the user itself, once, in its own words.
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+struct HwParams {
+  HwParams() { snd_pcm_hw_params_malloc(&params); }
+  ~HwParams() { snd_pcm_hw_params_free(params); }
+  snd_pcm_hw_params_t* params = nullptr;
+};
+
+struct SwParams {
+  SwParams() { snd_pcm_sw_params_malloc(&params); }
+  ~SwParams() { snd_pcm_sw_params_free(params); }
+  snd_pcm_sw_params_t* params = nullptr;
+};
+
+// What `pcm` takes, from a fresh configuration space.
+AlsaOffer OfferOf(snd_pcm_t* pcm) {
+  AlsaOffer offer;
+  HwParams hw;
+  if (snd_pcm_hw_params_any(pcm, hw.params) < 0) return offer;
+  snd_pcm_hw_params_set_access(pcm, hw.params, SND_PCM_ACCESS_RW_INTERLEAVED);
+  for (int f = 0; f <= SND_PCM_FORMAT_LAST; ++f) {
+    const auto format = static_cast<snd_pcm_format_t>(f);
+    if (snd_pcm_format_name(format) && snd_pcm_hw_params_test_format(pcm, hw.params, format) == 0)
+      offer.formats.push_back(snd_pcm_format_name(format));
+  }
+  snd_pcm_hw_params_get_channels_min(hw.params, &offer.minChannels);
+  snd_pcm_hw_params_get_channels_max(hw.params, &offer.maxChannels);
+  int dir = 0;
+  snd_pcm_hw_params_get_rate_min(hw.params, &offer.minRate, &dir);
+  snd_pcm_hw_params_get_rate_max(hw.params, &offer.maxRate, &dir);
+  // A device that takes some of the usual rates in its range but not all
+  // has them listed; one that takes them all is told as a range.
+  std::size_t inRange = 0;
+  for (const unsigned rate : kUsualRates) {
+    if (rate < offer.minRate || rate > offer.maxRate) continue;
+    ++inRange;
+    if (snd_pcm_hw_params_test_rate(pcm, hw.params, rate, 0) == 0) offer.rates.push_back(rate);
+  }
+  if (offer.minRate == offer.maxRate || offer.rates.size() == inRange) offer.rates.clear();
+  return offer;
+}
+
+// Sets `hw` to exactly `format`; false when the device does not take it.
+bool TakesFormat(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, const StreamFormat& format) {
+  return snd_pcm_hw_params_any(pcm, hw) >= 0 &&
+         snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) == 0 &&
+         snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE) == 0 &&
+         snd_pcm_hw_params_set_channels(pcm, hw, format.channels) == 0 &&
+         snd_pcm_hw_params_set_rate(pcm, hw, format.rate, 0) == 0;
+}
+
+}  // namespace
+
+AlsaStream::AlsaStream(const std::string& device, const StreamFormat& format)
+    : device_(device), format_(format) {
+  snd_lib_error_set_handler(Quiet);
+  // Not blocking: a device another program holds fails at once instead of
+  // waiting for it to be let go.
+  int error = snd_pcm_open(&pcm_, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (error < 0) {
+    pcm_ = nullptr;
+    throw Error(CannotOpenMessage(device, error));
+  }
+  // From here on a throw must not leave the device open.
+  std::unique_ptr<snd_pcm_t, int (*)(snd_pcm_t*)> pcm(pcm_, snd_pcm_close);
+
+  HwParams hw;
+  if (!TakesFormat(pcm_, hw.params, format))
+    throw Error(FormatRefusedMessage(device, format, OfferOf(pcm_)));
+  unsigned bufferTime = kBufferMicroseconds;
+  unsigned periodTime = kPeriodMicroseconds;
+  int dir = 0;
+  snd_pcm_hw_params_set_buffer_time_near(pcm_, hw.params, &bufferTime, &dir);
+  snd_pcm_hw_params_set_period_time_near(pcm_, hw.params, &periodTime, &dir);
+  if ((error = snd_pcm_hw_params(pcm_, hw.params)) < 0)
+    throw Error(CannotOpenMessage(device, error));
+  snd_pcm_uframes_t bufferFrames = 0;
+  snd_pcm_uframes_t periodFrames = 0;
+  snd_pcm_get_params(pcm_, &bufferFrames, &periodFrames);
+  bufferFrames_ = bufferFrames;
+  marginFrames_ = (format.rate * 3 + 1999) / 2000;  // 1.5 ms
+
+  // The device starts once the ring is full (or the buffer is all there),
+  // and wakes the writer thread for every period it has room for.
+  SwParams sw;
+  if ((error = snd_pcm_sw_params_current(pcm_, sw.params)) < 0 ||
+      (error = snd_pcm_sw_params_set_start_threshold(pcm_, sw.params, bufferFrames)) < 0 ||
+      (error = snd_pcm_sw_params_set_avail_min(pcm_, sw.params, periodFrames)) < 0 ||
+      (error = snd_pcm_sw_params(pcm_, sw.params)) < 0)
+    throw Error(CannotOpenMessage(device, error));
+
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_ < 0) throw Error(CannotOpenMessage(device, -errno));
+  pcm.release();
+}
+
+AlsaStream::~AlsaStream() {
+  Stop();
+  if (writer_.joinable()) writer_.join();
+  snd_pcm_close(pcm_);
+  close(wake_);
+}
+
+void AlsaStream::Write(std::span<const std::uint8_t> bytes, bool loop) {
+  if (writer_.joinable() || done_.load()) return;
+  const std::size_t frameBytes = 2 * format_.channels;
+  bytes_ = bytes;
+  frames_ = bytes.size() / frameBytes;
+  loop_ = loop;
+  if (frames_ == 0) {
+    done_.store(true);
+    return;
+  }
+  writer_ = std::thread(&AlsaStream::Run, this);
+}
+
+void AlsaStream::Stop() {
+  if (done_.load() || stopAsked_.exchange(true)) return;
+  if (!writer_.joinable()) {
+    done_.store(true);
+    return;
+  }
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+}
+
+std::string AlsaStream::Failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+void AlsaStream::Run() {
+  // Stop signals (Ctrl+C) are for the owner's threads: a blocking ALSA call
+  // here is never cut short by one.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+
+  switch (Feed()) {
+    case Fed::kAll:
+      AwaitPlayOut();
+      break;
+    case Fed::kStopAsked:
+      FadeOut();
+      break;
+    case Fed::kFailed:
+      break;
+  }
+  if (Failure().empty()) Finish();
+  done_.store(true);
+}
+
+AlsaStream::Fed AlsaStream::Feed() {
+  const std::size_t frameBytes = 2 * format_.channels;
+  while (true) {
+    if (stopAsked_.load()) return Fed::kStopAsked;
+    if (!loop_ && position_ == frames_) return Fed::kAll;
+    const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+    if (room < 0) {
+      if (!Recover(room)) return Fed::kFailed;
+      continue;
+    }
+    if (room == 0) {
+      if (!AwaitRoom(true)) return Fed::kFailed;
+      continue;
+    }
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(room), frames_ - position_);
+    const snd_pcm_sframes_t written =
+        snd_pcm_writei(pcm_, bytes_.data() + position_ * frameBytes, count);
+    if (written == -EAGAIN) continue;
+    if (written < 0) {
+      if (!Recover(written)) return Fed::kFailed;
+      continue;
+    }
+    position_ += static_cast<std::size_t>(written);
+    handed_ += static_cast<std::uint64_t>(written);
+    if (loop_ && position_ == frames_) position_ = 0;
+  }
+}
+
+void AlsaStream::AwaitPlayOut() {
+  // A buffer shorter than the ring has not started the device yet.
+  if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
+  while (!stopAsked_.load()) {
+    const snd_pcm_sframes_t room = snd_pcm_avail(pcm_);
+    // An underrun now is the end of the buffer having played.
+    if (room == -EPIPE) return;
+    if (room < 0) {
+      if (!Recover(room)) return;
+      continue;
+    }
+    const auto held = bufferFrames_ - std::min<unsigned long>(bufferFrames_, room);
+    // The last moment is left to the drain.
+    if (held <= marginFrames_) return;
+    pollfd wake{wake_, POLLIN, 0};
+    const auto ms = static_cast<int>((held - marginFrames_) * 1000 / format_.rate);
+    poll(&wake, 1, std::clamp(ms, 1, kLongestWaitMs));
+  }
+  FadeOut();
+}
+
+void AlsaStream::FadeOut() {
+  const snd_pcm_state_t state = snd_pcm_state(pcm_);
+  // After an underrun the device is silent already.
+  if (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_PREPARED) return;
+  // Takes back what is still to sound, up to the last moment before it.
+  const snd_pcm_sframes_t rewindable = snd_pcm_rewindable(pcm_);
+  std::size_t back = 0;
+  if (handed_ > 0 && rewindable > static_cast<snd_pcm_sframes_t>(marginFrames_)) {
+    const snd_pcm_sframes_t taken =
+        snd_pcm_rewind(pcm_, static_cast<snd_pcm_uframes_t>(rewindable) - marginFrames_);
+    if (taken > 0) back = static_cast<std::size_t>(taken);
+  }
+  // Nothing handed over, or all of it taken back: nothing has sounded.
+  if (handed_ == back) return;
+  // The frames that would have followed, from where the device now goes on.
+  const std::size_t channels = format_.channels;
+  std::size_t from;
+  std::size_t count;
+  if (loop_) {
+    from = (position_ + frames_ - back % frames_) % frames_;
+    count = kFadeFrames;
+  } else {
+    from = position_ - std::min(back, position_);
+    count = std::min(kFadeFrames, frames_ - from);
+  }
+  std::vector<std::int16_t> held(count * channels);
+  for (std::size_t frame = 0; frame < count; ++frame)
+    std::memcpy(held.data() + frame * channels,
+                bytes_.data() + ((from + frame) % frames_) * channels * 2, channels * 2);
+  WriteAll(FadedOut(held, channels, 0));
+}
+
+void AlsaStream::Finish() {
+  const snd_pcm_state_t state = snd_pcm_state(pcm_);
+  if (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_PREPARED) {
+    snd_pcm_drop(pcm_);
+    return;
+  }
+  if (state == SND_PCM_STATE_PREPARED) {
+    // Never started: with nothing held, there is nothing to play out.
+    const snd_pcm_sframes_t room = snd_pcm_avail(pcm_);
+    if (room < 0 || static_cast<unsigned long>(room) >= bufferFrames_) {
+      snd_pcm_drop(pcm_);
+      return;
+    }
+    snd_pcm_start(pcm_);
+  }
+  // What is left is a few milliseconds: waiting for it here is simplest.
+  snd_pcm_nonblock(pcm_, 0);
+  const int error = snd_pcm_drain(pcm_);
+  if (error < 0 && error != -EPIPE) Fail(error);
+}
+
+bool AlsaStream::AwaitRoom(bool orStop) {
+  const int count = snd_pcm_poll_descriptors_count(pcm_);
+  std::vector<pollfd> fds(static_cast<std::size_t>(std::max(count, 0)) + 1);
+  const int filled = snd_pcm_poll_descriptors(pcm_, fds.data(), static_cast<unsigned>(count));
+  if (filled < 0) {
+    Fail(filled);
+    return false;
+  }
+  fds[static_cast<std::size_t>(filled)] = {wake_, POLLIN, 0};
+  const int watched = filled + (orStop ? 1 : 0);
+  if (poll(fds.data(), static_cast<nfds_t>(watched), kLongestWaitMs) <= 0) return true;
+  unsigned short events = 0;
+  snd_pcm_poll_descriptors_revents(pcm_, fds.data(), static_cast<unsigned>(filled), &events);
+  if (events & POLLERR) {
+    switch (snd_pcm_state(pcm_)) {
+      case SND_PCM_STATE_XRUN:
+        return Recover(-EPIPE);
+      case SND_PCM_STATE_SUSPENDED:
+        return Recover(-ESTRPIPE);
+      case SND_PCM_STATE_DISCONNECTED:
+        Fail(-ENODEV);
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+bool AlsaStream::WriteAll(std::span<const std::int16_t> samples) {
+  const std::size_t channels = format_.channels;
+  std::size_t done = 0;
+  const std::size_t frames = samples.size() / channels;
+  while (done < frames) {
+    const snd_pcm_sframes_t written =
+        snd_pcm_writei(pcm_, samples.data() + done * channels, frames - done);
+    if (written == -EAGAIN) {
+      if (!AwaitRoom(false)) return false;
+    } else if (written < 0) {
+      if (!Recover(written)) return false;
+    } else {
+      done += static_cast<std::size_t>(written);
+    }
+  }
+  return true;
+}
+
+bool AlsaStream::Recover(long error) {
+  if (error == -EPIPE || error == -ESTRPIPE || error == -EINTR) {
+    const int recovered = snd_pcm_recover(pcm_, static_cast<int>(error), 1);
+    if (recovered == 0) return true;
+    error = recovered;
+  }
+  Fail(error);
+  return false;
+}
+
+void AlsaStream::Fail(long error) {
+  snd_pcm_drop(pcm_);
+  std::lock_guard lock(mutex_);
+  if (failure_.empty()) failure_ = PlayingFailedMessage(device_, static_cast<int>(error));
+}
+
+}  // namespace sonavel

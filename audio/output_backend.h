@@ -1,0 +1,81 @@
+#pragma once
+
+// The seam between the rest of the system and a way to sound: a backend lists
+// its outputs and opens streams on them; a stream plays one buffer, once or
+// looped, and stops with a short fade. Each backend lives in a folder of its
+// own under audio/ and implements these two classes, nothing more.
+//
+// Errors are Error exceptions (synthesis/error.h) carrying the message the
+// user sees, in the system's words, with the system's own reason in
+// parentheses where there is one.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sonavel {
+
+// The samples a stream takes: interleaved 16-bit signed little-endian PCM,
+// `channels` samples a frame, `rate` frames a second.
+struct StreamFormat {
+  unsigned rate = 44100;
+  unsigned channels = 1;
+  bool operator==(const StreamFormat&) const = default;
+};
+
+// One output of a backend.
+struct OutputInfo {
+  std::string name;         // what Open takes: the server's or the system's own name for it
+  std::string description;  // what the user knows it by, whole (UTF-8)
+  bool operator==(const OutputInfo&) const = default;
+};
+
+// Sound on one output, from open to close. Owns the system's stream and
+// releases it in its destructor, which first stops a buffer still playing
+// (with the fade) and waits for that, a few milliseconds at most.
+//
+// Thread model: the members are called from one thread at a time (the
+// owner's); none of them blocks. Done and Failure may be polled freely.
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+
+  // Starts playing `bytes`, whole frames of the stream's format (a trailing
+  // partial frame is not played): once, or looped with every pass following
+  // the one before with nothing left out, repeated or put between. Once per
+  // stream. The bytes are not copied: they must stay alive and unchanged
+  // until the stream is destroyed. Nothing to play is done at once.
+  virtual void Write(std::span<const std::uint8_t> bytes, bool loop) = 0;
+
+  // Ends the sound: from (about) the sample the output is about to sound, a
+  // 4 ms fade along half a cosine to silence, heard in full within 15 ms of
+  // the call. Every sample before the fade is the buffer's. Returns at once;
+  // Done follows once the fade has played. Does nothing once done.
+  virtual void Stop() = 0;
+
+  // True once the buffer has played out, a Stop's fade has played, or the
+  // output failed.
+  virtual bool Done() const = 0;
+
+  // Empty unless the output failed by itself while playing; then what the
+  // user is told, e.g. "The sound stopped: ... (<the system's reason>)".
+  virtual std::string Failure() const = 0;
+};
+
+class OutputBackend {
+ public:
+  virtual ~OutputBackend() = default;
+
+  // The outputs there are now, the default one first.
+  virtual std::vector<OutputInfo> ListOutputs() = 0;
+
+  // A stream on the output named `name` (as ListOutputs gives it; empty: the
+  // backend's default output) for `format`. Throws Error, with nothing left
+  // open, when the output cannot be opened or cannot take the format.
+  virtual std::unique_ptr<OutputStream> Open(const std::string& name,
+                                             const StreamFormat& format) = 0;
+};
+
+}  // namespace sonavel

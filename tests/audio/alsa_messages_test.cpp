@@ -1,0 +1,48 @@
+#include "audio/alsa/alsa_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace sonavel {
+namespace {
+
+TEST(AlsaMessagesTest, ARefusedFormatIsToldWithWhatTheDeviceOffers) {
+  struct Case {
+    StreamFormat wanted;
+    AlsaOffer offer;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{{44100, 1},
+                {{"S32_LE"}, 2, 2, {44100, 48000}, 44100, 48000},
+                "No sound output: the ALSA device 'hw:0' cannot play 16-bit mono sound at 44100 "
+                "Hz; it offers S32_LE, 2 channels, 44100 or 48000 Hz"},
+           Case{{96000, 2},
+                {{"S16_LE", "S24_LE", "S32_LE"}, 1, 8, {}, 8000, 48000},
+                "No sound output: the ALSA device 'hw:0' cannot play 16-bit stereo sound at "
+                "96000 Hz; it offers S16_LE, S24_LE or S32_LE, 1 to 8 channels, 8000 to 48000 "
+                "Hz"},
+           Case{{48000, 6},
+                {{"S16_LE"}, 1, 1, {}, 48000, 48000},
+                "No sound output: the ALSA device 'hw:0' cannot play 16-bit 6-channel sound at "
+                "48000 Hz; it offers S16_LE, 1 channel, 48000 Hz"},
+           Case{{44100, 1},
+                {{}, 2, 2, {32000, 44100, 48000}, 32000, 48000},
+                "No sound output: the ALSA device 'hw:0' cannot play 16-bit mono sound at 44100 "
+                "Hz; it offers no format, 2 channels, 32000, 44100 or 48000 Hz"},
+       }) {
+    EXPECT_EQ(FormatRefusedMessage("hw:0", c.wanted, c.offer), c.message);
+  }
+}
+
+TEST(AlsaMessagesTest, OpeningAndPlayingFailuresCarryAlsasReason) {
+  EXPECT_EQ(
+      CannotOpenMessage("hw:CARD=PCH,DEV=0", -EBUSY),
+      "No sound output: cannot open ALSA device 'hw:CARD=PCH,DEV=0' (Device or resource busy)");
+  EXPECT_EQ(PlayingFailedMessage("plughw:1", -ENODEV),
+            "The sound stopped: the ALSA device 'plughw:1' failed (No such device)");
+}
+
+}  // namespace
+}  // namespace sonavel

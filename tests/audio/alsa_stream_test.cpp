@@ -1,0 +1,178 @@
+// ALSA output on alsa-lib's own plugins (tests/support/alsa_devices.h): what
+// reaches the device is checked sample for sample.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "audio/alsa/alsa_backend.h"
+#include "audio/fade_out.h"
+#include "tests/audio/test_signals.h"
+#include "tests/support/alsa_devices.h"
+#include "tests/support/error_message.h"
+#include "tests/support/test_directory.h"
+#include "tests/support/wait.h"
+
+namespace sonavel {
+namespace {
+
+using test::AlsaDevices;
+
+class AlsaStreamTest : public test::InTestDirectory {
+ protected:
+  void SetUp() override {
+    InTestDirectory::SetUp();
+    devices_ = std::make_unique<AlsaDevices>(dir_);
+  }
+  void TearDown() override {
+    devices_.reset();
+    InTestDirectory::TearDown();
+  }
+
+  std::unique_ptr<OutputStream> Open(const std::string& name, StreamFormat format = {}) {
+    return backend_.Open(name, format);
+  }
+
+  AlsaBackend backend_;
+  std::unique_ptr<AlsaDevices> devices_;
+};
+
+std::span<const std::uint8_t> BytesOf(const SignalBuffer& buffer) {
+  return {buffer.Data(), buffer.Size()};
+}
+
+// What a device given `signal` (frames of `channels`; looped or once) should
+// have played when a stop took over after frame `stopAt`: the signal up to
+// there, then the fade of the frames that would have followed.
+std::vector<std::int16_t> StoppedAt(const std::vector<std::int16_t>& signal, std::size_t channels,
+                                    bool loop, std::size_t stopAt) {
+  const std::size_t frames = signal.size() / channels;
+  const std::size_t end = loop ? stopAt + kFadeFrames : std::min(stopAt + kFadeFrames, frames);
+  std::vector<std::int16_t> played;
+  for (std::size_t frame = 0; frame < end; ++frame)
+    for (std::size_t c = 0; c < channels; ++c)
+      played.push_back(signal[(frame % frames) * channels + c]);
+  const std::vector<std::int16_t> fade =
+      FadedOut(std::span(played).subspan(stopAt * channels), channels, 0);
+  std::copy(fade.begin(), fade.end(),
+            played.begin() + static_cast<std::ptrdiff_t>(stopAt * channels));
+  return played;
+}
+
+TEST_F(AlsaStreamTest, APlayedOnceBufferReachesTheDeviceExactlyAndEndsByItself) {
+  struct Case {
+    StreamFormat format;
+    std::size_t frames;
+  };
+  // Nothing, one frame, less than the ring, about the ring, much more, and
+  // stereo at another rate.
+  for (const Case& c : {Case{{44100, 1}, 0}, Case{{44100, 1}, 1}, Case{{44100, 1}, 300},
+                        Case{{44100, 1}, 441}, Case{{44100, 1}, 100000}, Case{{48000, 2}, 5001}}) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.format.channels
+                                    << " channels at " << c.format.rate << " Hz");
+    const SignalBuffer signal = test::NoiseBuffer(c.frames * c.format.channels, 7);
+    std::unique_ptr<OutputStream> stream = Open("sonavel_file", c.format);
+    stream->Write(BytesOf(signal), false);
+    EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
+    EXPECT_EQ(stream->Failure(), "");
+    stream.reset();
+    EXPECT_EQ(devices_->Played(), test::SamplesOf(signal));
+  }
+}
+
+TEST_F(AlsaStreamTest, ALoopRepeatsWithoutASeamAndAStopEndsItWithTheFade) {
+  struct Case {
+    unsigned channels;
+    std::size_t frames;
+    bool byDestructor;  // the stream is let go of while playing
+  };
+  // A buffer shorter than the fade, one of a few rings, and stereo.
+  for (const Case& c :
+       {Case{1, 37, false}, Case{1, 1500, false}, Case{2, 700, false}, Case{1, 1500, true}}) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.channels << " channels"
+                                    << (c.byDestructor ? ", let go of" : ", stopped"));
+    const SignalBuffer signal = test::NoiseBuffer(c.frames * c.channels, 11);
+    std::unique_ptr<OutputStream> stream = Open("sonavel_file", {44100, c.channels});
+    stream->Write(BytesOf(signal), true);
+    const std::size_t passes = 5;
+    ASSERT_TRUE(test::PollUntil([&] {
+      return std::filesystem::file_size(devices_->FileOutput()) >= passes * signal.Size();
+    }));
+    EXPECT_FALSE(stream->Done());
+    if (!c.byDestructor) {
+      stream->Stop();
+      EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
+      EXPECT_EQ(stream->Failure(), "");
+    }
+    stream.reset();
+
+    const std::vector<std::int16_t> played = devices_->Played();
+    const std::size_t frames = played.size() / c.channels;
+    ASSERT_GE(frames, passes * c.frames + kFadeFrames);
+    const std::size_t stopAt = frames - kFadeFrames;
+    EXPECT_EQ(played, StoppedAt(test::SamplesOf(signal), c.channels, true, stopAt));
+  }
+}
+
+TEST_F(AlsaStreamTest, AStoppedOneShotEndsWithTheFadeWhereverItWas) {
+  // Long enough that the stop comes while it is still being handed over.
+  const SignalBuffer signal = test::NoiseBuffer(8'000'000, 13);
+  const std::vector<std::int16_t> samples = test::SamplesOf(signal);
+  std::unique_ptr<OutputStream> stream = Open("sonavel_file");
+  stream->Write(BytesOf(signal), false);
+  // Stopped once it has begun: the device holds a ring's worth more than the
+  // file shows.
+  while (std::filesystem::file_size(devices_->FileOutput()) == 0) std::this_thread::yield();
+  stream->Stop();
+  EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
+  stream.reset();
+
+  const std::vector<std::int16_t> played = devices_->Played();
+  ASSERT_GE(played.size(), kFadeFrames);
+  ASSERT_LT(played.size(), samples.size()) << "the stop came too late to be seen";
+  EXPECT_EQ(played, StoppedAt(samples, 1, false, played.size() - kFadeFrames));
+}
+
+TEST_F(AlsaStreamTest, ADeviceThatCannotBeOpenedSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{"hw:9", "No sound output: cannot open ALSA device 'hw:9' (No such file or directory)"},
+        Case{"sonavel_nowhere",
+             "No sound output: cannot open ALSA device 'sonavel_nowhere' "
+             "(No such file or directory)"},
+        Case{"sonavel_float_stereo",
+             "No sound output: the ALSA device 'sonavel_float_stereo' cannot play 16-bit mono "
+             "sound at 44100 Hz; it offers FLOAT_LE, FLOAT_BE, FLOAT64_LE or FLOAT64_BE, "
+             "2 channels, 1 to 4294967295 Hz"}}) {
+    EXPECT_EQ(test::ErrorMessageOf([&] { Open(c.name); }), c.message);
+  }
+}
+
+TEST_F(AlsaStreamTest, ADeviceThatFailsWhilePlayingEndsTheStreamAndSaysWhy) {
+  const SignalBuffer signal = test::NoiseBuffer(1000, 17);
+  std::unique_ptr<OutputStream> stream = Open("sonavel_full");
+  stream->Write(BytesOf(signal), true);
+  ASSERT_TRUE(test::PollUntil([&] { return stream->Done(); }));
+  EXPECT_EQ(stream->Failure(),
+            "The sound stopped: the ALSA device 'sonavel_full' failed (Input/output error)");
+}
+
+TEST_F(AlsaStreamTest, OutputsAreListedByTheirAlsaNamesDefaultFirst) {
+  const std::vector<OutputInfo> outputs = backend_.ListOutputs();
+  ASSERT_FALSE(outputs.empty());
+  EXPECT_EQ(outputs.front().name, "default");
+  EXPECT_EQ(std::count(outputs.begin(), outputs.end(),
+                       OutputInfo{"sonavel_file", "Sonavel test file output"}),
+            1);
+  for (const OutputInfo& output : outputs) EXPECT_NE(output.name, "") << output.description;
+}
+
+}  // namespace
+}  // namespace sonavel

@@ -1,0 +1,68 @@
+#pragma once
+
+// ALSA devices for tests, made of alsa-lib's own plugins, so no sound card is
+// needed: an ALSA configuration of the test's own (the system's, then these)
+// that the test's process and its children read through ALSA_CONFIG_PATH.
+//
+//   sonavel_file          takes any format and writes exactly the samples it
+//                         is given, raw, into FileOutput(); its slave,
+//                         `null`, plays them at once, so nothing is paced:
+//                         what reaches the file is what the device was
+//                         given, less what was taken back before playing.
+//   sonavel_full          the same, writing into /dev/full: it fails once
+//                         it has more than its ring to write out.
+//   sonavel_float_stereo  offers only floating-point stereo.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/scoped_environment.h"
+
+namespace sonavel::test {
+
+class AlsaDevices {
+ public:
+  explicit AlsaDevices(const std::filesystem::path& dir)
+      : config_(dir / "asoundrc"), output_(dir / "played.raw") {
+    std::ofstream(config_) << "</usr/share/alsa/alsa.conf>\n"
+                           << "pcm.sonavel_file {\n"
+                           << "  type file\n  slave.pcm \"null\"\n  format \"raw\"\n"
+                           << "  file \"" << output_.string() << "\"\n"
+                           << "  hint { show on description \"Sonavel test file output\" }\n}\n"
+                           << "pcm.sonavel_full {\n"
+                           << "  type file\n  slave.pcm \"null\"\n  format \"raw\"\n"
+                           << "  file \"/dev/full\"\n}\n"
+                           << "pcm.sonavel_stereo {\n  type multi\n"
+                           << "  slaves.a { pcm \"null\" channels 2 }\n"
+                           << "  bindings.0 { slave a channel 0 }\n"
+                           << "  bindings.1 { slave a channel 1 }\n}\n"
+                           << "pcm.sonavel_float_stereo {\n  type lfloat\n"
+                           << "  slave { pcm \"sonavel_stereo\" format S32_LE }\n}\n";
+    environment_.Set("ALSA_CONFIG_PATH", config_.string());
+  }
+
+  const std::filesystem::path& FileOutput() const { return output_; }
+
+  // The samples sonavel_file has written so far.
+  std::vector<std::int16_t> Played() const {
+    std::ifstream in(output_, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                             static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
+    return samples;
+  }
+
+ private:
+  std::filesystem::path config_;
+  std::filesystem::path output_;
+  ScopedEnvironment environment_;
+};
+
+}  // namespace sonavel::test
