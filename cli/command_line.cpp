@@ -22,8 +22,11 @@ const char* const kUsage =
                          is raw PCM; "-" writes raw PCM to standard output
   -p, --play             play the signal (the default when no --output is given)
       --loop             with --play: repeat seamlessly until interrupted (Ctrl+C or SIGTERM)
-  -D, --device DEV       output device: its number or its exact name from --list-devices
+  -D, --device DEV       output device: its number or its exact name from --list-devices;
+                         with --backend alsa, an ALSA device name (default, hw:..., plughw:...)
+      --backend NAME     pulse (the sound server, the default) or alsa (ALSA directly)
       --list-devices     print one device a line, "N<TAB>name", the default output first, then exit
+                         (with --backend alsa: "NAME<TAB>description")
   -h, --help             usage, then exit 0
   -V, --version          the name and version, then exit 0
 )";
@@ -33,6 +36,7 @@ namespace {
 constexpr int kMaxFrequency = 22050;
 constexpr int kLoop = 1000;
 constexpr int kListDevices = 1001;
+constexpr int kBackend = 1002;
 
 const option kOptions[] = {
     {"wave", required_argument, nullptr, 'w'},
@@ -45,6 +49,7 @@ const option kOptions[] = {
     {"loop", no_argument, nullptr, kLoop},
     {"device", required_argument, nullptr, 'D'},
     {"list-devices", no_argument, nullptr, kListDevices},
+    {"backend", required_argument, nullptr, kBackend},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -148,6 +153,14 @@ Request ReadCommandLine(int argc, char* argv[]) {
         break;
       case 'D':
         request.device = value;
+        break;
+      case kBackend:
+        if (value == "pulse")
+          request.backend = Request::Backend::kPulse;
+        else if (value == "alsa")
+          request.backend = Request::Backend::kAlsa;
+        else
+          Reject(c, value, "pulse or alsa");
         break;
       case kListDevices:
         if (request.action == Request::Action::kRun) request.action = Request::Action::kListDevices;

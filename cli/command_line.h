@@ -31,8 +31,12 @@ struct Request {
   bool play = false;
   bool loop = false;
   // A device number or exact name as --list-devices shows them; none for the
-  // server's default output.
+  // server's default output. With ALSA: an ALSA device name; none for
+  // `default`.
   std::optional<std::string> device;
+  // What sounds: the sound server, or ALSA directly (--backend alsa).
+  enum class Backend { kPulse, kAlsa };
+  Backend backend = Backend::kPulse;
 };
 
 // Reads the arguments after the program's name. Throws UsageError.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #error "SONAVEL_VERSION must be defined by the build"
 #endif
 
+#include "audio/alsa/alsa_backend.h"
 #include "cli/command_line.h"
 #include "cli/play.h"
 #include "cli/progress.h"
@@ -26,6 +28,7 @@
 #include "synthesis/file_output.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/pcm_file.h"
+#include "synthesis/signal_format.h"
 #include "synthesis/wav_file.h"
 
 namespace sonavel::cli {
@@ -41,6 +44,13 @@ void Complain(const std::string& message) {
 int ListOutputDevices() {
   const std::vector<std::string> names = OutputDeviceNames();
   for (std::size_t i = 0; i < names.size(); ++i) std::printf("%zu\t%s\n", i, names[i].c_str());
+  return std::fflush(stdout) == 0 ? 0 : kRunTimeFailure;
+}
+
+// ALSA's devices by the names -D takes, with what they are.
+int ListAlsaDevices() {
+  for (const OutputInfo& output : AlsaBackend().ListOutputs())
+    std::printf("%s\t%s\n", output.name.c_str(), output.description.c_str());
   return std::fflush(stdout) == 0 ? 0 : kRunTimeFailure;
 }
 
@@ -79,11 +89,12 @@ int Run(int argc, char* argv[]) {
         std::printf("sonavel-cli %s\n", SONAVEL_VERSION);
         return std::fflush(stdout) == 0 ? 0 : kRunTimeFailure;
       case Request::Action::kListDevices:
-        return ListOutputDevices();
+        return request.backend == Request::Backend::kAlsa ? ListAlsaDevices() : ListOutputDevices();
       case Request::Action::kRun:
         break;
     }
-    if (request.play) device = DeviceNumberOf(request.device);
+    if (request.play && request.backend == Request::Backend::kPulse)
+      device = DeviceNumberOf(request.device);
   } catch (const UsageError& error) {
     Complain(error.what());
     return kUsageFailure;
@@ -92,7 +103,14 @@ int Run(int argc, char* argv[]) {
   const SignalBuffer buffer = Synthesise(request.tone);
   if (request.output) Write(buffer, *request.output);
   if (!request.play) return 0;
-  const int signal = Play(buffer, device, request.loop);
+  int signal = 0;
+  if (request.backend == Request::Backend::kAlsa) {
+    const std::unique_ptr<OutputStream> stream =
+        AlsaBackend().Open(request.device.value_or(""), {kSampleRate, kChannelCount});
+    signal = Play(buffer, *stream, request.loop);
+  } else {
+    signal = Play(buffer, device, request.loop);
+  }
   return signal == 0 ? 0 : 128 + signal;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,24 @@ bool IsDigits(const std::string& text) {
   return true;
 }
 
+// Waits, showing progress, until `done` holds (true) or a stop signal came
+// (false).
+bool AwaitEnd(const std::function<bool()>& done, const SignalBuffer& buffer, bool loop) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::int64_t seconds = static_cast<std::int64_t>(buffer.Size()) / kBytesPerSecond;
+  bool playedOut = false;
+  Progress progress([&] {
+    const auto played =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    return loop ? std::string("sonavel-cli: playing in a loop; Ctrl+C stops")
+                : "sonavel-cli: playing " + std::to_string(played < seconds ? played : seconds) +
+                      " of " + std::to_string(seconds) + " s";
+  });
+  while (stopSignal.load() == 0 && !(playedOut = done())) std::this_thread::sleep_for(kPollEvery);
+  return playedOut;
+}
+
 }  // namespace
 
 std::vector<std::string> OutputDeviceNames() {
@@ -70,24 +89,20 @@ int DeviceNumberOf(const std::optional<std::string>& device) {
 int Play(const SignalBuffer& buffer, int deviceNumber, bool loop) {
   CatchStopSignals();
   PlayBuffer(deviceNumber, buffer, loop);
-  const auto start = std::chrono::steady_clock::now();
-  const std::int64_t seconds = static_cast<std::int64_t>(buffer.Size()) / kBytesPerSecond;
-  bool playedOut = false;
-  {
-    Progress progress([&] {
-      const auto played =
-          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
-              .count();
-      return loop ? std::string("sonavel-cli: playing in a loop; Ctrl+C stops")
-                  : "sonavel-cli: playing " + std::to_string(played < seconds ? played : seconds) +
-                        " of " + std::to_string(seconds) + " s";
-    });
-    while (stopSignal.load() == 0 && !(playedOut = IsDone()))
-      std::this_thread::sleep_for(kPollEvery);
-  }
+  const bool playedOut = AwaitEnd(IsDone, buffer, loop);
   // A device that failed while playing is done too; it tells why.
   const std::string failure = OutputFailure();
   StopDevice();
+  if (!failure.empty()) throw Error(failure);
+  return loop || playedOut ? 0 : stopSignal.load();
+}
+
+int Play(const SignalBuffer& buffer, OutputStream& stream, bool loop) {
+  CatchStopSignals();
+  stream.Write({buffer.Data(), buffer.Size()}, loop);
+  const bool playedOut = AwaitEnd([&] { return stream.Done(); }, buffer, loop);
+  stream.Stop();
+  const std::string failure = stream.Failure();
   if (!failure.empty()) throw Error(failure);
   return loop || playedOut ? 0 : stopSignal.load();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/output_backend.h"
 #include "synthesis/signal_buffer.h"
 
 namespace sonavel::cli {
@@ -30,5 +31,9 @@ int DeviceNumberOf(const std::optional<std::string>& device);
 // signal that cut a single play short. Throws Error when the output cannot
 // start or fails while playing.
 int Play(const SignalBuffer& buffer, int deviceNumber, bool loop);
+
+// The same on an open stream of an output backend; the stream is stopped
+// (with its fade) on every path, and heard to its end once destroyed.
+int Play(const SignalBuffer& buffer, OutputStream& stream, bool loop);
 
 }  // namespace sonavel::cli

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "audio/alsa/alsa_backend.h"
-#include "audio/fade_out.h"
 #include "tests/audio/test_signals.h"
 #include "tests/support/alsa_devices.h"
 #include "tests/support/error_message.h"
@@ -43,24 +42,6 @@ class AlsaStreamTest : public test::InTestDirectory {
 
 std::span<const std::uint8_t> BytesOf(const SignalBuffer& buffer) {
   return {buffer.Data(), buffer.Size()};
-}
-
-// What a device given `signal` (frames of `channels`; looped or once) should
-// have played when a stop took over after frame `stopAt`: the signal up to
-// there, then the fade of the frames that would have followed.
-std::vector<std::int16_t> StoppedAt(const std::vector<std::int16_t>& signal, std::size_t channels,
-                                    bool loop, std::size_t stopAt) {
-  const std::size_t frames = signal.size() / channels;
-  const std::size_t end = loop ? stopAt + kFadeFrames : std::min(stopAt + kFadeFrames, frames);
-  std::vector<std::int16_t> played;
-  for (std::size_t frame = 0; frame < end; ++frame)
-    for (std::size_t c = 0; c < channels; ++c)
-      played.push_back(signal[(frame % frames) * channels + c]);
-  const std::vector<std::int16_t> fade =
-      FadedOut(std::span(played).subspan(stopAt * channels), channels, 0);
-  std::copy(fade.begin(), fade.end(),
-            played.begin() + static_cast<std::ptrdiff_t>(stopAt * channels));
-  return played;
 }
 
 TEST_F(AlsaStreamTest, APlayedOnceBufferReachesTheDeviceExactlyAndEndsByItself) {
@@ -99,9 +80,7 @@ TEST_F(AlsaStreamTest, ALoopRepeatsWithoutASeamAndAStopEndsItWithTheFade) {
     std::unique_ptr<OutputStream> stream = Open("sonavel_file", {44100, c.channels});
     stream->Write(BytesOf(signal), true);
     const std::size_t passes = 5;
-    ASSERT_TRUE(test::PollUntil([&] {
-      return std::filesystem::file_size(devices_->FileOutput()) >= passes * signal.Size();
-    }));
+    ASSERT_TRUE(test::PollUntil([&] { return devices_->PlayedBytes() >= passes * signal.Size(); }));
     EXPECT_FALSE(stream->Done());
     if (!c.byDestructor) {
       stream->Stop();
@@ -114,7 +93,7 @@ TEST_F(AlsaStreamTest, ALoopRepeatsWithoutASeamAndAStopEndsItWithTheFade) {
     const std::size_t frames = played.size() / c.channels;
     ASSERT_GE(frames, passes * c.frames + kFadeFrames);
     const std::size_t stopAt = frames - kFadeFrames;
-    EXPECT_EQ(played, StoppedAt(test::SamplesOf(signal), c.channels, true, stopAt));
+    EXPECT_EQ(played, test::StoppedAt(test::SamplesOf(signal), c.channels, true, stopAt));
   }
 }
 
@@ -126,7 +105,7 @@ TEST_F(AlsaStreamTest, AStoppedOneShotEndsWithTheFadeWhereverItWas) {
   stream->Write(BytesOf(signal), false);
   // Stopped once it has begun: the device holds a ring's worth more than the
   // file shows.
-  while (std::filesystem::file_size(devices_->FileOutput()) == 0) std::this_thread::yield();
+  while (devices_->PlayedBytes() == 0) std::this_thread::yield();
   stream->Stop();
   EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
   stream.reset();
@@ -134,7 +113,7 @@ TEST_F(AlsaStreamTest, AStoppedOneShotEndsWithTheFadeWhereverItWas) {
   const std::vector<std::int16_t> played = devices_->Played();
   ASSERT_GE(played.size(), kFadeFrames);
   ASSERT_LT(played.size(), samples.size()) << "the stop came too late to be seen";
-  EXPECT_EQ(played, StoppedAt(samples, 1, false, played.size() - kFadeFrames));
+  EXPECT_EQ(played, test::StoppedAt(samples, 1, false, played.size() - kFadeFrames));
 }
 
 TEST_F(AlsaStreamTest, ADeviceThatCannotBeOpenedSaysWhy) {

@@ -13,6 +13,7 @@
 //                         it has more than its ring to write out.
 //   sonavel_float_stereo  offers only floating-point stereo.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/fade_out.h"
 #include "tests/support/scoped_environment.h"
 
 namespace sonavel::test {
@@ -47,6 +49,13 @@ class AlsaDevices {
 
   const std::filesystem::path& FileOutput() const { return output_; }
 
+  // How much sonavel_file has written so far, in bytes.
+  std::uintmax_t PlayedBytes() const {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(output_, error);
+    return error ? 0 : size;
+  }
+
   // The samples sonavel_file has written so far.
   std::vector<std::int16_t> Played() const {
     std::ifstream in(output_, std::ios::binary);
@@ -64,5 +73,23 @@ class AlsaDevices {
   std::filesystem::path output_;
   ScopedEnvironment environment_;
 };
+
+// What a device given `signal` (frames of `channels`; looped or once) should
+// have played when a stop took over after frame `stopAt`: the signal up to
+// there, then the fade of the frames that would have followed.
+inline std::vector<std::int16_t> StoppedAt(const std::vector<std::int16_t>& signal,
+                                           std::size_t channels, bool loop, std::size_t stopAt) {
+  const std::size_t frames = signal.size() / channels;
+  const std::size_t end = loop ? stopAt + kFadeFrames : std::min(stopAt + kFadeFrames, frames);
+  std::vector<std::int16_t> played;
+  for (std::size_t frame = 0; frame < end; ++frame)
+    for (std::size_t c = 0; c < channels; ++c)
+      played.push_back(signal[(frame % frames) * channels + c]);
+  const std::vector<std::int16_t> fade =
+      FadedOut(std::span(played).subspan(stopAt * channels), channels, 0);
+  std::copy(fade.begin(), fade.end(),
+            played.begin() + static_cast<std::ptrdiff_t>(stopAt * channels));
+  return played;
+}
 
 }  // namespace sonavel::test

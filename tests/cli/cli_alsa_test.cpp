@@ -1,0 +1,91 @@
+// sonavel-cli playing through ALSA directly, on alsa-lib's own plugins
+// (tests/support/alsa_devices.h): the device gets exactly the signal's
+// samples.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/alsa_devices.h"
+#include "tests/support/samples.h"
+#include "tests/support/test_directory.h"
+#include "tests/support/wait.h"
+
+namespace sonavel::test {
+namespace {
+
+class CliAlsaTest : public InTestDirectory {
+ protected:
+  void SetUp() override {
+    InTestDirectory::SetUp();
+    devices_ = std::make_unique<AlsaDevices>(dir_);
+  }
+  void TearDown() override {
+    devices_.reset();
+    InTestDirectory::TearDown();
+  }
+
+  std::unique_ptr<AlsaDevices> devices_;
+};
+
+std::vector<std::int16_t> SamplesOf(const std::string& bytes) {
+  return test::SamplesOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+TEST_F(CliAlsaTest, PlaysOnceExactlyTheSignalsSamples) {
+  const CommandOutput run = RunCli({"--backend", "alsa", "-D", "sonavel_file", "-f", "1000"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(devices_->Played(), SamplesOf(SignalBytes(0, 1000, 1000, 1, 0)));
+}
+
+TEST_F(CliAlsaTest, ALoopEndedBySigintIsTheSignalRepeatedThenTheFade) {
+  const std::vector<std::int16_t> second = SamplesOf(SignalBytes(0, 1000, 1000, 1, 0));
+  Command cli({SONAVEL_CLI, "--backend", "alsa", "-D", "sonavel_file", "-f", "1000", "--loop"});
+  ASSERT_TRUE(PollUntil([&] { return devices_->PlayedBytes() >= 3 * 2 * second.size(); }));
+  ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
+  const CommandOutput run = cli.Finish(kPatience);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::int16_t> played = devices_->Played();
+  ASSERT_GE(played.size(), 3 * second.size() + kFadeFrames);
+  EXPECT_EQ(played, StoppedAt(second, 1, true, played.size() - kFadeFrames));
+}
+
+TEST_F(CliAlsaTest, ListsAlsaDevicesByNameDefaultFirst) {
+  const CommandOutput run = RunCli({"--backend", "alsa", "--list-devices"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.rfind("default\tDefault ALSA output\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\nsonavel_file\tSonavel test file output\n"), std::string::npos)
+      << run.out;
+}
+
+TEST_F(CliAlsaTest, FailuresAreToldOnOneLine) {
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* err;
+  } cases[] = {
+      {{"--backend", "alsa", "-D", "hw:9"},
+       1,
+       "sonavel-cli: No sound output: cannot open ALSA device 'hw:9' (No such file or "
+       "directory)\n"},
+      {{"--backend", "alsa", "-D", "sonavel_float_stereo"},
+       1,
+       "sonavel-cli: No sound output: the ALSA device 'sonavel_float_stereo' cannot play 16-bit "
+       "mono sound at 44100 Hz; it offers FLOAT_LE, FLOAT_BE, FLOAT64_LE or FLOAT64_BE, 2 "
+       "channels, 1 to 4294967295 Hz\n"},
+      {{"--backend", "oss"}, 2, "sonavel-cli: --backend: 'oss' is not pulse or alsa\n"},
+  };
+  for (const auto& c : cases) {
+    const CommandOutput run = RunCli(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+}  // namespace
+}  // namespace sonavel::test
