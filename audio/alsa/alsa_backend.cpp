@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "audio/alsa/alsa_messages.h"
 #include "audio/alsa/alsa_stream.h"
 
 namespace sonavel {
@@ -36,6 +37,7 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 std::vector<OutputInfo> AlsaOutputs() {
+  SilenceAlsaMessages();
   std::vector<OutputInfo> outputs;
   void** hints = nullptr;
   if (snd_device_name_hint(-1, "pcm", &hints) == 0) {

@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <mutex>
+
 namespace sonavel {
 namespace {
 
@@ -50,7 +52,14 @@ std::string Rates(const AlsaOffer& offer) {
   return Alternatives(rates) + " Hz";
 }
 
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
+
+void SilenceAlsaMessages() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(Quiet); });
+}
 
 std::string CannotOpenMessage(const std::string& device, int error) {
   return "No sound output: cannot open ALSA device " + Quoted(device) + Reason(error);

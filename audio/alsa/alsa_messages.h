@@ -22,6 +22,11 @@ struct AlsaOffer {
   unsigned maxRate = 0;
 };
 
+// ALSA writes its own messages to standard error unless told otherwise; the
+// system tells the user itself, once, in its own words. Call before using
+// ALSA; once is enough, more is harmless.
+void SilenceAlsaMessages();
+
 // "No sound output: cannot open ALSA device 'hw:9' (No such file or
 // directory)". `error` is ALSA's negative error code.
 std::string CannotOpenMessage(const std::string& device, int error);

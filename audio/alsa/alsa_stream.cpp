@@ -29,10 +29,6 @@ constexpr int kLongestWaitMs = 200;
 constexpr std::array<unsigned, 13> kUsualRates = {
     8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000};
 
-// ALSA's own messages go to standard error unless told otherwise; the
-// system tells the user itself, once, in its own words.
-void Quiet(const char*, int, const char*, int, const char*, ...) {}
-
 struct HwParams {
   HwParams() { snd_pcm_hw_params_malloc(&params); }
   ~HwParams() { snd_pcm_hw_params_free(params); }
@@ -86,7 +82,7 @@ bool TakesFormat(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, const StreamFormat& fo
 
 AlsaStream::AlsaStream(const std::string& device, const StreamFormat& format)
     : device_(device), format_(format) {
-  snd_lib_error_set_handler(Quiet);
+  SilenceAlsaMessages();
   // Not blocking: a device another program holds fails at once instead of
   // waiting for it to be let go.
   int error = snd_pcm_open(&pcm_, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
@@ -200,7 +196,10 @@ AlsaStream::Fed AlsaStream::Feed() {
     const auto count = std::min<std::size_t>(static_cast<std::size_t>(room), frames_ - position_);
     const snd_pcm_sframes_t written =
         snd_pcm_writei(pcm_, bytes_.data() + position_ * frameBytes, count);
-    if (written == -EAGAIN) continue;
+    if (written == -EAGAIN) {
+      if (!AwaitRoom(true)) return Fed::kFailed;
+      continue;
+    }
     if (written < 0) {
       if (!Recover(written)) return Fed::kFailed;
       continue;
