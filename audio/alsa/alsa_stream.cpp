@@ -159,11 +159,14 @@ std::string AlsaStream::Failure() const {
 }
 
 void AlsaStream::Run() {
-  // Stop signals (Ctrl+C) are for the owner's threads: a blocking ALSA call
-  // here is never cut short by one.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  // Signals from outside (Ctrl+C, say) are for the owner's threads: a
+  // blocking ALSA call here is never cut short by one. Faults still end the
+  // process as they would.
+  sigset_t outside;
+  sigfillset(&outside);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP})
+    sigdelset(&outside, fault);
+  pthread_sigmask(SIG_BLOCK, &outside, nullptr);
 
   switch (Feed()) {
     case Fed::kAll:
