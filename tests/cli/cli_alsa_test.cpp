@@ -78,6 +78,10 @@ TEST_F(CliAlsaTest, FailuresAreToldOnOneLine) {
        "sonavel-cli: No sound output: the ALSA device 'sonavel_float_stereo' cannot play 16-bit "
        "mono sound at 44100 Hz; it offers FLOAT_LE, FLOAT_BE, FLOAT64_LE or FLOAT64_BE, 2 "
        "channels, 1 to 4294967295 Hz\n"},
+      {{"--backend", "alsa", "-D", "sonavel_full", "--loop"},
+       1,
+       "sonavel-cli: The sound stopped: the ALSA device 'sonavel_full' failed (Input/output "
+       "error)\n"},
       {{"--backend", "oss"}, 2, "sonavel-cli: --backend: 'oss' is not pulse or alsa\n"},
   };
   for (const auto& c : cases) {
