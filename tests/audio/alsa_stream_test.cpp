@@ -99,7 +99,7 @@ TEST_F(AlsaStreamTest, ALoopRepeatsWithoutASeamAndAStopEndsItWithTheFade) {
 
 TEST_F(AlsaStreamTest, AStoppedOneShotEndsWithTheFadeWhereverItWas) {
   // Long enough that the stop comes while it is still being handed over.
-  const SignalBuffer signal = test::NoiseBuffer(8'000'000, 13);
+  const SignalBuffer signal = test::NoiseBuffer(20'000'000, 13);
   const std::vector<std::int16_t> samples = test::SamplesOf(signal);
   std::unique_ptr<OutputStream> stream = Open("sonavel_file");
   stream->Write(BytesOf(signal), false);
