@@ -59,7 +59,7 @@ SignalBuffer Synthesise(const ToneTexts& texts) {
 
 void Write(const SignalBuffer& buffer, const std::string& output) {
   if (output == "-")
-    WriteAll(STDOUT_FILENO, {Bytes(buffer.Data(), buffer.Size())});
+    WriteAll(STDOUT_FILENO, "standard output", {Bytes(buffer.Data(), buffer.Size())});
   else if (IsWavName(output))
     SaveToWavFile(buffer, output);
   else
