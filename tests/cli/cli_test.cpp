@@ -108,6 +108,23 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(RunCli({"--help", "-o", "x.pcm"}).out, help.out);
 }
 
+// The help fits a terminal of 80 columns, and tells where the sweeps end:
+// a square or triangular sweep ends at 2*F1-F0.
+TEST_F(CliTest, TheHelpFitsIn80ColumnsAndTellsWhereSweepsEnd) {
+  const std::string help = RunCli({"--help"}).out;
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = help.substr(start, end - start);
+    EXPECT_LE(line.size(), 80U) << line;
+    EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+  }
+  EXPECT_EQ(start, help.size()) << "the last line has no newline";
+  EXPECT_NE(help.find("F0\n                         to F1, a square or triangular wave from F0 to "
+                      "2*F1-F0\n"),
+            std::string::npos)
+      << help;
+}
+
 // Every command line that cannot be followed: status 2, one line naming the
 // option and the value, nothing written anywhere.
 TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
