@@ -60,6 +60,15 @@ void FlushFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// A replaced file keeps its mode, and its owner where the process may give
+// the file away: only a privileged one may, and the others keeping their own
+// ownership is no failure. The owner goes first, as changing it clears the
+// set-user-ID bits that the mode then restores.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) errno = 0;
+  ::fchmod(fd, old.st_mode & 07777);
+}
+
 void WriteInPlace(const std::string& fileName, std::initializer_list<Bytes> pieces) {
   const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw FileError(Failure::kCreate, fileName, errno);
@@ -101,14 +110,7 @@ void WriteWholeFile(const std::string& fileName, std::initializer_list<Bytes> pi
   }
   const std::string folder = FolderOf(target);
   TemporaryFile file(folder, fileName);
-  if (exists) {
-    // The owner first: changing it clears the set-user-ID bits the mode then
-    // restores. Only a privileged process may give a file away; others keep
-    // their own ownership, which is no failure.
-    if (::fchown(file.Fd(), existing.st_uid, existing.st_gid) != 0) {
-    }
-    ::fchmod(file.Fd(), existing.st_mode & 07777);
-  }
+  if (exists) KeepOwnerAndMode(file.Fd(), existing);
   int error = 0;
   bool written = TryWriteAll(file.Fd(), pieces, error);
   // A file system that cannot flush a file says EINVAL; it has lost nothing.
