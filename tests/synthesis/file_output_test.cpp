@@ -3,8 +3,6 @@
 
 #include "synthesis/file_output.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include "synthesis/pcm_file.h"
 #include "synthesis/wav_file.h"
 #include "tests/support/error_message.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_directory.h"
 #include "tests/synthesis/refused_unnamed_files.h"
 
@@ -44,29 +43,6 @@ constexpr Format kFormats[] = {{"signal.wav", &SaveToWavFile, kWavHeaderSize},
 
 // With and without unnamed temporary files.
 constexpr bool kRefuseUnnamed[] = {false, true};
-
-// A file-size limit makes the kernel take part of a write and refuse the
-// rest, as a full disk does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &before_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous_);
-    rlimit limited = before_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &before_);
-    sigaction(SIGXFSZ, &previous_, nullptr);
-  }
-
- private:
-  rlimit before_{};
-  struct sigaction previous_ {};
-};
 
 class FileOutput : public test::InTestDirectory {
  protected:
@@ -122,7 +98,7 @@ TEST_F(FileOutput, AFailedSaveLeavesWhatWasThereUntouched) {
         if (existing) Put(path, good, 0640);
         std::string message;
         {
-          FileSizeLimit limit(50000);
+          test::FileSizeLimit limit(50000);
           message = test::ErrorMessageOf([&] { format.save(buffer, path.string()); });
         }
         EXPECT_EQ(message, "Stream write error");
@@ -197,7 +173,7 @@ TEST_F(FileOutput, FailuresCarryTheFileAndTheSystemsReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fileName);
     try {
-      FileSizeLimit limit(c.sizeLimit);
+      test::FileSizeLimit limit(c.sizeLimit);
       SaveToFile(buffer, c.fileName);
       ADD_FAILURE() << "saved";
     } catch (const FileError& error) {
