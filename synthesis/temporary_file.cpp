@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "synthesis/error.h"
