@@ -13,20 +13,29 @@ namespace sonavel::cli {
 
 const char* const kUsage =
     R"(sonavel-cli [OPTIONS]
-  -w, --wave NAME        sine | square | triangular   (default sine)
-  -f, --freq HZ          constant tone at HZ           (default 1000)
-  -s, --sweep F0:F1      linear sweep from F0 to F1 (instead of --freq)
-  -d, --duration SECONDS length in whole seconds        (default 1 for a tone, 3 for a sweep)
-  -l, --level DB         amplitude in dB, -100 to 0, decimals allowed (default 0)
-  -o, --output FILE      write the signal: FILE ending in .wav gets a WAV header, any other name
-                         is raw PCM; "-" writes raw PCM to standard output
-  -p, --play             play the signal (the default when no --output is given)
-      --loop             with --play: repeat seamlessly until interrupted (Ctrl+C or SIGTERM)
-  -D, --device DEV       output device: its number or its exact name from --list-devices;
-                         with --backend alsa, an ALSA device name (default, hw:..., plughw:...)
-      --backend NAME     pulse (the sound server, the default) or alsa (ALSA directly)
-      --list-devices     print one device a line, "N<TAB>name", the default output first, then exit
-                         (with --backend alsa: "NAME<TAB>description")
+  -w, --wave NAME        sine | square | triangular (default sine)
+  -f, --freq HZ          constant tone at HZ, 1 to 22050 (default 1000)
+  -s, --sweep F0:F1      linear sweep instead of --freq: a sine goes from F0
+                         to F1, a square or triangular wave from F0 to 2*F1-F0
+  -d, --duration SECONDS length in whole seconds (default 1 for a tone,
+                         3 for a sweep)
+  -l, --level DB         amplitude in dB, -100 to 0, decimals allowed
+                         (default 0)
+  -o, --output FILE      write the signal: FILE ending in .wav gets a WAV
+                         header, any other name is raw PCM; "-" writes raw
+                         PCM to standard output
+  -p, --play             play the signal (the default when no --output is
+                         given)
+      --loop             with --play: repeat seamlessly until interrupted
+                         (Ctrl+C or SIGTERM)
+  -D, --device DEV       output device: its number or its exact name from
+                         --list-devices; with --backend alsa, an ALSA
+                         device name (default, hw:..., plughw:...)
+      --backend NAME     pulse (the sound server, the default) or alsa
+                         (ALSA directly)
+      --list-devices     print one device a line, "N<TAB>name", the default
+                         output first, then exit (with --backend alsa:
+                         "NAME<TAB>description")
   -h, --help             usage, then exit 0
   -V, --version          the name and version, then exit 0
 )";

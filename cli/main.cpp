@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include "audio/alsa/alsa_backend.h"
 #include "cli/command_line.h"
 #include "cli/play.h"
+#include "cli/printable.h"
 #include "cli/progress.h"
 #include "synthesis/error.h"
 #include "synthesis/file_output.h"
@@ -36,22 +39,41 @@ namespace {
 
 constexpr int kRunTimeFailure = 1;
 constexpr int kUsageFailure = 2;
+constexpr const char* kStandardOutput = "standard output";
 
+// Every message is one line: what it echoes from outside shows its control
+// characters escaped.
 void Complain(const std::string& message) {
-  std::fprintf(stderr, "sonavel-cli: %s\n", message.c_str());
+  std::fprintf(stderr, "sonavel-cli: %s\n", Printable(message).c_str());
 }
 
-int ListOutputDevices() {
+// The window's message with what it leaves out: the file, and the system's
+// reason when it gave one.
+std::string FullMessage(const FileError& error) {
+  std::string message = error.Message();
+  if (error.WhatFailed() == FileError::Failure::kWrite) message += ": " + error.FileName();
+  if (error.SystemError() != 0) message += std::string(": ") + std::strerror(error.SystemError());
+  return message;
+}
+
+void Print(const std::string& text) {
+  WriteAll(STDOUT_FILENO, kStandardOutput,
+           {Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
+}
+
+void ListOutputDevices() {
   const std::vector<std::string> names = OutputDeviceNames();
-  for (std::size_t i = 0; i < names.size(); ++i) std::printf("%zu\t%s\n", i, names[i].c_str());
-  return std::fflush(stdout) == 0 ? 0 : kRunTimeFailure;
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) list += std::to_string(i) + "\t" + names[i] + "\n";
+  Print(list);
 }
 
 // ALSA's devices by the names -D takes, with what they are.
-int ListAlsaDevices() {
+void ListAlsaDevices() {
+  std::string list;
   for (const OutputInfo& output : AlsaBackend().ListOutputs())
-    std::printf("%s\t%s\n", output.name.c_str(), output.description.c_str());
-  return std::fflush(stdout) == 0 ? 0 : kRunTimeFailure;
+    list += output.name + "\t" + output.description + "\n";
+  Print(list);
 }
 
 SignalBuffer Synthesise(const ToneTexts& texts) {
@@ -69,7 +91,7 @@ SignalBuffer Synthesise(const ToneTexts& texts) {
 
 void Write(const SignalBuffer& buffer, const std::string& output) {
   if (output == "-")
-    WriteAll(STDOUT_FILENO, {Bytes(buffer.Data(), buffer.Size())});
+    WriteAll(STDOUT_FILENO, kStandardOutput, {Bytes(buffer.Data(), buffer.Size())});
   else if (IsWavName(output))
     SaveToWavFile(buffer, output);
   else
@@ -83,13 +105,17 @@ int Run(int argc, char* argv[]) {
     request = ReadCommandLine(argc, argv);
     switch (request.action) {
       case Request::Action::kHelp:
-        std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : kRunTimeFailure;
+        Print(kUsage);
+        return 0;
       case Request::Action::kVersion:
-        std::printf("sonavel-cli %s\n", SONAVEL_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : kRunTimeFailure;
+        Print(std::string("sonavel-cli ") + SONAVEL_VERSION + "\n");
+        return 0;
       case Request::Action::kListDevices:
-        return request.backend == Request::Backend::kAlsa ? ListAlsaDevices() : ListOutputDevices();
+        if (request.backend == Request::Backend::kAlsa)
+          ListAlsaDevices();
+        else
+          ListOutputDevices();
+        return 0;
       case Request::Action::kRun:
         break;
     }
@@ -118,10 +144,17 @@ int Run(int argc, char* argv[]) {
 }  // namespace sonavel::cli
 
 int main(int argc, char* argv[]) {
+  // Past a file-size limit a write then fails with a reason that is told,
+  // and the half-written file is removed, instead of the program being killed.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return sonavel::cli::Run(argc, argv);
   } catch (const std::bad_alloc&) {
     sonavel::cli::Complain(sonavel::kOutOfMemoryExpandingStream);
+  } catch (const sonavel::FileError& error) {
+    sonavel::cli::Complain(sonavel::cli::FullMessage(error));
+  } catch (const sonavel::Error& error) {
+    sonavel::cli::Complain(error.Message());
   } catch (const std::exception& error) {
     sonavel::cli::Complain(error.what());
   }

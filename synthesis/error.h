@@ -29,4 +29,24 @@ inline constexpr const char* kStreamWriteError = "Stream write error";
 // "Cannot create file <name>".
 std::string CannotCreateFileMessage(const std::string& fileName);
 
+// A file that could not be created or written. Message() is the text the
+// window shows ("Cannot create file <name>" or "Stream write error"); the file
+// and the system's own reason (an errno value, 0 when the system gave none)
+// travel beside it, for reports that have room for them.
+class FileError : public Error {
+ public:
+  enum class Failure { kCreate, kWrite };
+
+  FileError(Failure failure, const std::string& fileName, int systemError);
+
+  Failure WhatFailed() const noexcept { return failure_; }
+  const std::string& FileName() const noexcept { return fileName_; }
+  int SystemError() const noexcept { return systemError_; }
+
+ private:
+  Failure failure_;
+  std::string fileName_;
+  int systemError_;
+};
+
 }  // namespace sonavel

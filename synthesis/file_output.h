@@ -1,7 +1,8 @@
 #pragma once
 
 // The careful write shared by the file formats and by output to a pipe: every
-// byte reaches the descriptor or the caller learns that it did not.
+// byte reaches its place or the caller learns that it did not, and a file is
+// replaced whole or not at all.
 
 #include <cstdint>
 #include <initializer_list>
@@ -13,15 +14,24 @@ namespace sonavel {
 using Bytes = std::span<const std::uint8_t>;
 
 // Writes the pieces to `fd` one after the other, taking the kernel's partial
-// writes and interrupted calls in its stride. Throws Error("Stream write
-// error") when a write fails or the descriptor takes no more bytes.
-void WriteAll(int fd, std::initializer_list<Bytes> pieces);
+// writes and interrupted calls in its stride. Throws FileError("Stream write
+// error") naming `name` and the system's reason when a write fails or the
+// descriptor takes no more bytes.
+void WriteAll(int fd, const std::string& name, std::initializer_list<Bytes> pieces);
 
-// Creates the file `fileName` (an existing one is truncated and replaced
-// without asking; the name is used as given), writes the pieces with WriteAll
-// and closes it. Throws Error("Cannot create file <name>") when it cannot be
-// created and Error("Stream write error") when not every byte reaches it or
-// closing reports a failure; a partly written file stays.
+// Saves the pieces as the file `fileName` (the name is used as given; an
+// existing file is replaced without asking):
+// - A new file, or an existing regular file (or a link to one, which stays a
+//   link), is written to a temporary file in the same folder, flushed to the
+//   disk and only then renamed over the target. A new file gets the
+//   permissions the umask gives, a replaced one keeps its mode (and its owner
+//   where that is allowed). On any failure the temporary file goes and what
+//   was at the path stays as it was.
+// - Anything else at the path (a device such as /dev/null, a FIFO, a link
+//   to nothing) is opened and written in place.
+// Throws FileError("Cannot create file <name>") when the file cannot be made,
+// or an existing one may not be written, and FileError("Stream write error")
+// when not every byte reaches it; both carry the system's reason.
 void WriteWholeFile(const std::string& fileName, std::initializer_list<Bytes> pieces);
 
 }  // namespace sonavel

@@ -7,10 +7,11 @@
 namespace sonavel {
 
 // Writes the buffer byte for byte as a raw PCM data file (no header), creating
-// the file or truncating an existing one without asking. The name is used as
-// given. Throws Error("Cannot create file <name>") when the file cannot be
-// created and Error("Stream write error") when not every byte reaches it; a
-// partly written file stays.
+// the file or replacing an existing one without asking, whole or not at all
+// (WriteWholeFile in file_output.h). The name is used as given. Throws
+// FileError("Cannot create file <name>") when the file cannot be created and
+// FileError("Stream write error") when not every byte reaches it; what was at
+// the path then stays as it was.
 void SaveToFile(const SignalBuffer& buffer, const std::string& fileName);
 
 }  // namespace sonavel

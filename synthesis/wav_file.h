@@ -21,7 +21,7 @@ inline constexpr std::size_t kWavHeaderSize = 44;
 std::array<std::uint8_t, kWavHeaderSize> WavHeader(std::uint32_t dataBytes);
 
 // Writes the header and the buffer as a WAV file, creating the file or
-// truncating an existing one without asking, with the errors and care of
+// replacing an existing one without asking, with the errors and care of
 // SaveToFile (pcm_file.h).
 void SaveToWavFile(const SignalBuffer& buffer, const std::string& fileName);
 

@@ -127,11 +127,21 @@ TEST_F(CliSoundTest, ProgressShowsOnATerminalOnly) {
 }
 
 TEST_F(CliSoundTest, ADeviceThatIsNotListedIsAUsageError) {
-  for (const char* device : {"2", "Sonavel Test Output", "sonavel_test_a", "-1"}) {
-    SCOPED_TRACE(device);
-    const CommandOutput run = RunCli({"-D", device});
+  const struct {
+    const char* device;
+    const char* shown;  // control characters escaped
+  } cases[] = {
+      {"2", "2"},
+      {"Sonavel Test Output", "Sonavel Test Output"},
+      {"sonavel_test_a", "sonavel_test_a"},
+      {"-1", "-1"},
+      {"Sonavel Test\nOutput A\x1b[0m", "Sonavel Test\\nOutput A\\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const CommandOutput run = RunCli({"-D", c.device});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "sonavel-cli: --device: '" + std::string(device) +
+    EXPECT_EQ(run.err, "sonavel-cli: --device: '" + std::string(c.shown) +
                            "' is not a device from --list-devices\n");
   }
 }

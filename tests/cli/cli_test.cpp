@@ -108,6 +108,23 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(RunCli({"--help", "-o", "x.pcm"}).out, help.out);
 }
 
+// The help fits a terminal of 80 columns, and tells where the sweeps end:
+// a square or triangular sweep ends at 2*F1-F0.
+TEST_F(CliTest, TheHelpFitsIn80ColumnsAndTellsWhereSweepsEnd) {
+  const std::string help = RunCli({"--help"}).out;
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = help.substr(start, end - start);
+    EXPECT_LE(line.size(), 80U) << line;
+    EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+  }
+  EXPECT_EQ(start, help.size()) << "the last line has no newline";
+  EXPECT_NE(help.find("F0\n                         to F1, a square or triangular wave from F0 to "
+                      "2*F1-F0\n"),
+            std::string::npos)
+      << help;
+}
+
 // Every command line that cannot be followed: status 2, one line naming the
 // option and the value, nothing written anywhere.
 TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
@@ -161,22 +178,102 @@ TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-TEST_F(CliTest, RunTimeFailuresExitWith1AndTheSystemsMessage) {
+// The window's message, then the file and the system's reason. Standard
+// output that takes nothing fails --help and --version too.
+TEST_F(CliTest, RunTimeFailuresExitWith1AndNameTheFileAndTheReason) {
   const std::string nowhere = (dir_ / "missing" / "tone.wav").string();
+  const std::string newline = (dir_ / "new\nline" / "tone.wav").string();
+  const std::string newlineShown = (dir_ / "new\\nline" / "tone.wav").string();
+  const struct {
+    std::vector<std::string> arguments;
+    bool outputToFullDevice;  // standard output is /dev/full
+    std::string message;
+  } cases[] = {
+      {{"-o", nowhere}, false, "Cannot create file " + nowhere + ": No such file or directory"},
+      {{"-o", newline},
+       false,
+       "Cannot create file " + newlineShown + ": No such file or directory"},
+      {{"-o", dir_.string()}, false, "Cannot create file " + dir_.string() + ": Is a directory"},
+      {{"-o", "/dev/full"}, false, "Stream write error: /dev/full: No space left on device"},
+      {{"-o", "-"}, true, "Stream write error: standard output: No space left on device"},
+      {{"--help"}, true, "Stream write error: standard output: No space left on device"},
+      {{"--version"}, true, "Stream write error: standard output: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> command = {SONAVEL_CLI};
+    if (c.outputToFullDevice) command = {"sh", "-c", "exec \"$0\" \"$@\" > /dev/full", SONAVEL_CLI};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    const CommandOutput run = RunCommand(command);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "sonavel-cli: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(RunCli({"-o", "/dev/null"}).exitCode, 0);  // a device is written, not replaced
+}
+
+// A disk that fills up, or a file-size limit, part way through: the good file
+// already at the path stays byte for byte, and nothing else is left there.
+TEST_F(CliTest, AFailedWriteLeavesTheGoodFileThatWasThere) {
+  // Run in the test's folder, with standard output telling the exit status,
+  // the folder's entries and the file's contents afterwards. A tmpfs is
+  // mounted in a mount namespace of its own, so it goes with the shell.
+  const std::string report =
+      R"(printf 'a good file\n' > "$2" && "$0" -d 20 -o "$2"; echo "exit $?"; ls -A; cat "$2")";
+  const struct {
+    const char* what;
+    std::vector<std::string> shell;
+    std::string setUp;
+    std::string reason;
+  } limits[] = {
+      {"a full disk",
+       {"unshare", "--map-root-user", "--mount", "sh", "-c"},
+       R"(mount -t tmpfs -o size=1m none "$1" && cd "$1" && )",
+       "No space left on device"},
+      {"a file-size limit", {"sh", "-c"}, R"(cd "$1" && ulimit -f 400 && )", "File too large"},
+  };
+  for (const auto& limit : limits) {
+    for (const char* name : {"big.wav", "big.pcm"}) {
+      SCOPED_TRACE(std::string(limit.what) + ", " + name);
+      const fs::path folder = dir_ / "out";
+      fs::create_directory(folder);
+      std::vector<std::string> command = limit.shell;
+      command.insert(command.end(), {limit.setUp + report, SONAVEL_CLI, folder.string(), name});
+      const CommandOutput run = RunCommand(command);
+      EXPECT_EQ(run.err, "sonavel-cli: Stream write error: " + std::string(name) + ": " +
+                             limit.reason + "\n");
+      const std::string expected = "exit 1\n" + std::string(name) + "\na good file\n";
+      EXPECT_TRUE(run.out == expected) << "after the run: " << run.out.substr(0, 100);
+      fs::remove_all(folder);
+    }
+  }
+}
+
+// What the command line echoes from outside cannot break its message's line
+// or reach the terminal: control characters show escaped, UTF-8 stays.
+TEST_F(CliTest, EchoedValuesShowControlCharactersEscaped) {
   const struct {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{"-o", nowhere}, "Cannot create file " + nowhere},
-      {{"-o", dir_.string()}, "Cannot create file " + dir_.string()},
-      {{"-o", "/dev/full"}, "Stream write error"},
+      {{"-f", "4\n40"}, "--freq: '4\\n40' is not a whole number from 1 to 22050"},
+      {{"-w", "\x1b[2J\x1b]0;title\x07sine"},
+       "--wave: '\\x1b[2J\\x1b]0;title\\x07sine' is not one of sine, square, triangular"},
+      {{"-l",
+        "\xc2\x9b"
+        "31m"},
+       "--level: '\\xc2\\x9b31m' is not a number from -100 to 0"},
+      {{"-w", "caf\xe9"}, "--wave: 'caf\\xe9' is not one of sine, square, triangular"},
+      {{"-w", "caf\xc3\xa9 \xe2\x82\xac"},
+       "--wave: 'caf\xc3\xa9 \xe2\x82\xac' is not one of sine, square, triangular"},
+      {{"--bo\tgus\r"}, "unknown option '--bo\\tgus\\r'"},
+      {{"-f", "440", "a\x7f\x01"}, "unexpected argument 'a\\x7f\\x01'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     const CommandOutput run = RunCli(c.arguments);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "sonavel-cli: " + c.message + "\n");
-    EXPECT_EQ(run.out, "");
   }
 }
 

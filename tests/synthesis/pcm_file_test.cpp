@@ -88,8 +88,11 @@ TEST_F(PcmFile, AFailingCloseIsAStreamWriteError) {
   // A file system may refuse the data only when the file is closed.
   const SignalBuffer buffer = ConstantSine(1000);
   const fs::path path = dir_ / "signal.pcm";
+  { std::ofstream(path) << "good"; }
   test::FailNextClose(EIO);
   EXPECT_EQ(MessageOf(buffer, path.string()), "Stream write error");
+  EXPECT_EQ(Read(path), (std::vector<std::uint8_t>{'g', 'o', 'o', 'd'}));  // what was there stays
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   // An interrupted close has still closed the file and lost nothing.
   test::FailNextClose(EINTR);
   EXPECT_EQ(MessageOf(buffer, path.string()), "no error");

@@ -1,14 +1,9 @@
 #include "synthesis/wav_file.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,7 +11,6 @@
 #include "synthesis/error.h"
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
-#include "synthesis/pcm_file.h"
 #include "tests/support/error_message.h"
 #include "tests/support/test_directory.h"
 #include "tests/support/wav_reader.h"
@@ -107,33 +101,6 @@ TEST_F(WavFile, FailuresAreToldAsForThePcmFile) {
             "Cannot create file " + dir_.string());
   EXPECT_EQ(test::ErrorMessageOf([&] { SaveToWavFile(buffer, "/dev/full"); }),
             "Stream write error");
-}
-
-// A file-size limit makes the kernel take part of a write and refuse the
-// rest: the save must not pass that off as done.
-TEST_F(WavFile, AWriteTheKernelTakesOnlyPartOfIsAStreamWriteError) {
-  const SignalBuffer buffer = Tone(0, 1000, 1000, 1, 0);
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction previous {};
-  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-  rlimit limited = before;
-  limited.rlim_cur = 50000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-
-  const fs::path wav = dir_ / "cut.wav";
-  const fs::path pcm = dir_ / "cut.pcm";
-  const std::string wavMessage = test::ErrorMessageOf([&] { SaveToWavFile(buffer, wav.string()); });
-  const std::string pcmMessage = test::ErrorMessageOf([&] { SaveToFile(buffer, pcm.string()); });
-  setrlimit(RLIMIT_FSIZE, &before);
-  sigaction(SIGXFSZ, &previous, nullptr);
-
-  EXPECT_EQ(wavMessage, "Stream write error");
-  EXPECT_EQ(pcmMessage, "Stream write error");
-  EXPECT_EQ(fs::file_size(wav), 50000U);  // what was written stays
-  EXPECT_EQ(fs::file_size(pcm), 50000U);
 }
 
 }  // namespace

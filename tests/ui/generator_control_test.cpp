@@ -29,6 +29,7 @@
 #include "generator_fixture.h"
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/samples.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/sound_checks.h"
@@ -570,6 +571,32 @@ TEST_F(SaveAsTest, FailuresAreShownAndNothingIsAsked) {
   ASSERT_EQ(boxes.Seen().size(), 1u);
   EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("Floating point overflow."));
   EXPECT_TRUE(QDir(folder_.path()).isEmpty());
+  ExpectIdle();
+}
+
+// A save that cannot be written whole shows the window's message alone, and
+// the file that was there stays as it was.
+TEST_F(SaveAsTest, AFailedWriteKeepsTheOldFile) {
+  TGenerator& w = Window();
+  ASSERT_TRUE(folder_.isValid());
+  const QString path = folder_.filePath(QStringLiteral("signal.wav"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a good file");
+  }
+  w.SaveDialog1.FileType = SaveFileType::kWavAudio;
+  SaveDialogAnswerer answer(path);
+  MessageBoxCatcher boxes;
+  {
+    test::FileSizeLimit limit(50000);  // a second of tone is 88244 bytes
+    w.SaveWaveFile1->trigger();
+  }
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("Stream write error."));
+  EXPECT_EQ(Contents(path), QByteArray("a good file"));
+  EXPECT_EQ(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("signal.wav")});
   ExpectIdle();
 }
 
