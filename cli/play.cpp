@@ -13,7 +13,6 @@
 #include "cli/command_line.h"
 #include "cli/progress.h"
 #include "synthesis/error.h"
-#include "synthesis/signal_format.h"
 
 namespace sonavel::cli {
 namespace {
@@ -71,7 +70,8 @@ int Play(const SignalBuffer& buffer, int deviceNumber, bool loop) {
   CatchStopSignals();
   PlayBuffer(deviceNumber, buffer, loop);
   const auto start = std::chrono::steady_clock::now();
-  const std::int64_t seconds = static_cast<std::int64_t>(buffer.Size()) / kBytesPerSecond;
+  const std::int64_t seconds =
+      static_cast<std::int64_t>(buffer.Size()) / buffer.Format().BytesPerSecond();
   bool playedOut = false;
   {
     Progress progress([&] {

@@ -33,13 +33,21 @@ void WriteAll(int fd, std::initializer_list<Bytes> pieces) {
 }
 
 void WriteWholeFile(const std::string& fileName, std::initializer_list<Bytes> pieces) {
+  WriteNewFile(fileName, [pieces](int fd) { WriteAll(fd, pieces); });
+}
+
+void WriteNewFile(const std::string& fileName, const std::function<void(int fd)>& write) {
   const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw Error(CannotCreateFileMessage(fileName));
-  bool failed = !TryWriteAll(fd, pieces);
+  try {
+    write(fd);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   // The descriptor is gone after close whatever it reports; EINTR there is no
   // lost data on Linux.
-  if (::close(fd) != 0 && errno != EINTR) failed = true;
-  if (failed) throw Error(kStreamWriteError);
+  if (::close(fd) != 0 && errno != EINTR) throw Error(kStreamWriteError);
 }
 
 }  // namespace sonavel

@@ -4,6 +4,7 @@
 // byte reaches the descriptor or the caller learns that it did not.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -23,5 +24,11 @@ void WriteAll(int fd, std::initializer_list<Bytes> pieces);
 // created and Error("Stream write error") when not every byte reaches it or
 // closing reports a failure; a partly written file stays.
 void WriteWholeFile(const std::string& fileName, std::initializer_list<Bytes> pieces);
+
+// Creates the file `fileName` as WriteWholeFile does, hands its descriptor to
+// `write` and closes it, also when `write` throws (its error goes on). Throws
+// Error("Cannot create file <name>") when it cannot be created and
+// Error("Stream write error") when closing reports a failure.
+void WriteNewFile(const std::string& fileName, const std::function<void(int fd)>& write);
 
 }  // namespace sonavel

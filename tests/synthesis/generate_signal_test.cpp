@@ -18,7 +18,9 @@
 namespace sonavel {
 namespace {
 
-enum { kSine = 0, kSquare = 1, kTriangular = 2 };
+constexpr Waveform kSine = Waveform::kSine;
+constexpr Waveform kSquare = Waveform::kSquare;
+constexpr Waveform kTriangular = Waveform::kTriangular;
 
 std::vector<int> Samples(const SignalBuffer& buffer) {
   std::vector<int> samples;
@@ -28,7 +30,7 @@ std::vector<int> Samples(const SignalBuffer& buffer) {
   return samples;
 }
 
-std::vector<int> Generate(int f0, int f1, int count, int waveform, long double decibels) {
+std::vector<int> Generate(int f0, int f1, int count, Waveform waveform, long double decibels) {
   SignalBuffer buffer;
   GenerateSignal({f0, f1, count, waveform, GainOf(decibels)}, buffer);
   EXPECT_EQ(buffer.Size(), 2 * static_cast<std::size_t>(std::max(count, 0)));
@@ -122,9 +124,9 @@ TEST(GenerateSignal, TriangleMeetsFullScaleOnlyAtOddFrequencies) {
 }
 
 TEST(GenerateSignal, MinusOneHundredDecibelsIsSilence) {
-  for (int waveform : {kSine, kSquare, kTriangular}) {
+  for (Waveform waveform : {kSine, kSquare, kTriangular}) {
     const std::vector<int> v = Generate(1000, 1000, 44100, waveform, -100);
-    EXPECT_EQ(std::count(v.begin(), v.end(), 0), 44100) << waveform;
+    EXPECT_EQ(std::count(v.begin(), v.end(), 0), 44100) << IndexOf(waveform);
   }
 }
 
@@ -145,7 +147,7 @@ TEST(GenerateSignal, SweepFrom100To10000HzOverThreeSeconds) {
 
 struct EmptyCase {
   int count;
-  int waveform;
+  Waveform waveform;
 };
 
 class GenerateNothing : public ::testing::TestWithParam<EmptyCase> {};
@@ -160,8 +162,9 @@ TEST_P(GenerateNothing, LeavesTheBufferAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Table, GenerateNothing,
                          ::testing::Values(EmptyCase{0, kSine}, EmptyCase{-44100, kSquare},
-                                           EmptyCase{INT_MIN, kTriangular}, EmptyCase{44100, 3},
-                                           EmptyCase{44100, -1}));
+                                           EmptyCase{INT_MIN, kTriangular},
+                                           EmptyCase{44100, WaveformAt(3)},
+                                           EmptyCase{44100, WaveformAt(-1)}));
 
 TEST(GenerateSignal, GainsAboveFullScaleWrapToSixteenBits) {
   // 10^0.3 · 32767 = 65378.7: the sample is 65379, stored as its low 16 bits.
@@ -215,7 +218,7 @@ TEST(GenerateSignal, ASignalThatCanNeverFitFailsBeforeAnyWork) {
 
 TEST(GenerateSignal, ExtremeFrequenciesStayDefined) {
   const std::int32_t extremes[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
-  for (int waveform : {kSine, kSquare, kTriangular}) {
+  for (Waveform waveform : {kSine, kSquare, kTriangular}) {
     for (std::int32_t f0 : extremes) {
       for (std::int32_t f1 : extremes) {
         SignalBuffer buffer;

@@ -37,7 +37,7 @@ std::vector<std::uint8_t> BytesOf(const SignalBuffer& buffer) {
 
 SignalBuffer Tone(int waveform, int f0, int f1, int seconds, long double level) {
   SignalBuffer buffer;
-  GenerateSignal({f0, f1, seconds * 44100, waveform, GainOf(level)}, buffer);
+  GenerateSignal({f0, f1, seconds * 44100, WaveformAt(waveform), GainOf(level)}, buffer);
   return buffer;
 }
 
@@ -54,9 +54,9 @@ TEST_F(WavFile, TheHeaderIsTheCanonicalOne) {
       16,   0,                                                            // bits per sample
       'd',  'a',  't',  'a',  0x88, 0x58, 0x01, 0x00,                     // 88200
   };
-  const auto header = WavHeader(88200);
+  const auto header = WavHeader(kDefaultSignalFormat, 88200);
   EXPECT_EQ(std::vector<std::uint8_t>(header.begin(), header.end()), expected);
-  const auto largest = WavHeader(0x7FFFFFFE);
+  const auto largest = WavHeader(kDefaultSignalFormat, 0x7FFFFFFE);
   EXPECT_EQ(std::vector<std::uint8_t>(largest.begin() + 4, largest.begin() + 8),
             (std::vector<std::uint8_t>{0x22, 0x00, 0x00, 0x80}));
   EXPECT_EQ(std::vector<std::uint8_t>(largest.begin() + 40, largest.end()),
