@@ -257,6 +257,27 @@ TEST(RuntimeMath, RoundToIntegerTakesTiesToEven) {
     EXPECT_EQ(x87::RoundToInteger(c.x), c.rounded) << static_cast<double>(c.x);
 }
 
+// The reciprocal of the sample rate is the constant nearest 1/n, also under
+// a control word that would round a division otherwise.
+TEST(RuntimeMath, ReciprocalIsTheNearestExtendedValue) {
+  EXPECT_EQ(x87::Reciprocal(44100), 1.0L / 44100);
+  EXPECT_EQ(x87::Reciprocal(1), 1.0L);
+  EXPECT_EQ(x87::Reciprocal(0x80000000u), 0x1p-31L);
+  for (std::uint32_t n :
+       {3u, 7u, 8000u, 11025u, 48000u, 96000u, 192000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    volatile long double divisor = n;
+    EXPECT_EQ(x87::Reciprocal(n), 1.0L / divisor) << n;
+  }
+  const unsigned short original = x87::ControlWord();
+  x87::LoadControlWord(0x007F);  // 24-bit precision
+  volatile long double divisor = 44100;
+  const long double rounded = 1.0L / divisor;
+  const long double reciprocal = x87::Reciprocal(44100);
+  x87::LoadControlWord(original);
+  EXPECT_NE(rounded, 1.0L / 44100) << "the control word changes nothing here: no test";
+  EXPECT_EQ(reciprocal, 1.0L / 44100);
+}
+
 TEST(TriangleValue, FollowsTheSine) {
   EXPECT_EQ(TriangleValue(0.0L), 0.0L);
   EXPECT_NEAR(static_cast<double>(TriangleValue(x87::kTwoPi / 12)), 1.0 / 3, 1e-11);

@@ -63,6 +63,26 @@ TEST_F(WavFile, TheHeaderIsTheCanonicalOne) {
             (std::vector<std::uint8_t>{0xFE, 0xFF, 0xFF, 0x7F}));
 }
 
+// The "fmt " chunk is the buffer's format, whatever it is.
+TEST(WavHeader, DescribesTheFormatItIsGiven) {
+  const struct {
+    SignalFormat format;
+    std::vector<std::uint8_t> fields;  // tag, channels, rate, bytes a second, align, bits
+  } cases[] = {
+      {{48000, 2, SampleEncoding::kInteger24},
+       {1, 0, 2, 0, 0x80, 0xBB, 0, 0, 0x00, 0x65, 0x04, 0, 6, 0, 24, 0}},
+      {{96000, 1, SampleEncoding::kFloat32},
+       {3, 0, 1, 0, 0x00, 0x77, 0x01, 0, 0x00, 0xDC, 0x05, 0, 4, 0, 32, 0}},
+      {{8000, 6, SampleEncoding::kInteger32},
+       {1, 0, 6, 0, 0x40, 0x1F, 0, 0, 0x00, 0xEE, 0x02, 0, 24, 0, 32, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(DescribeFormat(c.format));
+    const auto header = WavHeader(c.format, 1200);
+    EXPECT_EQ(std::vector<std::uint8_t>(header.begin() + 20, header.begin() + 36), c.fields);
+  }
+}
+
 TEST_F(WavFile, AnIndependentReaderFindsTheFormatAndEverySample) {
   const struct {
     const char* name;
