@@ -4,7 +4,7 @@
 // last. The waveform's shape reads the phase the law gives (exact_sample.cpp).
 //
 // A new law is an enumerator here, its phase function and one case in
-// sweep_law.cpp, and its answer in FastSamplesCover.
+// sweep_law.cpp, and its answer in CoversLaw (fast_samples.cpp).
 
 namespace sonavel {
 

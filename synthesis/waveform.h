@@ -4,8 +4,9 @@
 // command line's names and the synthesis all take them from here.
 //
 // A new waveform is an enumerator and its names here, its shape and sweep
-// factor in exact_sample.cpp, and its answer in FastSamplesCover (until the
-// vector evaluation learns it); the compiler points at each switch.
+// factor in exact_sample.cpp, and its answer in FastShapeOf
+// (fast_samples.cpp: none, until the vector evaluation has a kernel for it);
+// the compiler points at each switch.
 
 #include <array>
 #include <string_view>
