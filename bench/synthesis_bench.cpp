@@ -163,6 +163,11 @@ void SoxRatio(benchmark::State& state) {
   state.counters["sox_ratio"] = sox / ours;
 }
 
+// The bytes of the whole signal in `format`.
+std::size_t BytesOf(const ToneParameters& parameters, const sonavel::SignalFormat& format) {
+  return static_cast<std::size_t>(parameters.SampleCount) * format.BytesPerFrame();
+}
+
 // Runs `work` in a child process; its peak resident memory in kilobytes and
 // its wall time, or a negative size when it failed.
 template <typename Work>
@@ -192,7 +197,7 @@ void PeakMemory(benchmark::State& state) {
         [&] {
           sonavel::SignalBuffer buffer;
           sonavel::GenerateSignal(parameters, buffer);
-          return buffer.Size() == 2 * static_cast<std::size_t>(parameters.SampleCount);
+          return buffer.Size() == BytesOf(parameters, buffer.Format());
         },
         wall);
     if (kilobytes < 0) {
@@ -201,7 +206,8 @@ void PeakMemory(benchmark::State& state) {
     }
     peakKilobytes = std::max(peakKilobytes, kilobytes);
   }
-  const double signalMegabytes = 2.0 * parameters.SampleCount / (1024 * 1024);
+  const double signalMegabytes =
+      static_cast<double>(BytesOf(parameters, sonavel::kDefaultSignalFormat)) / (1024 * 1024);
   state.counters["peak_rss_MB"] = peakKilobytes / 1024.0;
   state.counters["signal_MB"] = signalMegabytes;
   state.counters["over_signal_MB"] = peakKilobytes / 1024.0 - signalMegabytes;
@@ -233,7 +239,7 @@ void FilePeakMemory(benchmark::State& state) {
             sonavel::SaveToWavFile(buffer, file);
           }
           return std::filesystem::file_size(file) ==
-                 sonavel::kWavHeaderSize + 2 * static_cast<std::uintmax_t>(parameters.SampleCount);
+                 sonavel::kWavHeaderSize + BytesOf(parameters, sonavel::kDefaultSignalFormat);
         },
         wall);
     std::filesystem::remove(file);
@@ -247,7 +253,8 @@ void FilePeakMemory(benchmark::State& state) {
   std::filesystem::remove(folder);
   state.SetLabel(streamed ? "streamed" : "whole buffer");
   state.counters["peak_rss_MB"] = peakKilobytes / 1024.0;
-  state.counters["file_MB"] = 2.0 * parameters.SampleCount / (1024 * 1024);
+  state.counters["file_MB"] =
+      static_cast<double>(BytesOf(parameters, sonavel::kDefaultSignalFormat)) / (1024 * 1024);
   state.counters["file_ns_per_sample"] = wall * 1e9 / parameters.SampleCount;
 }
 

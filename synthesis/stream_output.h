@@ -22,7 +22,8 @@ void StreamSignal(const ToneParameters& parameters, const SignalFormat& format, 
 
 // The same into a raw PCM file, or a WAV file whose header counts the whole
 // signal, created as SaveToFile creates it, with its errors. A format the
-// synthesis does not make is refused before the file is created.
+// synthesis does not make is refused before the file is created; a cancel
+// (SynthesisOptions) ends the file where the samples end.
 void StreamToFile(const ToneParameters& parameters, const SignalFormat& format,
                   const std::string& fileName, const SynthesisOptions& options = {});
 void StreamToWavFile(const ToneParameters& parameters, const SignalFormat& format,
