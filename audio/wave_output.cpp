@@ -79,11 +79,12 @@ std::uint64_t DeviceChanges() {
 
 void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop) {
   WaveFormat.wFormatTag = WAVE_FORMAT_PCM;
-  WaveFormat.nChannels = kChannelCount;
-  WaveFormat.nSamplesPerSec = kSampleRate;
-  WaveFormat.nAvgBytesPerSec = kBytesPerSecond;
-  WaveFormat.nBlockAlign = kBytesPerSample;
-  WaveFormat.wBitsPerSample = kBitsPerSample;
+  const SignalFormat& format = buffer.Format();
+  WaveFormat.nChannels = static_cast<WORD>(format.channels);
+  WaveFormat.nSamplesPerSec = static_cast<DWORD>(format.sampleRate);
+  WaveFormat.nAvgBytesPerSec = static_cast<DWORD>(format.BytesPerSecond());
+  WaveFormat.nBlockAlign = static_cast<WORD>(format.BytesPerFrame());
+  WaveFormat.wBitsPerSample = static_cast<WORD>(BitsPerSample(format.encoding));
   WaveFormat.cbSize = 0;
 
   WaveHeader.lpData = reinterpret_cast<char*>(const_cast<std::uint8_t*>(buffer.Data()));

@@ -33,7 +33,7 @@ test::PulseServer* server = nullptr;
 
 SignalBuffer Tone() {
   SignalBuffer buffer;
-  GenerateSignal({1000, 1000, 44100, 0, 0.5L}, buffer);  // one second of 1 kHz
+  GenerateSignal({1000, 1000, 44100, Waveform::kSine, 0.5L}, buffer);  // one second of 1 kHz
   return buffer;
 }
 
@@ -152,7 +152,7 @@ void StopLatency(benchmark::State& state) {
 // last sample before silence; tail_ms as for StopLatency.
 void FadeAtStop(benchmark::State& state) {
   SignalBuffer tone;
-  GenerateSignal({100, 100, 44100, 0, 1.0L}, tone);
+  GenerateSignal({100, 100, 44100, Waveform::kSine, 1.0L}, tone);
   MonitorRecorder recorder(*server, server->DefaultSink().name);
   static std::mt19937 random(21);
   std::uniform_int_distribution<int> phase(0, 100'000);

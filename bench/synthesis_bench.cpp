@@ -12,9 +12,15 @@
 //   sox_ns_per_sample  `sox synth` making the same signal (no dither, no
 //                      resampling), start-up subtracted, when sox is installed
 //   sox_ratio          sox's time per sample over ours, same run
-//   peak_rss_MB        peak resident memory of a process that makes the
-//                      signal, against the signal's own size (goal: at most
+//   peak_rss_MB        PeakMemory: peak resident memory of a process that
+//                      makes the signal in one buffer, as playing does,
+//                      against the signal's own size (goal: at most
 //                      signal_MB + 16)
+//                      FilePeakMemory: of a process that writes the sweep as
+//                      a WAV file of 10 minutes or 6 hours, streamed block by
+//                      block (goal: at most 64 MB for any duration) or, for
+//                      comparison, made whole and then written
+//   file_ns_per_sample the time of that process per sample, start to end
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -25,14 +31,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "synthesis/fast_samples.h"
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
+#include "synthesis/stream_output.h"
+#include "synthesis/wav_file.h"
 
 extern char** environ;
 
@@ -49,7 +59,8 @@ double ProcessSeconds() {
 }
 
 ToneParameters SweepOf(int waveform, int seconds) {
-  return {10, 22050, seconds * 44100, waveform, sonavel::GainOf(0)};
+  return {10, 22050, seconds * sonavel::kDefaultSignalFormat.sampleRate,
+          sonavel::WaveformAt(waveform), sonavel::GainOf(0)};
 }
 
 // Runs the benchmark loop; returns processor nanoseconds per sample.
@@ -85,7 +96,8 @@ void SweepFourLanes(benchmark::State& state) {
   Run(state, SweepOf(static_cast<int>(state.range(0)), 5), sonavel::SynthesisPath::kFourLanes);
 }
 void Constant(benchmark::State& state) {
-  Run(state, {1000, 1000, 44100, static_cast<int>(state.range(0)), sonavel::GainOf(0)});
+  Run(state, {1000, 1000, sonavel::kDefaultSignalFormat.sampleRate,
+              sonavel::WaveformAt(static_cast<int>(state.range(0))), sonavel::GainOf(0)});
 }
 
 // Processor seconds (user and system) of one child process.
@@ -146,36 +158,104 @@ void SoxRatio(benchmark::State& state) {
     best = std::min(best, ChildSeconds(SoxSweep(waveform, "5")));
     startUp = std::min(startUp, ChildSeconds(SoxSweep(waveform, "1s")));
   }
-  const double sox = (best - startUp) * 1e9 / (5 * 44100);
+  const double sox = (best - startUp) * 1e9 / (5 * sonavel::kDefaultSignalFormat.sampleRate);
   state.counters["sox_ns_per_sample"] = sox;
   state.counters["sox_ratio"] = sox / ours;
 }
 
-// Peak resident memory of a child process that makes the signal.
+// The bytes of the whole signal in `format`.
+std::size_t BytesOf(const ToneParameters& parameters, const sonavel::SignalFormat& format) {
+  return static_cast<std::size_t>(parameters.SampleCount) * format.BytesPerFrame();
+}
+
+// Runs `work` in a child process; its peak resident memory in kilobytes and
+// its wall time, or a negative size when it failed.
+template <typename Work>
+long ChildPeakKilobytes(Work work, double& seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) _exit(work() ? 0 : 1);
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return usage.ru_maxrss;
+}
+
+// Peak resident memory of a child process that makes the signal in one
+// buffer.
 void PeakMemory(benchmark::State& state) {
   const int seconds = static_cast<int>(state.range(0));
   const ToneParameters parameters = SweepOf(0, seconds);
   long peakKilobytes = 0;
   for (auto _ : state) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      sonavel::SignalBuffer buffer;
-      sonavel::GenerateSignal(parameters, buffer);
-      _exit(buffer.Size() == 2 * static_cast<std::size_t>(parameters.SampleCount) ? 0 : 1);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    double wall = 0;
+    const long kilobytes = ChildPeakKilobytes(
+        [&] {
+          sonavel::SignalBuffer buffer;
+          sonavel::GenerateSignal(parameters, buffer);
+          return buffer.Size() == BytesOf(parameters, buffer.Format());
+        },
+        wall);
+    if (kilobytes < 0) {
       state.SkipWithError("the child process failed");
       return;
     }
-    peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
+    peakKilobytes = std::max(peakKilobytes, kilobytes);
   }
-  const double signalMegabytes = 2.0 * parameters.SampleCount / (1024 * 1024);
+  const double signalMegabytes =
+      static_cast<double>(BytesOf(parameters, sonavel::kDefaultSignalFormat)) / (1024 * 1024);
   state.counters["peak_rss_MB"] = peakKilobytes / 1024.0;
   state.counters["signal_MB"] = signalMegabytes;
   state.counters["over_signal_MB"] = peakKilobytes / 1024.0 - signalMegabytes;
+}
+
+// Peak resident memory and time of a child process that writes the sine
+// sweep as a WAV file in a fresh temporary folder: streamed (argument 1) or
+// made whole first (0).
+void FilePeakMemory(benchmark::State& state) {
+  const int seconds = static_cast<int>(state.range(0));
+  const bool streamed = state.range(1) != 0;
+  const ToneParameters parameters = SweepOf(0, seconds);
+  std::string folder = (std::filesystem::temp_directory_path() / "sonavel-bench-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string file = folder + "/sweep.wav";
+  long peakKilobytes = 0;
+  double wall = 0;
+  for (auto _ : state) {
+    const long kilobytes = ChildPeakKilobytes(
+        [&] {
+          if (streamed) {
+            sonavel::StreamToWavFile(parameters, sonavel::kDefaultSignalFormat, file);
+          } else {
+            sonavel::SignalBuffer buffer;
+            sonavel::GenerateSignal(parameters, buffer);
+            sonavel::SaveToWavFile(buffer, file);
+          }
+          return std::filesystem::file_size(file) ==
+                 sonavel::kWavHeaderSize + BytesOf(parameters, sonavel::kDefaultSignalFormat);
+        },
+        wall);
+    std::filesystem::remove(file);
+    if (kilobytes < 0) {
+      std::filesystem::remove(folder);
+      state.SkipWithError("the child process failed");
+      return;
+    }
+    peakKilobytes = std::max(peakKilobytes, kilobytes);
+  }
+  std::filesystem::remove(folder);
+  state.SetLabel(streamed ? "streamed" : "whole buffer");
+  state.counters["peak_rss_MB"] = peakKilobytes / 1024.0;
+  state.counters["file_MB"] =
+      static_cast<double>(BytesOf(parameters, sonavel::kDefaultSignalFormat)) / (1024 * 1024);
+  state.counters["file_ns_per_sample"] = wall * 1e9 / parameters.SampleCount;
 }
 
 // Argument: 0 sine, 1 square, 2 triangular.
@@ -187,6 +267,12 @@ BENCHMARK(SoxRatio)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(PeakMemory)
     ->Arg(5)
     ->Arg(600)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Arguments: seconds of the file (ten minutes, six hours); 1 streamed, 0 whole.
+BENCHMARK(FilePeakMemory)
+    ->ArgsProduct({{600, 21600}, {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

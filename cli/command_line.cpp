@@ -43,6 +43,9 @@ const char* const kUsage =
 namespace {
 
 constexpr int kMaxFrequency = 22050;
+// What one buffer of the signal's format holds, for playing; files take the
+// same limit.
+constexpr std::int32_t kMaxDuration = MaxDurationSeconds(kDefaultSignalFormat);
 constexpr int kLoop = 1000;
 constexpr int kListDevices = 1001;
 constexpr int kBackend = 1002;
@@ -86,6 +89,13 @@ bool IsWholeNumberIn(std::string_view text, std::int64_t low, std::int64_t high)
   return value >= low && value <= high;
 }
 
+// "sine, square, triangular".
+std::string WaveformKeys() {
+  std::string keys;
+  for (const WaveformName& w : kWaveforms) keys += (keys.empty() ? "" : ", ") + std::string(w.key);
+  return keys;
+}
+
 std::string FrequencyRule() {
   return "a whole number from 1 to " + std::to_string(kMaxFrequency);
 }
@@ -118,11 +128,11 @@ Request ReadCommandLine(int argc, char* argv[]) {
         bool known = false;
         for (const WaveformName& w : kWaveforms) {
           if (w.key == value) {
-            request.tone.waveformIndex = IndexOf(w.waveform);
+            request.tone.waveform = w.waveform;
             known = true;
           }
         }
-        if (!known) Reject(c, value, "one of sine, square, triangular");
+        if (!known) Reject(c, value, "one of " + WaveformKeys());
         break;
       }
       case 'f':
@@ -139,8 +149,8 @@ Request ReadCommandLine(int argc, char* argv[]) {
         break;
       }
       case 'd':
-        if (!IsWholeNumberIn(value, 1, kMaxDurationSeconds))
-          Reject(c, value, "a whole number from 1 to " + std::to_string(kMaxDurationSeconds));
+        if (!IsWholeNumberIn(value, 1, kMaxDuration))
+          Reject(c, value, "a whole number from 1 to " + std::to_string(kMaxDuration));
         duration = value;
         break;
       case 'l': {

@@ -32,6 +32,7 @@
 #include "synthesis/generate_signal.h"
 #include "synthesis/pcm_file.h"
 #include "synthesis/signal_format.h"
+#include "synthesis/stream_output.h"
 #include "synthesis/wav_file.h"
 
 namespace sonavel::cli {
@@ -76,16 +77,26 @@ void ListAlsaDevices() {
   Print(list);
 }
 
-SignalBuffer Synthesise(const ToneTexts& texts) {
-  const ToneParameters parameters = ReadToneTexts(texts);
-  SignalBuffer buffer;
-  std::atomic<std::int64_t> done{0};
+// Shows the share of the signal made so far while it lives.
+class SynthesisProgress {
+ public:
+  SynthesisProgress(const char* what, const ToneParameters& parameters)
+      : progress_([this, what, total = parameters.SampleCount] {
+          return std::string("sonavel-cli: ") + what + " " + Percent(done_.load(), total);
+        }) {
+    options.samplesDone = &done_;
+  }
   SynthesisOptions options;
-  options.samplesDone = &done;
-  Progress progress([&] {
-    return "sonavel-cli: computing the signal " + Percent(done.load(), parameters.SampleCount);
-  });
-  GenerateSignal(parameters, buffer, options);
+
+ private:
+  std::atomic<std::int64_t> done_{0};
+  Progress progress_;
+};
+
+SignalBuffer Synthesise(const ToneParameters& parameters, const SignalFormat& format) {
+  SignalBuffer buffer(format);
+  const SynthesisProgress progress("computing the signal", parameters);
+  GenerateSignal(parameters, buffer, progress.options);
   return buffer;
 }
 
@@ -96,6 +107,18 @@ void Write(const SignalBuffer& buffer, const std::string& output) {
     SaveToWavFile(buffer, output);
   else
     SaveToFile(buffer, output);
+}
+
+// Makes the signal block by block into the output, never holding it whole.
+void Stream(const ToneParameters& parameters, const SignalFormat& format,
+            const std::string& output) {
+  const SynthesisProgress progress("writing the signal", parameters);
+  if (output == "-")
+    StreamSignal(parameters, format, STDOUT_FILENO, kStandardOutput, progress.options);
+  else if (IsWavName(output))
+    StreamToWavFile(parameters, format, output, progress.options);
+  else
+    StreamToFile(parameters, format, output, progress.options);
 }
 
 int Run(int argc, char* argv[]) {
@@ -126,13 +149,21 @@ int Run(int argc, char* argv[]) {
     return kUsageFailure;
   }
 
-  const SignalBuffer buffer = Synthesise(request.tone);
+  const SignalFormat format = kDefaultSignalFormat;
+  const ToneParameters parameters = ReadToneTexts(request.tone, format);
+  if (!request.play) {
+    Stream(parameters, format, *request.output);
+    return 0;
+  }
+  // Playing holds the whole signal, and a file asked for as well is written
+  // from it.
+  const SignalBuffer buffer = Synthesise(parameters, format);
   if (request.output) Write(buffer, *request.output);
-  if (!request.play) return 0;
   int signal = 0;
   if (request.backend == Request::Backend::kAlsa) {
-    const std::unique_ptr<OutputStream> stream =
-        AlsaBackend().Open(request.device.value_or(""), {kSampleRate, kChannelCount});
+    const std::unique_ptr<OutputStream> stream = AlsaBackend().Open(
+        request.device.value_or(""), StreamFormat{static_cast<unsigned>(format.sampleRate),
+                                                  static_cast<unsigned>(format.channels)});
     signal = Play(buffer, *stream, request.loop);
   } else {
     signal = Play(buffer, device, request.loop);

@@ -14,7 +14,6 @@
 #include "cli/command_line.h"
 #include "cli/progress.h"
 #include "synthesis/error.h"
-#include "synthesis/signal_format.h"
 
 namespace sonavel::cli {
 namespace {
@@ -52,7 +51,8 @@ bool IsDigits(const std::string& text) {
 // (false).
 bool AwaitEnd(const std::function<bool()>& done, const SignalBuffer& buffer, bool loop) {
   const auto start = std::chrono::steady_clock::now();
-  const std::int64_t seconds = static_cast<std::int64_t>(buffer.Size()) / kBytesPerSecond;
+  const std::int64_t seconds =
+      static_cast<std::int64_t>(buffer.Size()) / buffer.Format().BytesPerSecond();
   bool playedOut = false;
   Progress progress([&] {
     const auto played =

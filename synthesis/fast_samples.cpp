@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <optional>
 
 #include "synthesis/runtime_math.h"
 
@@ -59,13 +60,38 @@ Split SplitOf(long double x) {
   return {high, static_cast<double>(x - high)};
 }
 
+// The shapes this evaluation knows, each with its proof in fast_kernel.inc.
+enum class FastShape { kSine, kSquare, kTriangle };
+
+std::optional<FastShape> FastShapeOf(Waveform waveform) {
+  switch (waveform) {
+    case Waveform::kSine:
+      return FastShape::kSine;
+    case Waveform::kSquare:
+      return FastShape::kSquare;
+    case Waveform::kTriangular:
+      return FastShape::kTriangle;
+  }
+  return std::nullopt;
+}
+
+// The laws this evaluation knows: the linear one, whose base and phase
+// fast_kernel.inc bounds.
+bool CoversLaw(SweepLaw law) {
+  switch (law) {
+    case SweepLaw::kLinear:
+      return true;
+  }
+  return false;
+}
+
 struct Terms {
-  int waveform;
+  FastShape shape;
   double count;
   double inverseCount;
   double span;
   double start;
-  double sweep;  // 0.5 for the sine, 1 otherwise
+  double sweep;  // the factor on m: 0.5 or 1, so that m·sweep is exact
   Split peak;
   Split twoPi;
   Split oneOverRate;
@@ -73,16 +99,17 @@ struct Terms {
   double squareLow;
 };
 
+// For a tone that FastSamplesCover covers.
 Terms TermsOf(const ToneTerms& terms) {
-  return {terms.waveform,
+  return {*FastShapeOf(terms.waveform),
           static_cast<double>(terms.count),
           1.0 / static_cast<double>(terms.count),
           static_cast<double>(terms.span),
           static_cast<double>(terms.start),
-          terms.waveform == 0 ? 0.5 : 1.0,
+          static_cast<double>(terms.sweepFactor),
           SplitOf(terms.peak),
           SplitOf(x87::kTwoPi),
-          SplitOf(kOneOverSampleRate),
+          SplitOf(terms.oneOverRate),
           static_cast<double>(x87::RoundToInteger(terms.peak)),
           static_cast<double>(x87::RoundToInteger(-terms.peak))};
 }
@@ -143,7 +170,8 @@ bool DefaultFloatingPointEnvironment() {
 
 bool FastSamplesCover(const ToneTerms& terms) {
   const long double limit = 2147483647.0L;
-  return terms.waveform >= 0 && terms.waveform <= 2 && terms.peak <= limit && terms.peak >= -limit;
+  return FastShapeOf(terms.waveform) && CoversLaw(terms.law) && terms.peak <= limit &&
+         terms.peak >= -limit;
 }
 
 bool EightLanesSupported() {

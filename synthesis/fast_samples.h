@@ -32,8 +32,10 @@ enum class FastLanes { kWidest, kFour };
 // of denormals).
 bool DefaultFloatingPointEnvironment();
 
-// True when FastSamples may be used for this tone: no sample of it can leave
-// the 32-bit range (the errors are left to the exact path).
+// True when FastSamples may be used for this tone: its waveform and sweep law
+// are ones the vector evaluation has proved, and no sample of it can leave
+// the 32-bit range (the errors are left to the exact path). For anything
+// else the exact evaluation answers.
 bool FastSamplesCover(const ToneTerms& terms);
 
 // Writes samples first..last (1 <= first <= last <= N) to `out`, two bytes

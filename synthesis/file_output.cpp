@@ -69,18 +69,18 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
   ::fchmod(fd, old.st_mode & 07777);
 }
 
-void WriteInPlace(const std::string& fileName, std::initializer_list<Bytes> pieces) {
+void WriteInPlace(const std::string& fileName, const std::function<void(int fd)>& write) {
   const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw FileError(Failure::kCreate, fileName, errno);
-  int error = 0;
-  bool failed = !TryWriteAll(fd, pieces, error);
+  try {
+    write(fd);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   // The descriptor is gone after close whatever it reports; EINTR there is no
   // lost data on Linux.
-  if (::close(fd) != 0 && errno != EINTR && !failed) {
-    failed = true;
-    error = errno;
-  }
-  if (failed) throw FileError(Failure::kWrite, fileName, error);
+  if (::close(fd) != 0 && errno != EINTR) throw FileError(Failure::kWrite, fileName, errno);
 }
 
 }  // namespace
@@ -91,13 +91,17 @@ void WriteAll(int fd, const std::string& name, std::initializer_list<Bytes> piec
 }
 
 void WriteWholeFile(const std::string& fileName, std::initializer_list<Bytes> pieces) {
+  WriteNewFile(fileName, [&](int fd) { WriteAll(fd, fileName, pieces); });
+}
+
+void WriteNewFile(const std::string& fileName, const std::function<void(int fd)>& write) {
   struct stat existing {};
   const bool exists = ::stat(fileName.c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) throw FileError(Failure::kCreate, fileName, errno);
   struct stat link {};
   const bool danglingLink = !exists && ::lstat(fileName.c_str(), &link) == 0;
   if ((exists && !S_ISREG(existing.st_mode)) || danglingLink) {
-    WriteInPlace(fileName, pieces);
+    WriteInPlace(fileName, write);
     return;
   }
 
@@ -111,18 +115,13 @@ void WriteWholeFile(const std::string& fileName, std::initializer_list<Bytes> pi
   const std::string folder = FolderOf(target);
   TemporaryFile file(folder, fileName);
   if (exists) KeepOwnerAndMode(file.Fd(), existing);
+  // A failing write throws, and the temporary file goes with `file`.
+  write(file.Fd());
   int error = 0;
-  bool written = TryWriteAll(file.Fd(), pieces, error);
   // A file system that cannot flush a file says EINVAL; it has lost nothing.
-  if (written && ::fsync(file.Fd()) != 0 && errno != EINVAL) {
-    written = false;
-    error = errno;
-  }
-  if (written) {
-    error = file.Replace(target);
-    written = error == 0;
-  }
-  if (!written) throw FileError(Failure::kWrite, fileName, error);
+  if (::fsync(file.Fd()) != 0 && errno != EINVAL) error = errno;
+  if (error == 0) error = file.Replace(target);
+  if (error != 0) throw FileError(Failure::kWrite, fileName, error);
   FlushFolder(folder);
 }
 

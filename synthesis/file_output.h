@@ -5,6 +5,7 @@
 // replaced whole or not at all.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -33,5 +34,10 @@ void WriteAll(int fd, const std::string& name, std::initializer_list<Bytes> piec
 // or an existing one may not be written, and FileError("Stream write error")
 // when not every byte reaches it; both carry the system's reason.
 void WriteWholeFile(const std::string& fileName, std::initializer_list<Bytes> pieces);
+
+// Saves the file `fileName` as WriteWholeFile does, with `write` writing its
+// bytes to the descriptor it is given. When `write` throws, its error goes on
+// and the file is left as it was (a device or FIFO has what went to it).
+void WriteNewFile(const std::string& fileName, const std::function<void(int fd)>& write);
 
 }  // namespace sonavel

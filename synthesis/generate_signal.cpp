@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "synthesis/error.h"
 #include "synthesis/exact_sample.h"
 #include "synthesis/fast_samples.h"
 #include "synthesis/runtime_math.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr std::int32_t kSamplesPerBlock = 8192;
 constexpr unsigned kMaxThreads = 8;
 
-// Samples [first, last] into `out` (two bytes each, sample `first` at
+// Samples [first, last] into `out` (one 16-bit frame each, sample `first` at
 // out[0]). Stops at the first sample that fails and records where.
 struct Range {
   std::int32_t first;
@@ -69,21 +70,33 @@ bool FastPathAvailable() {
 
 void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
                     const SynthesisOptions& options) {
+  GenerateSamples(parameters, 1, parameters.SampleCount, buffer, options);
+}
+
+void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::int64_t count,
+                     SignalBuffer& buffer, const SynthesisOptions& options) {
+  CheckSynthesisFormat(buffer.Format());
   const std::int32_t n = parameters.SampleCount;
-  if (n <= 0 || !WaveformAt(parameters.WaveformIndex)) return;
+  if (n <= 0 || !IsWaveform(parameters.Waveform) || count <= 0) return;
+  // The stretch cut to 1..N, in 128 bits so that no first and count wrap.
+  const auto from = static_cast<std::int32_t>(std::clamp<std::int64_t>(first, 1, n + 1LL));
+  const auto to = static_cast<std::int32_t>(
+      std::clamp<__int128>(static_cast<__int128>(first) + count - 1, 0, n));
+  if (from > to) return;
 
   const std::size_t before = buffer.Size();
-  std::uint8_t* out = buffer.Extend(2 * static_cast<std::size_t>(n));
-  const ToneTerms terms(parameters);
+  const std::size_t frameBytes = buffer.Format().BytesPerFrame();
+  std::uint8_t* out = buffer.Extend(frameBytes * static_cast<std::size_t>(to - from + 1));
+  const ToneTerms terms(parameters, buffer.Format());
   const bool fast = UsesFastPath(terms, options.path);
 
   // Samples do not depend on each other, so the signal is cut into blocks
   // that threads take in turn (a sweep's later blocks cost more); the result
-  // is the same as one pass from m = 1.
+  // is the same as one pass from m = from.
   std::vector<Range> blocks;
-  for (std::int32_t first = 1; first <= n; first += std::min(kSamplesPerBlock, n - first + 1)) {
-    const std::int32_t last = first + std::min(kSamplesPerBlock, n - first + 1) - 1;
-    blocks.push_back({first, last, out + 2 * static_cast<std::size_t>(first - 1), 0, nullptr});
+  for (std::int32_t m = from; m <= to; m += std::min(kSamplesPerBlock, to - m + 1)) {
+    const std::int32_t last = m + std::min(kSamplesPerBlock, to - m + 1) - 1;
+    blocks.push_back({m, last, out + frameBytes * static_cast<std::size_t>(m - from), 0, nullptr});
   }
   std::atomic<std::size_t> next{0};
   auto work = [&terms, fast, &blocks, &next, &options] {
@@ -119,9 +132,28 @@ void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
   // The first failing sample ends the signal, as in a single pass.
   for (const Range& range : blocks) {
     if (range.error) {
-      buffer.Truncate(before + 2 * static_cast<std::size_t>(range.failedAt - 1));
+      buffer.Truncate(before + frameBytes * static_cast<std::size_t>(range.failedAt - from));
       std::rethrow_exception(range.error);
     }
+  }
+}
+
+void GenerateSignalInBlocks(const ToneParameters& parameters, const SignalFormat& format,
+                            const std::function<void(const SignalBuffer& block)>& take,
+                            const SynthesisOptions& options) {
+  CheckSynthesisFormat(format);
+  if (parameters.SampleCount <= 0 || !IsWaveform(parameters.Waveform)) return;
+  SignalBuffer block(format);
+  for (std::int64_t first = 1; first <= parameters.SampleCount; first += kSamplesPerStreamBlock) {
+    block.Truncate(0);
+    try {
+      GenerateSamples(parameters, first, kSamplesPerStreamBlock, block, options);
+    } catch (const Error&) {
+      if (!block.Empty()) take(block);
+      throw;
+    }
+    if (options.cancel && options.cancel->load()) return;
+    take(block);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "synthesis/signal_buffer.h"
 #include "synthesis/signal_format.h"
@@ -16,11 +17,11 @@ namespace sonavel {
 // that both widths can be checked on one machine.
 enum class SynthesisPath { kFastest, kExact, kFourLanes };
 
-// Optional companions of one GenerateSignal call.
+// Optional companions of one synthesis.
 struct SynthesisOptions {
   SynthesisPath path = SynthesisPath::kFastest;
-  // Raised as blocks of samples are finished, up to SampleCount: read it from
-  // another thread to show progress.
+  // Raised as blocks of samples are finished, by as many as are asked for:
+  // read it from another thread to show progress.
   std::atomic<std::int64_t>* samplesDone = nullptr;
   // Raised by the number of samples the exact evaluation computed.
   std::atomic<std::int64_t>* exactSamples = nullptr;
@@ -29,23 +30,49 @@ struct SynthesisOptions {
   const std::atomic<bool>* cancel = nullptr;
 };
 
-// Appends parameters.SampleCount samples of the tone to `buffer`, or nothing
-// when the count is 0 or less or the waveform index is not 0, 1 or 2.
+// Appends parameters.SampleCount samples of the tone to `buffer`, in the
+// buffer's format, or nothing when the count is 0 or less or the waveform
+// names none of kWaveforms.
 //
-// Sample m (1-based) of the sine is sin(base·m/44100) with
+// Sample m (1-based) of the sine is sin(base·m/rate) with
 //   base = held(((m·0.5/N)·(f1-f0) + f0)·2π);
 // the square and triangular waves use m/N in place of m·0.5/N, so a sweep of
-// theirs rises from f0 to 2·f1 - f0. Each value times Gain·32767 is rounded to
-// the nearest integer (ties to even) and its low 16 bits are stored. The
-// exact definition is ExactSample (exact_sample.h).
+// theirs rises from f0 to 2·f1 - f0 (the linear law, sweep_law.h). Each value
+// times Gain·32767 is rounded to the nearest integer (ties to even) and its
+// low 16 bits are stored. The exact definition is ExactSample
+// (exact_sample.h).
 //
-// Throws Error: "Out of memory while expanding memory stream" before any work
-// when 2·N more bytes can never fit the buffer; "Invalid floating point
-// operation" at a sample whose rounded value leaves the 32-bit range;
-// "Floating point overflow" when a held value cannot be held. Samples appended
-// before the error stay in the buffer.
+// Throws Error: "Cannot make <format> samples: ..." for a format the
+// synthesis does not make (see CheckSynthesisFormat); "Out of memory while
+// expanding memory stream" before any work when 2·N more bytes can never fit
+// the buffer; "Invalid floating point operation" at a sample whose rounded
+// value leaves the 32-bit range; "Floating point overflow" when a held value
+// cannot be held. Samples appended before the error stay in the buffer.
 void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
                     const SynthesisOptions& options = {});
+
+// Appends the stretch of the same signal from sample `first` (counted from 1)
+// on, `count` samples long, cut to samples 1 to N: sample m is always the same
+// bytes, whatever the stretch, the path and the threads. With the same errors
+// and cancelling as GenerateSignal, which is the stretch from 1 to N.
+void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::int64_t count,
+                     SignalBuffer& buffer, const SynthesisOptions& options = {});
+
+// The samples of a stretch that GenerateSignalInBlocks computes at a time:
+// 1 MiB samples, small against any memory, long enough that the threads
+// sharing each block cost nothing.
+inline constexpr std::int64_t kSamplesPerStreamBlock = 1 << 20;
+
+// The whole signal in `format`, one block after the other: each block (of at
+// most kSamplesPerStreamBlock samples, in order) is handed to `take` in one
+// buffer that is used again for the next, so memory holds one block whatever
+// the signal's length. The bytes handed over, one after the other, are those
+// of GenerateSignal. An error hands over the samples of its block before the
+// failing one, then throws as GenerateSignal does; a cancel stops without
+// handing over the block under way.
+void GenerateSignalInBlocks(const ToneParameters& parameters, const SignalFormat& format,
+                            const std::function<void(const SignalBuffer& block)>& take,
+                            const SynthesisOptions& options = {});
 
 // True when kFastest would use the vector evaluation on the calling thread
 // (processor support and the default floating-point environment).

@@ -4,6 +4,8 @@
 // processor's own transcendental instructions. Results must match the
 // instructions bit for bit, so these are not the C library's versions.
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 static_assert(std::numeric_limits<long double>::digits == 64,
@@ -84,6 +86,29 @@ inline void LoadFloatingPointControl(const FloatingPointControl& control) {
   LoadControlWord(control.x87);
   unsigned csr = control.sse;
   asm volatile("ldmxcsr %0" : : "m"(csr));
+}
+
+// 1/n (n >= 1) rounded to the nearest extended value, as a constant: the
+// same whatever the caller's control word (made from its bits, not by FDIV).
+inline long double Reciprocal(std::uint32_t n) {
+  // 1/n = q·2^-k with 2^63 <= q < 2^64: k = 63 + the bit length of n.
+  const int bits = 32 - __builtin_clz(n);
+  const unsigned __int128 numerator = static_cast<unsigned __int128>(1) << (63 + bits);
+  auto q = static_cast<unsigned __int128>(numerator / n);
+  const unsigned __int128 twice = 2 * (numerator % n);
+  if (twice > n || (twice == n && (q & 1) != 0)) ++q;  // to nearest, ties to even
+  int exponent = -bits;                                // of q's leading bit, 2^63, times 2^-k
+  if (q >> 64) {  // n a power of two, or a rounding carried out
+    q >>= 1;
+    ++exponent;
+  }
+  struct {
+    std::uint64_t significand;
+    std::uint16_t signAndExponent;
+  } parts{static_cast<std::uint64_t>(q), static_cast<std::uint16_t>(16383 + exponent)};
+  long double value = 0.0L;
+  std::memcpy(&value, &parts, 10);
+  return value;
 }
 
 // ln x through FYL2X with ln 2.

@@ -6,7 +6,19 @@
 namespace sonavel {
 namespace {
 
-constexpr std::uint16_t kPcmFormat = 1;
+// The format tag of the "fmt " chunk: integer PCM or IEEE float.
+std::uint16_t FormatTagOf(SampleEncoding encoding) {
+  switch (encoding) {
+    case SampleEncoding::kInteger16:
+    case SampleEncoding::kInteger24:
+    case SampleEncoding::kInteger32:
+      return 1;
+    case SampleEncoding::kFloat32:
+      return 3;
+  }
+  return 0;  // not an encoding
+}
+
 constexpr std::uint32_t kFormatChunkSize = 16;
 // What the RIFF size counts beyond the data: "WAVE", the format chunk with
 // its 8-byte head, and the data chunk's head.
@@ -29,7 +41,8 @@ class HeaderWriter {
 
 }  // namespace
 
-std::array<std::uint8_t, kWavHeaderSize> WavHeader(std::uint32_t dataBytes) {
+std::array<std::uint8_t, kWavHeaderSize> WavHeader(const SignalFormat& format,
+                                                   std::uint32_t dataBytes) {
   std::array<std::uint8_t, kWavHeaderSize> bytes{};
   HeaderWriter out(bytes);
   out.Tag("RIFF");
@@ -37,12 +50,12 @@ std::array<std::uint8_t, kWavHeaderSize> WavHeader(std::uint32_t dataBytes) {
   out.Tag("WAVE");
   out.Tag("fmt ");
   out.Little(kFormatChunkSize, 4);
-  out.Little(kPcmFormat, 2);
-  out.Little(kChannelCount, 2);
-  out.Little(kSampleRate, 4);
-  out.Little(kBytesPerSecond, 4);
-  out.Little(kBytesPerSample, 2);
-  out.Little(kBitsPerSample, 2);
+  out.Little(FormatTagOf(format.encoding), 2);
+  out.Little(format.channels, 2);
+  out.Little(format.sampleRate, 4);
+  out.Little(static_cast<std::uint32_t>(format.BytesPerSecond()), 4);
+  out.Little(format.BytesPerFrame(), 2);
+  out.Little(BitsPerSample(format.encoding), 2);
   out.Tag("data");
   out.Little(dataBytes, 4);
   return bytes;
@@ -50,7 +63,7 @@ std::array<std::uint8_t, kWavHeaderSize> WavHeader(std::uint32_t dataBytes) {
 
 void SaveToWavFile(const SignalBuffer& buffer, const std::string& fileName) {
   static_assert(SignalBuffer::kMaxSize <= 0xFFFFFFFFu - kRiffOverhead);
-  const auto header = WavHeader(static_cast<std::uint32_t>(buffer.Size()));
+  const auto header = WavHeader(buffer.Format(), static_cast<std::uint32_t>(buffer.Size()));
   WriteWholeFile(fileName, {Bytes(header), Bytes(buffer.Data(), buffer.Size())});
 }
 

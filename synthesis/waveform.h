@@ -1,15 +1,19 @@
 #pragma once
 
-// The waveforms, in the order of their indices. The window's list, the
+// The waveforms, in the order of the window's list. The window's list, the
 // command line's names and the synthesis all take them from here.
+//
+// A new waveform is an enumerator and its names here, its shape and sweep
+// factor in exact_sample.cpp, and its answer in FastShapeOf
+// (fast_samples.cpp: none, until the vector evaluation has a kernel for it);
+// the compiler points at each switch.
 
 #include <array>
-#include <optional>
 #include <string_view>
 
 namespace sonavel {
 
-enum class Waveform { kSine = 0, kSquare = 1, kTriangular = 2 };
+enum class Waveform : int { kSine = 0, kSquare = 1, kTriangular = 2 };
 
 struct WaveformName {
   Waveform waveform;
@@ -17,22 +21,28 @@ struct WaveformName {
   std::string_view key;    // as the command line takes it: "sine"
 };
 
-inline constexpr std::array<WaveformName, 3> kWaveforms{{
+inline constexpr auto kWaveforms = std::to_array<WaveformName>({
     {Waveform::kSine, "Sine", "sine"},
     {Waveform::kSquare, "Square", "square"},
     {Waveform::kTriangular, "Triangular", "triangular"},
-}};
+});
 
-// The index a ToneParameters carries for `waveform`.
+// The place of `waveform` in the window's list.
 constexpr int IndexOf(Waveform waveform) {
   return static_cast<int>(waveform);
 }
 
-// The waveform of an index, or none for an index no waveform has.
-constexpr std::optional<Waveform> WaveformAt(int index) {
+// The waveform at a place in the window's list. An index no waveform has
+// gives a value that names none, of which the synthesis makes no samples.
+constexpr Waveform WaveformAt(int index) {
+  return static_cast<Waveform>(index);
+}
+
+// True when `waveform` names one of kWaveforms.
+constexpr bool IsWaveform(Waveform waveform) {
   for (const WaveformName& w : kWaveforms)
-    if (IndexOf(w.waveform) == index) return w.waveform;
-  return std::nullopt;
+    if (w.waveform == waveform) return true;
+  return false;
 }
 
 }  // namespace sonavel

@@ -316,7 +316,7 @@ ToneParameters TGenerator::ReadToneParameters() {
   texts.initialFrequency = fInit->text().toStdString();
   texts.finalFrequency = fFinal->text().toStdString();
   texts.duration = constant ? "1" : Duration->text().toStdString();
-  texts.waveformIndex = WaveForm->currentIndex();
+  texts.waveform = WaveformAt(WaveForm->currentIndex());
   return ReadToneTexts(texts);
 }
 

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 // The default tone: a constant 1000 Hz sine at 0 dB.
 std::vector<std::int16_t> DefaultTone() {
   SignalBuffer buffer;
-  GenerateSignal({1000, 1000, 44100, 0, GainOf(0)}, buffer);
+  GenerateSignal({1000, 1000, 44100, Waveform::kSine, GainOf(0)}, buffer);
   return SamplesOf(buffer.Data(), buffer.Size());
 }
 

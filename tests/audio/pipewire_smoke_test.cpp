@@ -78,7 +78,7 @@ TEST(PipeWire, ListsPlaysALoopedToneAndStopsIt) {
   std::this_thread::sleep_for(700ms);
 
   SignalBuffer tone;  // 1 kHz at -6 dB, one second, looped
-  GenerateSignal({1000, 1000, 44100, 0, GainOf(-6)}, tone);
+  GenerateSignal({1000, 1000, 44100, Waveform::kSine, GainOf(-6)}, tone);
   PlayBuffer(0, tone, true);
   std::this_thread::sleep_for(1500ms);
   EXPECT_FALSE(IsDone());

@@ -25,7 +25,7 @@ SignalBuffer Tone(int hertz, int samples) {
   parameters.StartFrequency = hertz;
   parameters.FinalFrequency = hertz;
   parameters.SampleCount = samples;
-  parameters.WaveformIndex = 0;
+  parameters.Waveform = Waveform::kSine;
   parameters.Gain = 0.5L;
   SignalBuffer buffer;
   GenerateSignal(parameters, buffer);
@@ -191,7 +191,7 @@ TEST_F(WaveOutputOnServerTest, StopFadesOutFromThePlayingSampleAndKeepsEverySamp
   MonitorRecorder recorder(server_, server_.DefaultSink().name);
   // A 100 Hz sine at full scale: a cut would step by up to the full swing.
   SignalBuffer buffer;
-  GenerateSignal({100, 100, 44100, 0, 1.0L}, buffer);
+  GenerateSignal({100, 100, 44100, Waveform::kSine, 1.0L}, buffer);
   const auto tone = test::SamplesOf(buffer);
   PlayBuffer(-1, buffer, true);
   ASSERT_TRUE(recorder.WaitUntil(

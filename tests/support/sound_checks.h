@@ -40,7 +40,7 @@ inline ::testing::AssertionResult Sounds(const MonitorRecorder& recorder,
     }
     const auto now = MonitorRecorder::Clock::now();
     if (now >= deadline || recorder.Failed()) break;
-    recorder.WaitForCount(got.size() + kSampleRate / 20, deadline - now);
+    recorder.WaitForCount(got.size() + kDefaultSignalFormat.sampleRate / 20, deadline - now);
   }
   return ::testing::AssertionFailure()
          << "the signal did not sound: at best " << best.matched << " of " << count
@@ -52,10 +52,11 @@ inline ::testing::AssertionResult Sounds(const MonitorRecorder& recorder,
 // sample `from` on. (What is recorded lags what is played, the more so on a
 // busy machine: a quarter second after a stop is surely after it.)
 inline ::testing::AssertionResult SilentAfter(const MonitorRecorder& recorder, std::size_t from) {
-  if (!recorder.WaitForCount(from + kSampleRate * 3 / 4, kPatience))
+  if (!recorder.WaitForCount(from + kDefaultSignalFormat.sampleRate * 3 / 4, kPatience))
     return ::testing::AssertionFailure() << "the recording stalled";
   const MonitorRecorder::Samples got = recorder.Recorded();
-  const std::size_t sounding = CountSound(got, from + kSampleRate / 4, got.size());
+  const std::size_t sounding =
+      CountSound(got, from + kDefaultSignalFormat.sampleRate / 4, got.size());
   if (sounding != 0) return ::testing::AssertionFailure() << sounding << " samples still sound";
   return ::testing::AssertionSuccess();
 }

@@ -19,7 +19,9 @@
 namespace sonavel {
 namespace {
 
-enum { kSine = 0, kSquare = 1, kTriangular = 2 };
+constexpr Waveform kSine = Waveform::kSine;
+constexpr Waveform kSquare = Waveform::kSquare;
+constexpr Waveform kTriangular = Waveform::kTriangular;
 
 struct Outcome {
   SignalBuffer buffer;
@@ -39,8 +41,9 @@ Outcome Synthesise(const ToneParameters& parameters, SynthesisPath path,
 
 std::string Describe(const ToneParameters& p) {
   return std::to_string(p.StartFrequency) + " -> " + std::to_string(p.FinalFrequency) + " Hz, " +
-         std::to_string(p.SampleCount) + " samples, waveform " + std::to_string(p.WaveformIndex) +
-         ", gain " + std::to_string(static_cast<double>(p.Gain));
+         std::to_string(p.SampleCount) + " samples, waveform " +
+         std::to_string(IndexOf(p.Waveform)) + ", gain " +
+         std::to_string(static_cast<double>(p.Gain));
 }
 
 // Compares a vector path with the exact one and returns the number of samples
@@ -88,7 +91,7 @@ TEST_P(FastPathLanes, DoesMostOfTheWork) {
   // 0 Hz: the phase is zero throughout, and its sine an exact zero, known at
   // once.
   exactSamples = 0;
-  for (int waveform : {kSine, kSquare, kTriangular}) {
+  for (Waveform waveform : {kSine, kSquare, kTriangular}) {
     ExpectSameAsExact(GetParam(), {0, 0, 1000, waveform, GainOf(0)}, &exactSamples);
   }
   EXPECT_EQ(exactSamples.load(), 0);
@@ -136,7 +139,7 @@ const Tone kTones[] = {
 TEST_P(FastPathLanes, SameSamplesAsTheExactPathForEveryWaveform) {
   std::int64_t compared = 0;
   for (const Tone& tone : kTones) {
-    for (int waveform : {kSine, kSquare, kTriangular}) {
+    for (Waveform waveform : {kSine, kSquare, kTriangular}) {
       compared += ExpectSameAsExact(
           GetParam(), {tone.f0, tone.f1, tone.count, waveform, GainOf(tone.decibels)});
     }
@@ -163,7 +166,7 @@ TEST_P(FastPathLanes, SameSamplesAsTheExactPathForRandomTones) {
         static_cast<std::int32_t>(pick(0, 4) ? pick(1, 20000) : pick(1, 100000));
     // Tenths of a decibel from -100 to +10, now and then an overflowing level.
     const long double decibels = pick(0, 19) ? pick(-1000, 100) / 10.0L : pick(90, 120);
-    const int waveform = static_cast<int>(pick(0, 2));
+    const Waveform waveform = WaveformAt(static_cast<int>(pick(0, 2)));
     SCOPED_TRACE("seed " + std::to_string(seed) + ", tone " + std::to_string(i));
     ExpectSameAsExact(GetParam(), {f0, f1, count, waveform, GainOf(decibels)});
   }

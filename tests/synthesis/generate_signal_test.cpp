@@ -18,7 +18,9 @@
 namespace sonavel {
 namespace {
 
-enum { kSine = 0, kSquare = 1, kTriangular = 2 };
+constexpr Waveform kSine = Waveform::kSine;
+constexpr Waveform kSquare = Waveform::kSquare;
+constexpr Waveform kTriangular = Waveform::kTriangular;
 
 std::vector<int> Samples(const SignalBuffer& buffer) {
   std::vector<int> samples;
@@ -28,7 +30,7 @@ std::vector<int> Samples(const SignalBuffer& buffer) {
   return samples;
 }
 
-std::vector<int> Generate(int f0, int f1, int count, int waveform, long double decibels) {
+std::vector<int> Generate(int f0, int f1, int count, Waveform waveform, long double decibels) {
   SignalBuffer buffer;
   GenerateSignal({f0, f1, count, waveform, GainOf(decibels)}, buffer);
   EXPECT_EQ(buffer.Size(), 2 * static_cast<std::size_t>(std::max(count, 0)));
@@ -122,9 +124,9 @@ TEST(GenerateSignal, TriangleMeetsFullScaleOnlyAtOddFrequencies) {
 }
 
 TEST(GenerateSignal, MinusOneHundredDecibelsIsSilence) {
-  for (int waveform : {kSine, kSquare, kTriangular}) {
+  for (Waveform waveform : {kSine, kSquare, kTriangular}) {
     const std::vector<int> v = Generate(1000, 1000, 44100, waveform, -100);
-    EXPECT_EQ(std::count(v.begin(), v.end(), 0), 44100) << waveform;
+    EXPECT_EQ(std::count(v.begin(), v.end(), 0), 44100) << IndexOf(waveform);
   }
 }
 
@@ -145,7 +147,7 @@ TEST(GenerateSignal, SweepFrom100To10000HzOverThreeSeconds) {
 
 struct EmptyCase {
   int count;
-  int waveform;
+  Waveform waveform;
 };
 
 class GenerateNothing : public ::testing::TestWithParam<EmptyCase> {};
@@ -160,8 +162,9 @@ TEST_P(GenerateNothing, LeavesTheBufferAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Table, GenerateNothing,
                          ::testing::Values(EmptyCase{0, kSine}, EmptyCase{-44100, kSquare},
-                                           EmptyCase{INT_MIN, kTriangular}, EmptyCase{44100, 3},
-                                           EmptyCase{44100, -1}));
+                                           EmptyCase{INT_MIN, kTriangular},
+                                           EmptyCase{44100, WaveformAt(3)},
+                                           EmptyCase{44100, WaveformAt(-1)}));
 
 TEST(GenerateSignal, GainsAboveFullScaleWrapToSixteenBits) {
   // 10^0.3 · 32767 = 65378.7: the sample is 65379, stored as its low 16 bits.
@@ -215,7 +218,7 @@ TEST(GenerateSignal, ASignalThatCanNeverFitFailsBeforeAnyWork) {
 
 TEST(GenerateSignal, ExtremeFrequenciesStayDefined) {
   const std::int32_t extremes[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
-  for (int waveform : {kSine, kSquare, kTriangular}) {
+  for (Waveform waveform : {kSine, kSquare, kTriangular}) {
     for (std::int32_t f0 : extremes) {
       for (std::int32_t f1 : extremes) {
         SignalBuffer buffer;
@@ -252,6 +255,27 @@ TEST(RuntimeMath, RoundToIntegerTakesTiesToEven) {
                {std::numeric_limits<long double>::quiet_NaN(), LLONG_MIN}};
   for (const auto& c : cases)
     EXPECT_EQ(x87::RoundToInteger(c.x), c.rounded) << static_cast<double>(c.x);
+}
+
+// The reciprocal of the sample rate is the constant nearest 1/n, also under
+// a control word that would round a division otherwise.
+TEST(RuntimeMath, ReciprocalIsTheNearestExtendedValue) {
+  EXPECT_EQ(x87::Reciprocal(44100), 1.0L / 44100);
+  EXPECT_EQ(x87::Reciprocal(1), 1.0L);
+  EXPECT_EQ(x87::Reciprocal(0x80000000u), 0x1p-31L);
+  for (std::uint32_t n :
+       {3u, 7u, 8000u, 11025u, 48000u, 96000u, 192000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    volatile long double divisor = n;
+    EXPECT_EQ(x87::Reciprocal(n), 1.0L / divisor) << n;
+  }
+  const unsigned short original = x87::ControlWord();
+  x87::LoadControlWord(0x007F);  // 24-bit precision
+  volatile long double divisor = 44100;
+  const long double rounded = 1.0L / divisor;
+  const long double reciprocal = x87::Reciprocal(44100);
+  x87::LoadControlWord(original);
+  EXPECT_NE(rounded, 1.0L / 44100) << "the control word changes nothing here: no test";
+  EXPECT_EQ(reciprocal, 1.0L / 44100);
 }
 
 TEST(TriangleValue, FollowsTheSine) {

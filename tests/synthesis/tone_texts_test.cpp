@@ -23,12 +23,12 @@ TEST(ReadToneTexts, AConstantToneIsTheFrequencyTwiceForTheDuration) {
   texts.initialFrequency = "abc";  // sweep texts are not read for a constant tone
   texts.finalFrequency = "abc";
   texts.duration = "2";
-  texts.waveformIndex = 2;
+  texts.waveform = Waveform::kTriangular;
   const ToneParameters p = ReadToneTexts(texts);
   EXPECT_EQ(p.StartFrequency, 440);
   EXPECT_EQ(p.FinalFrequency, 440);
   EXPECT_EQ(p.SampleCount, 2 * 44100);
-  EXPECT_EQ(p.WaveformIndex, 2);
+  EXPECT_EQ(p.Waveform, Waveform::kTriangular);
   EXPECT_EQ(p.Gain, GainOf(-20));
 }
 
@@ -56,7 +56,7 @@ TEST(ReadToneTexts, ASweepRunsFromTheInitialToTheFinalFrequency) {
     EXPECT_EQ(p.SampleCount, d.samples);
     EXPECT_EQ(p.StartFrequency, 100);
     EXPECT_EQ(p.FinalFrequency, 20000);
-    EXPECT_EQ(p.WaveformIndex, 0);
+    EXPECT_EQ(p.Waveform, Waveform::kSine);
     EXPECT_EQ(p.Gain, GainOf(-6.5L));
   }
 }
@@ -90,9 +90,13 @@ TEST(ReadToneTexts, ALevelThatIsNoNumberIsReadAsItsDigits) {
 }
 
 TEST(ReadToneTexts, TheLongestDurationFillsAtMostOneBuffer) {
-  const auto bytes = [](std::int64_t seconds) { return seconds * kSampleRate * kBytesPerSample; };
-  EXPECT_LE(bytes(kMaxDurationSeconds), static_cast<std::int64_t>(SignalBuffer::kMaxSize));
-  EXPECT_GT(bytes(kMaxDurationSeconds + 1), static_cast<std::int64_t>(SignalBuffer::kMaxSize));
+  for (const SignalFormat& format :
+       {kDefaultSignalFormat, SignalFormat{48000, 2, SampleEncoding::kInteger24}}) {
+    const std::int32_t longest = MaxDurationSeconds(format);
+    const auto bytes = [&](std::int64_t seconds) { return seconds * format.BytesPerSecond(); };
+    EXPECT_LE(bytes(longest), static_cast<std::int64_t>(SignalBuffer::kMaxSize));
+    EXPECT_GT(bytes(longest + 1), static_cast<std::int64_t>(SignalBuffer::kMaxSize));
+  }
 }
 
 }  // namespace

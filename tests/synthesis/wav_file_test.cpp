@@ -31,7 +31,7 @@ std::vector<std::uint8_t> BytesOf(const SignalBuffer& buffer) {
 
 SignalBuffer Tone(int waveform, int f0, int f1, int seconds, long double level) {
   SignalBuffer buffer;
-  GenerateSignal({f0, f1, seconds * 44100, waveform, GainOf(level)}, buffer);
+  GenerateSignal({f0, f1, seconds * 44100, WaveformAt(waveform), GainOf(level)}, buffer);
   return buffer;
 }
 
@@ -48,13 +48,33 @@ TEST_F(WavFile, TheHeaderIsTheCanonicalOne) {
       16,   0,                                                            // bits per sample
       'd',  'a',  't',  'a',  0x88, 0x58, 0x01, 0x00,                     // 88200
   };
-  const auto header = WavHeader(88200);
+  const auto header = WavHeader(kDefaultSignalFormat, 88200);
   EXPECT_EQ(std::vector<std::uint8_t>(header.begin(), header.end()), expected);
-  const auto largest = WavHeader(0x7FFFFFFE);
+  const auto largest = WavHeader(kDefaultSignalFormat, 0x7FFFFFFE);
   EXPECT_EQ(std::vector<std::uint8_t>(largest.begin() + 4, largest.begin() + 8),
             (std::vector<std::uint8_t>{0x22, 0x00, 0x00, 0x80}));
   EXPECT_EQ(std::vector<std::uint8_t>(largest.begin() + 40, largest.end()),
             (std::vector<std::uint8_t>{0xFE, 0xFF, 0xFF, 0x7F}));
+}
+
+// The "fmt " chunk is the buffer's format, whatever it is.
+TEST(WavHeader, DescribesTheFormatItIsGiven) {
+  const struct {
+    SignalFormat format;
+    std::vector<std::uint8_t> fields;  // tag, channels, rate, bytes a second, align, bits
+  } cases[] = {
+      {{48000, 2, SampleEncoding::kInteger24},
+       {1, 0, 2, 0, 0x80, 0xBB, 0, 0, 0x00, 0x65, 0x04, 0, 6, 0, 24, 0}},
+      {{96000, 1, SampleEncoding::kFloat32},
+       {3, 0, 1, 0, 0x00, 0x77, 0x01, 0, 0x00, 0xDC, 0x05, 0, 4, 0, 32, 0}},
+      {{8000, 6, SampleEncoding::kInteger32},
+       {1, 0, 6, 0, 0x40, 0x1F, 0, 0, 0x00, 0xEE, 0x02, 0, 24, 0, 32, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(DescribeFormat(c.format));
+    const auto header = WavHeader(c.format, 1200);
+    EXPECT_EQ(std::vector<std::uint8_t>(header.begin() + 20, header.begin() + 36), c.fields);
+  }
 }
 
 TEST_F(WavFile, AnIndependentReaderFindsTheFormatAndEverySample) {

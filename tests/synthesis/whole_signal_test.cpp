@@ -26,19 +26,19 @@
 namespace sonavel {
 namespace {
 
-constexpr int kSine = IndexOf(Waveform::kSine);
-constexpr int kSquare = IndexOf(Waveform::kSquare);
-constexpr int kTriangular = IndexOf(Waveform::kTriangular);
+constexpr Waveform kSine = Waveform::kSine;
+constexpr Waveform kSquare = Waveform::kSquare;
+constexpr Waveform kTriangular = Waveform::kTriangular;
 
 struct PinnedSignal {
   const char* name;
   std::int32_t f0, f1, samples;
-  int waveform;
+  Waveform waveform;
   long double level;  // decibels
   const char* sha256;
 };
 
-constexpr std::int32_t kSecond = kSampleRate;
+constexpr std::int32_t kSecond = kDefaultSignalFormat.sampleRate;
 
 const PinnedSignal kPinned[] = {
     // Constant tones.
@@ -141,7 +141,7 @@ std::vector<std::uint8_t> BytesOf(const SignalBuffer& buffer) {
 
 // The signal computed one sample after the other on the calling thread.
 std::vector<std::uint8_t> SampleBySample(const ToneParameters& tone) {
-  const ToneTerms terms(tone);
+  const ToneTerms terms(tone, kDefaultSignalFormat);
   std::vector<std::uint8_t> bytes;
   for (std::int32_t m = 1; m <= tone.SampleCount; ++m) {
     const std::int32_t sample = ExactSample(terms, m);

@@ -41,7 +41,7 @@ namespace sonavel::test {
 namespace {
 
 ToneParameters Constant(int hertz, long double level, int waveform = 0) {
-  return {hertz, hertz, 44100, waveform, GainOf(level)};
+  return {hertz, hertz, 44100, WaveformAt(waveform), GainOf(level)};
 }
 
 // Notes the button's caption and state each time it is painted.
@@ -460,7 +460,7 @@ TEST_F(SaveAsTest, WritesTheSignalByteForByteAndRemembersThePath) {
     EXPECT_FALSE(dialog.confirmsOverwrite);
   }
   const QString saved = typed + QStringLiteral(".pcm");
-  const QByteArray expected = Bytes({100, 10000, 2 * 44100, 2, GainOf(-3)});
+  const QByteArray expected = Bytes({100, 10000, 2 * 44100, Waveform::kTriangular, GainOf(-3)});
   ASSERT_EQ(expected.size(), 2 * 88200);
   EXPECT_EQ(Contents(saved), expected);
   ExpectIdle();
@@ -482,7 +482,7 @@ TEST_F(SaveAsTest, TheChosenFileTypeDecidesTheFormat) {
   ShowPage(1);
   w.WaveForm->setCurrentIndex(1);
   w.Amplitude->setText(QStringLiteral("-6"));
-  const QByteArray sweep = Bytes({100, 10000, 3 * 44100, 1, GainOf(-6)});
+  const QByteArray sweep = Bytes({100, 10000, 3 * 44100, Waveform::kSquare, GainOf(-6)});
   const QString wav = folder_.filePath(QStringLiteral("sweep.wav"));
   {
     SaveDialogAnswerer answer(folder_.filePath(QStringLiteral("sweep")),

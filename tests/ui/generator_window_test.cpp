@@ -326,7 +326,7 @@ TEST_F(GeneratorWindowTest, ReadsAConstantToneFromFEdit) {
   EXPECT_EQ(p.StartFrequency, 1000);
   EXPECT_EQ(p.FinalFrequency, 1000);
   EXPECT_EQ(p.SampleCount, 44100);
-  EXPECT_EQ(p.WaveformIndex, 2);
+  EXPECT_EQ(p.Waveform, Waveform::kTriangular);
   EXPECT_EQ(p.Gain, GainOf(-20));
 }
 
@@ -344,7 +344,7 @@ TEST_F(GeneratorWindowTest, ReadsASweepFromTheSweepPage) {
   EXPECT_EQ(p.SampleCount, 9 * 44100);
   EXPECT_EQ(p.StartFrequency, 100);
   EXPECT_EQ(p.FinalFrequency, 20000);
-  EXPECT_EQ(p.WaveformIndex, 0);
+  EXPECT_EQ(p.Waveform, Waveform::kSine);
   EXPECT_EQ(p.Gain, GainOf(-6.5L));
 }
 

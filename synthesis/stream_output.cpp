@@ -1,0 +1,46 @@
+#include "synthesis/stream_output.h"
+
+#include <cstdint>
+
+#include "synthesis/exact_sample.h"
+#include "synthesis/file_output.h"
+#include "synthesis/wav_file.h"
+
+namespace sonavel {
+namespace {
+
+// The bytes of the whole signal: N frames, or none (see GenerateSignal).
+std::uint64_t SignalBytes(const ToneParameters& parameters, const SignalFormat& format) {
+  if (parameters.SampleCount <= 0 || !IsWaveform(parameters.Waveform)) return 0;
+  return static_cast<std::uint64_t>(parameters.SampleCount) * format.BytesPerFrame();
+}
+
+}  // namespace
+
+void StreamSignal(const ToneParameters& parameters, const SignalFormat& format, int fd,
+                  const std::string& name, const SynthesisOptions& options) {
+  GenerateSignalInBlocks(
+      parameters, format,
+      [&](const SignalBuffer& block) { WriteAll(fd, name, {Bytes(block.Data(), block.Size())}); },
+      options);
+}
+
+void StreamToFile(const ToneParameters& parameters, const SignalFormat& format,
+                  const std::string& fileName, const SynthesisOptions& options) {
+  CheckSynthesisFormat(format);
+  WriteNewFile(fileName, [&](int fd) { StreamSignal(parameters, format, fd, fileName, options); });
+}
+
+void StreamToWavFile(const ToneParameters& parameters, const SignalFormat& format,
+                     const std::string& fileName, const SynthesisOptions& options) {
+  CheckSynthesisFormat(format);
+  // At most 2^31 - 1 frames of one 16-bit channel: the size fits the header.
+  const auto header =
+      WavHeader(format, static_cast<std::uint32_t>(SignalBytes(parameters, format)));
+  WriteNewFile(fileName, [&](int fd) {
+    WriteAll(fd, fileName, {Bytes(header)});
+    StreamSignal(parameters, format, fd, fileName, options);
+  });
+}
+
+}  // namespace sonavel

@@ -1,0 +1,32 @@
+#pragma once
+
+// Writing a signal without holding it whole: the samples are made one block
+// at a time (GenerateSignalInBlocks) and each block is written before the
+// next is made, so memory stays at one block whatever the duration. The bytes
+// are those GenerateSignal gives and SaveToFile, SaveToWavFile or WriteAll
+// would write.
+
+#include <string>
+
+#include "synthesis/generate_signal.h"
+#include "synthesis/signal_format.h"
+#include "synthesis/tone_parameters.h"
+
+namespace sonavel {
+
+// Writes the tone's samples in `format` to `fd` as raw PCM. Throws the errors
+// of GenerateSignal (the samples before a failing one are written first) and
+// FileError("Stream write error") naming `name`, as WriteAll does.
+void StreamSignal(const ToneParameters& parameters, const SignalFormat& format, int fd,
+                  const std::string& name, const SynthesisOptions& options = {});
+
+// The same into a raw PCM file, or a WAV file whose header counts the whole
+// signal, created as SaveToFile creates it, with its errors. A format the
+// synthesis does not make is refused before the file is created; a cancel
+// (SynthesisOptions) ends the file where the samples end.
+void StreamToFile(const ToneParameters& parameters, const SignalFormat& format,
+                  const std::string& fileName, const SynthesisOptions& options = {});
+void StreamToWavFile(const ToneParameters& parameters, const SignalFormat& format,
+                     const std::string& fileName, const SynthesisOptions& options = {});
+
+}  // namespace sonavel

@@ -1,0 +1,79 @@
+"""Each library sees only the layers below it: from a source file of a layer,
+a header of a layer above is not found, while its own and those below are.
+Reads the compiler's commands from the build's compile_commands.json."""
+
+import json
+import pathlib
+import shlex
+import subprocess
+import sys
+
+# A header of each layer, and the layers each may include.
+HEADERS = {
+    "synthesis": "synthesis/error.h",
+    "audio": "audio/wave_output.h",
+    "cli": "cli/play.h",
+    "ui": "ui/unit1.h",
+    "app": "app/display_check.h",
+}
+ALLOWED = {
+    "synthesis": {"synthesis"},
+    "audio": {"synthesis", "audio"},
+    "cli": {"synthesis", "audio", "cli"},
+    "ui": {"synthesis", "audio", "ui"},
+}
+
+
+def preprocesses(entry, header):
+    """True when `header` is found with the flags of `entry`, as if included
+    from its source file (found, not read: its own includes do not count)."""
+    arguments = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    source = pathlib.Path(entry["file"])
+    kept = []
+    skip = False
+    for a in arguments:
+        if skip:
+            skip = False
+            continue
+        if a in ("-o", "-c", "-MF", "-MT", "-MQ"):
+            skip = a != "-c"
+            continue
+        if a in ("-MD", "-MMD") or pathlib.Path(a) == source:
+            continue
+        kept.append(a)
+    # Quoted includes are looked for first beside the including file: the
+    # source's folder stands in for it.
+    result = subprocess.run(kept + ["-E", "-x", "c++", "-o", "/dev/null", "-"],
+                            input=f'#if !__has_include("{header}")\n#error\n#endif\n', text=True,
+                            capture_output=True, cwd=source.parent)
+    return result.returncode == 0
+
+
+def main():
+    commands = json.loads(pathlib.Path(sys.argv[1]).read_text())
+    root = pathlib.Path(sys.argv[2]).resolve()
+    faults = []
+    checked = 0
+    for layer, allowed in ALLOWED.items():
+        sources = [e for e in commands
+                   if pathlib.Path(e["file"]).resolve().parent == root / layer]
+        if not sources:
+            continue  # not built in this configuration
+        for other, header in HEADERS.items():
+            if not any(pathlib.Path(e["file"]).resolve().parent == root / other
+                       for e in commands):
+                continue
+            found = preprocesses(sources[0], header)
+            checked += 1
+            if found != (other in allowed):
+                faults.append(f"{layer}: {header} is {'found' if found else 'not found'}")
+    for fault in faults:
+        print(fault)
+    if checked == 0:
+        print("no layer found in the compile commands")
+        return 1
+    print(f"{checked} checks")
+    return 1 if faults else 0
+
+
+sys.exit(main())
