@@ -14,6 +14,7 @@
 #include "synthesis/generate_signal.h"
 #include "synthesis/pcm_file.h"
 #include "synthesis/wav_file.h"
+#include "ui/device_list.h"
 #include "ui/error_box.h"
 #include "ui/synthesis_wait.h"
 #include "ui/unit1.h"
