@@ -81,6 +81,20 @@ TEST(ScreenReader, HearsEachListsLabelAndTheEntryItShowsAfterEveryChange) {
   ASSERT_EQ(heard.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(Spoken(heard[i]), expected[i]) << "reading " << i << ": " << heard[i];
+
+  // An output added while the list has the focus: the list is filled anew,
+  // its entries told whole as before. (Away and back, for a focus event.)
+  sound.AddSink({"added", "Added Output"});
+  const std::vector<std::string> again =
+      Read(window, {"shift+Tab", "Tab", "read", "Down", "read", "Down", "read"});
+  const std::vector<std::string> expectedAgain = {
+      List("Wave Device", kLongDescription),
+      List("Wave Device", "Sonavel Test Output"),
+      List("Wave Device", "Added Output"),
+  };
+  ASSERT_EQ(again.size(), expectedAgain.size());
+  for (std::size_t i = 0; i < expectedAgain.size(); ++i)
+    EXPECT_EQ(Spoken(again[i]), expectedAgain[i]) << "reading " << i << ": " << again[i];
 }
 
 }  // namespace
