@@ -1,5 +1,6 @@
 // The generator window as a screen reader reads it, through the interface the
-// desktop's accessibility bridge reads (QAccessible).
+// desktop's accessibility bridge reads (QAccessible). What reaches the desktop
+// is read over AT-SPI, from the real program, in tests/app.
 
 #include <gtest/gtest.h>
 
