@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QEvent>
+#include <QItemSelectionModel>
 
 #include "ui/spin_button.h"
 
@@ -11,12 +13,19 @@ namespace sonavel {
 namespace {
 
 // A list that cannot be typed into, named by its accessible name (by the
-// entry shown when it has none); its value is the entry shown.
-class AccessibleList : public QAccessibleWidget {
+// entry shown when it has none). The entry shown is its value, and its text
+// too: the bridge to the desktop carries a text, where it carries no value
+// that is not a number.
+class AccessibleList : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit AccessibleList(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
 
   QComboBox* List() const { return static_cast<QComboBox*>(widget()); }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && !List()->accessibleName().isEmpty())
@@ -40,6 +49,7 @@ class AccessibleList : public QAccessibleWidget {
     s.expandable = true;
     s.expanded = List()->view()->isVisible();
     s.collapsed = !s.expanded;
+    s.readOnly = true;
     return s;
   }
 
@@ -56,6 +66,73 @@ class AccessibleList : public QAccessibleWidget {
     }
     QAccessibleWidget::doAction(action);
   }
+
+  // The text: the entry shown, read-only, with no caret or selection of its own.
+  QString text(int start, int end) const override {
+    const QString shown = List()->currentText();
+    if (start < 0 || end > shown.size() || start > end) return {};
+    return shown.mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(List()->currentText().size()); }
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  int selectionCount() const override { return 0; }
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return {};
+  }
+};
+
+// Keeps the selection of a list's drop-down on the entry shown, closed or
+// open, so that entry is its selected child.
+class CurrentEntryFollower : public QObject {
+ public:
+  explicit CurrentEntryFollower(QComboBox* list) : QObject(list), list_(list) {
+    connect(list, &QComboBox::currentIndexChanged, this, &CurrentEntryFollower::Follow);
+    // A list filled with its signals blocked changes its entry shown unheard:
+    // the selection follows once the filling is done.
+    const auto later = [this] {
+      QMetaObject::invokeMethod(this, &CurrentEntryFollower::Follow, Qt::QueuedConnection);
+    };
+    QAbstractItemModel* model = list->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, later);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, later);
+    connect(model, &QAbstractItemModel::modelReset, this, later);
+    connect(model, &QAbstractItemModel::layoutChanged, this, later);
+    // Leaving the open list without a choice leaves it selected elsewhere.
+    list->view()->parentWidget()->installEventFilter(this);
+    Follow();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide) Follow();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void Follow() {
+    QItemSelectionModel* selection = list_->view()->selectionModel();
+    const QModelIndex shown =
+        list_->model()->index(list_->currentIndex(), list_->modelColumn(), list_->rootModelIndex());
+    if (!shown.isValid()) {
+      selection->clear();
+      return;
+    }
+    // Selected, not made current: the current entry of a closed list would
+    // claim the focus.
+    if (!selection->isSelected(shown) || selection->selectedIndexes().size() != 1)
+      selection->select(shown, QItemSelectionModel::ClearAndSelect);
+  }
+
+  QComboBox* list_;
 };
 
 class AccessibleSpinButton : public QAccessibleWidget, public QAccessibleValueInterface {
@@ -96,6 +173,10 @@ void InstallAccessibleControls() {
     return true;
   }();
   (void)installed;
+}
+
+void ExposeEntryShown(QComboBox* list) {
+  new CurrentEntryFollower(list);
 }
 
 }  // namespace sonavel

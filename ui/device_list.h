@@ -1,31 +1,44 @@
 #pragma once
 
 // The output device list (WaveDevice) as the sound server has it: the default
-// output first, each entry known by the server's name for it. A description
-// too wide for the closed list is shown there elided in the middle, and whole
-// in the open list and in the entry's tooltip.
+// output first, each entry known by the server's name for it and shown by its
+// whole description. Only the closed list's painting shortens a description
+// too wide for it, in the middle, to the room its style really gives the text;
+// the entries, the open list, the tooltips and what a screen reader reads stay
+// whole.
 
+#include <QComboBox>
 #include <QString>
 #include <vector>
 
 #include "audio/wave_output.h"
 
-class QComboBox;
-
 namespace sonavel {
 
-// The role that holds an entry's server name, and the one with its whole
-// description.
+// The role that holds an entry's server name.
 inline constexpr int kDeviceNameRole = Qt::UserRole;
-inline constexpr int kDeviceDescriptionRole = Qt::UserRole + 1;
 
-// Makes `list`'s open list show whole descriptions.
-void PrepareDeviceList(QComboBox* list);
+class DeviceList : public QComboBox {
+  Q_OBJECT
 
-// Fills `list` with `devices`. The selection stays with the device that was
-// selected (by its server name); when that one is gone, or none was, the
-// first entry (the default output) is selected, or none when the list is
-// empty. Emits no signals of the list.
-void FillDeviceList(QComboBox* list, const std::vector<OutputDevice>& devices);
+ public:
+  explicit DeviceList(QWidget* parent = nullptr);
+
+  // Fills the list with `devices`. The selection stays with the device that
+  // was selected (by its server name); when that one is gone, or none was,
+  // the first entry (the default output) is selected, or none when the list
+  // is empty. Emits no signals of the list.
+  void Fill(const std::vector<OutputDevice>& devices);
+
+  // The text the closed list paints for the selected entry.
+  QString ShownText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The closed list's tooltip is the selected entry's whole description.
+  void FollowSelection();
+};
 
 }  // namespace sonavel

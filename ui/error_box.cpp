@@ -1,6 +1,11 @@
 #include "ui/error_box.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -20,9 +25,39 @@ QString ErrorBoxText(const QString& message) {
   return text;
 }
 
+QString WrappableText(const QString& text, const QFontMetrics& metrics, int width) {
+  // The box wraps its text between words only, so a word too wide for it (a
+  // long path) gets a place to break between each of its characters.
+  QString wrappable;
+  QTextBoundaryFinder words(QTextBoundaryFinder::Line, text);
+  qsizetype start = 0;
+  while (start < text.size()) {
+    qsizetype end = words.toNextBoundary();
+    if (end < 0) end = text.size();
+    const QString word = text.mid(start, end - start);
+    if (metrics.horizontalAdvance(word) <= width) {
+      wrappable += word;
+    } else {
+      QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, word);
+      qsizetype from = 0;
+      for (qsizetype to = letters.toNextBoundary(); to > 0; to = letters.toNextBoundary()) {
+        wrappable += word.mid(from, to - from);
+        if (to < word.size()) wrappable += kWrapHere;
+        from = to;
+      }
+    }
+    start = end;
+  }
+  return wrappable;
+}
+
 void ShowErrorBox(QWidget* parent, const QString& message) {
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxText(message), QMessageBox::Ok,
-                  parent);
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), QString(), QMessageBox::Ok, parent);
+  // The box grows to half the screen's width, 500 pixels at most, for a long
+  // message; a word up to half as wide still goes whole onto a line of its own.
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  const int wide = std::min(screen != nullptr ? screen->availableGeometry().width() / 2 : 500, 500);
+  box.setText(WrappableText(ErrorBoxText(message), QFontMetrics(box.font()), wide / 2));
   box.exec();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QFontMetrics;
 class QWidget;
 
 namespace sonavel {
@@ -15,7 +16,16 @@ namespace sonavel {
 // ends with one, while a text ending in ".", ")" or a blank is left alone).
 QString ErrorBoxText(const QString& message);
 
+// An invisible mark (a zero-width space) where the box may break a line.
+inline constexpr QChar kWrapHere{0x200B};
+
+// `text` as the box is given it: each word wider than `width` in `metrics`
+// (a long path, say) gets a kWrapHere between each two of its characters, so
+// the box can wrap it rather than let it run off its edge.
+QString WrappableText(const QString& text, const QFontMetrics& metrics, int width);
+
 // Shows the modal error box over `parent` and returns when it is dismissed.
+// The message wraps within the box, long paths and all.
 void ShowErrorBox(QWidget* parent, const QString& message);
 
 // Shows the exception being handled (call only inside a catch block): an

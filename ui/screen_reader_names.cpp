@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "ui/accessible_controls.h"
+#include "ui/device_list.h"
 #include "ui/spin_button.h"
 #include "ui/unit1.h"
 
@@ -33,6 +35,7 @@ void NameControlsForScreenReaders(TGenerator& w) {
       c.spin->setAccessibleName(name);
       c.spin->setAccessibleDescription(QString::fromLatin1(c.unit));
     }
+    if (auto* list = qobject_cast<QComboBox*>(c.control)) ExposeEntryShown(list);
     for (QLabel* label : labels) {
       if (label->text() == name + QLatin1Char(':')) label->setBuddy(c.control);
     }

@@ -14,6 +14,7 @@
 
 #include "synthesis/signal_buffer.h"
 #include "synthesis/tone_parameters.h"
+#include "ui/device_list.h"
 #include "ui/save_dialog.h"
 
 class QAction;
@@ -48,7 +49,7 @@ class TGenerator : public QMainWindow {
   QLineEdit* Amplitude;
   SpinButton* UpDown1;
   QComboBox* WaveForm;
-  QComboBox* WaveDevice;
+  DeviceList* WaveDevice;
 
   QLabel* Label3;
   QLabel* Label4;

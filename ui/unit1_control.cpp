@@ -7,13 +7,14 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <chrono>
-#include <thread>
 
 #include "audio/wave_output.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/pcm_file.h"
 #include "synthesis/wav_file.h"
+#include "ui/device_list.h"
 #include "ui/error_box.h"
 #include "ui/synthesis_wait.h"
 #include "ui/unit1.h"
@@ -75,16 +76,18 @@ void TGenerator::StartOutput() {
   OnButton->setText(QStringLiteral("Off"));
   if (loop) return;
 
-  // The one-shot wait. Any handler may run in here: a stop leaves the header
-  // done, so the wait ends at its next look; a looped start from in here arms
-  // the header again and keeps it polling until that tone stops.
-  // (A window closed in here that deletes itself on close is deleted only
-  // once control is back in the event loop, not by the processing here.)
+  // The one-shot wait processes the events come so far, then sleeps until the
+  // next event, kOneShotPollPause at most, and looks at the header after each.
+  // Any handler may run in here: a stop (a close among them) leaves the header
+  // done, so the wait ends as soon as that handler returns; a looped start
+  // from in here arms the header again and keeps it waiting until that tone
+  // stops. (A window closed in here that deletes itself on close is deleted
+  // only once control is back in the event loop, not by the processing here.)
   const QPointer<TGenerator> self(this);
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    std::this_thread::sleep_for(kOneShotPollPause);
-  } while (!IsDone());
+  QTimer look;
+  look.start(kOneShotPollPause);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  while (!IsDone()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   if (self && !StopOnOutputFailure()) StopOutput();
 }
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/device_list.h"
 #include "ui/spin_button.h"
 #include "ui/unit1.h"
 

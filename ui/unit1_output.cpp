@@ -37,7 +37,7 @@ void TGenerator::WatchOutput() {
   const std::uint64_t changes = DeviceChanges();
   if (changes != deviceChanges_ && !Playing()) {
     deviceChanges_ = changes;
-    FillDeviceList(WaveDevice, ListKnownDevices());
+    WaveDevice->Fill(ListKnownDevices());
   }
 }
 

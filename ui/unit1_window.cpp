@@ -82,8 +82,9 @@ SpinButton* MakeSpin(QWidget* parent, const char* name, QLineEdit* associate, in
   return spin;
 }
 
-QComboBox* MakeList(QWidget* parent, const char* name, int left, int top, int width) {
-  auto* list = new QComboBox(parent);
+template <typename List = QComboBox>
+List* MakeList(QWidget* parent, const char* name, int left, int top, int width) {
+  auto* list = new List(parent);
   list->setObjectName(QString::fromLatin1(name));
   list->setEditable(false);
   list->setGeometry(left, top, width, kFieldHeight);
@@ -177,7 +178,7 @@ void TGenerator::BuildWindow() {
   WaveForm = MakeList(client, "WaveForm", 112, 136, 81);
   for (const WaveformName& w : kWaveforms)
     WaveForm->addItem(QString::fromUtf8(w.title.data(), static_cast<qsizetype>(w.title.size())));
-  WaveDevice = MakeList(client, "WaveDevice", 16, 96, 177);
+  WaveDevice = MakeList<DeviceList>(client, "WaveDevice", 16, 96, 177);
 
   QWidget::setTabOrder(OnButton, Amplitude);
   QWidget::setTabOrder(Amplitude, WaveForm);
@@ -275,8 +276,7 @@ void TGenerator::FormCreate() {
 
   // Asks the server, then takes that list with the names a selection follows.
   ListDevices();
-  PrepareDeviceList(WaveDevice);
-  FillDeviceList(WaveDevice, ListKnownDevices());
+  WaveDevice->Fill(ListKnownDevices());
 }
 
 void TGenerator::FocusChanged(QWidget* /*old*/, QWidget* now) {

@@ -160,6 +160,48 @@ TEST_F(Program, EndsWithin200MsOfTheWindowClosingEveryTime) {
   EXPECT_LE(*std::max_element(exits.begin(), exits.end()), bound.count()) << all;
 }
 
+// Closing the window while a tone plays once ends the process within one
+// pause of the wait for the tone's end: the wait hears the close at once,
+// not at its next look. (From the window manager's request to the process's
+// end, over several runs; the median is held to the pause, the sanitizers'
+// builds get their own checks' time.)
+TEST_F(Program, ClosingTheWindowDuringAOneShotEndsTheProcessWithinAPause) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const auto bound = 1000ms;
+#else
+  const auto bound = 50ms;
+#endif
+  std::vector<long long> exits;
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
+    ChildProcess program({SONAVEL_PROGRAM});
+    const std::string window = MainWindowPastTheNotice();
+    ASSERT_FALSE(window.empty());
+    // Loop off on the Sweep page, back to On, and On: a 3 s sweep, once.
+    x_.Keys(window, {"Tab", "Tab", "Tab", "Tab", "Right", "Tab", "Tab", "Tab", "Tab", "space",
+                     "Tab", "space"});
+    ASSERT_TRUE(recorder.WaitUntil(
+        [](const MonitorRecorder::Samples& got) { return CountSound(got, 0, got.size()) > 0; },
+        30s))
+        << "the tone did not sound";
+    WindowProbe probe(window);
+    const auto asked = std::chrono::steady_clock::now();
+    probe.RequestClose();
+    const std::optional<int> status = program.WaitFor(10s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    exits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - asked)
+                        .count());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  }
+  std::string all;
+  for (const long long ms : exits) all += std::to_string(ms) + " ms ";
+  std::cout << "ends after the close during a one-shot: " << all << "\n";
+  std::sort(exits.begin(), exits.end());
+  EXPECT_LE(exits[exits.size() / 2], bound.count()) << all;
+}
+
 // A display number no X server holds: neither its socket nor its lock exists.
 std::string UnusedDisplay() {
   for (int number = 200;; ++number) {

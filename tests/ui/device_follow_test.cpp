@@ -21,8 +21,7 @@ namespace {
 
 QStringList Entries(const QComboBox* list) {
   QStringList entries;
-  for (int i = 0; i < list->count(); ++i)
-    entries << list->itemData(i, kDeviceDescriptionRole).toString();
+  for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
   return entries;
 }
 
@@ -120,20 +119,28 @@ TEST(DeviceFollowLate, AServerStartedAfterTheWindowFillsTheList) {
   EXPECT_EQ(w.WaveDevice->currentIndex(), 0);
 }
 
-TEST(DeviceNames, TooWideForTheClosedListTheyAreElidedInTheMiddleAndWholeElsewhere) {
+TEST(DeviceNames, TooWideForTheClosedListTheyAreShownElidedInTheMiddleAndKeptWhole) {
   const std::string wide =
       "Ausgang Kopfh\xC3\xB6rer \xE2\x80\x93 Wohnzimmer links, hinter dem Sofa neben dem Fenster";
   PulseServer sound({{{"wide", wide}, {"short", "Short"}}, 0});
   TGenerator w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   const QString whole = QString::fromStdString(wide);
   ASSERT_EQ(w.WaveDevice->count(), 2);
-  const QString shown = w.WaveDevice->itemText(0);
+  // The entry, and so the list's text, is whole; only the painting is short.
+  EXPECT_EQ(w.WaveDevice->itemText(0), whole);
+  EXPECT_EQ(w.WaveDevice->currentText(), whole);
+  const QString shown = w.WaveDevice->ShownText();
   EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
   EXPECT_TRUE(shown.startsWith(QStringLiteral("Ausg"))) << shown.toStdString();
   EXPECT_TRUE(shown.endsWith(QStringLiteral("ster"))) << shown.toStdString();
+  // The tooltips, the open list's and the closed list's, are whole.
   EXPECT_EQ(w.WaveDevice->itemData(0, Qt::ToolTipRole).toString(), whole);
-  EXPECT_EQ(w.WaveDevice->itemData(0, kDeviceDescriptionRole).toString(), whole);
-  EXPECT_EQ(w.WaveDevice->itemText(1), QStringLiteral("Short")) << "a name that fits is whole";
+  EXPECT_EQ(w.WaveDevice->toolTip(), whole);
+  w.WaveDevice->setCurrentIndex(1);
+  EXPECT_EQ(w.WaveDevice->ShownText(), QStringLiteral("Short")) << "a name that fits is whole";
+  EXPECT_EQ(w.WaveDevice->toolTip(), QStringLiteral("Short"));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <utility>
 
+#include "ui/error_box.h"
+
 namespace sonavel::test {
 
 DialogDriver::DialogDriver(std::function<void(QWidget*)> handle) : handle_(std::move(handle)) {
@@ -36,7 +38,8 @@ MessageBoxCatcher::MessageBoxCatcher()
     : driver_([this](QWidget* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         if (box == nullptr) return;
-        seen_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        seen_.push_back({box->windowTitle(), QString(box->text()).remove(kWrapHere), box->icon(),
+                         box->standardButtons()});
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
           ok->click();
         else

@@ -35,7 +35,7 @@ class DialogDriver {
 // What an error box showed.
 struct SeenBox {
   QString title;
-  QString text;
+  QString text;  // without the invisible marks where lines may break
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
 };

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -63,6 +65,46 @@ TEST(ShowErrorBox, ShowsTheTitleTheErrorIconOkAndTheMessage) {
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   EXPECT_EQ(box.text, QStringLiteral("'abc' is not a valid integer value."));
+}
+
+// A message with a long path wraps inside the box, which stays within the
+// screen: every character of it shows.
+TEST(ShowErrorBox, WrapsALongFileNameSoTheWholeMessageShows) {
+  const QString message = QStringLiteral("Cannot create file /tmp/qt-AbCdEf/") +
+                          QString(296, QLatin1Char('a')) + QStringLiteral(".pcm");
+  bool inspected = false;
+  test::DialogDriver driver([&](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr);
+    inspected = true;
+    EXPECT_EQ(QString(box->text()).remove(kWrapHere), message + QLatin1Char('.'));
+    EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())));
+    // Laid out as the label lays it out, the text fits the label.
+    const QRect text = label->fontMetrics().boundingRect(
+        QRect(0, 0, label->width(), 100000), Qt::TextWordWrap | label->alignment(), label->text());
+    EXPECT_LE(text.width(), label->width()) << "the text runs off the box";
+    EXPECT_LE(text.height(), label->height()) << "lines of the text are hidden";
+    EXPECT_GE(text.height(), 3 * label->fontMetrics().lineSpacing()) << "not wrapped";
+    box->accept();
+  });
+  ShowErrorBox(nullptr, message);
+  EXPECT_TRUE(inspected);
+}
+
+// Only a word too wide gets the marks, and only between whole characters.
+TEST(WrappableText, BreaksOnlyWordsTooWideBetweenCharacters) {
+  const QFontMetrics metrics{QFont()};
+  const QString wide = QStringLiteral("e\u0301") + QString(99, QLatin1Char('x'));  // é decomposed
+  const QString text = QStringLiteral("Cannot create file /a/") + wide + QStringLiteral(".");
+  const QString wrappable = WrappableText(text, metrics, metrics.horizontalAdvance(wide) / 4);
+  EXPECT_EQ(QString(wrappable).remove(kWrapHere), text);
+  EXPECT_TRUE(wrappable.startsWith(QStringLiteral("Cannot create file ")));
+  EXPECT_TRUE(wrappable.contains(QStringLiteral("e\u0301") + kWrapHere + QLatin1Char('x')))
+      << "the accent is parted from its letter";
+  EXPECT_EQ(WrappableText(text, metrics, metrics.horizontalAdvance(text)), text);
 }
 
 TEST(ShowCurrentException, ShowsTheMessageOfWhateverWasThrown) {

@@ -1,5 +1,6 @@
 // The generator window as a screen reader reads it, through the interface the
-// desktop's accessibility bridge reads (QAccessible).
+// desktop's accessibility bridge reads (QAccessible). What reaches the desktop
+// is read over AT-SPI, from the real program, in tests/app.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "generator_fixture.h"
@@ -81,6 +83,36 @@ TEST_F(ScreenReaderTest, EveryFieldListSpinButtonAndButtonIsNamedAfterItsLabel) 
   // The button is named by its caption as it changes.
   StartLooped();
   EXPECT_EQ(Name(Read(w.OnButton)), "Off");
+}
+
+// Each list tells the entry it shows as its text and as the one selected
+// entry of its drop-down.
+TEST_F(ScreenReaderTest, ListsTellTheEntryTheyShowAsTextAndSelectedEntry) {
+  TGenerator& w = Window();
+  // As with a screen reader on the bus: changes are announced, so the
+  // toolkit keeps its interfaces of the entries up to date.
+  QAccessible::setActive(true);
+  const std::unique_ptr<void, void (*)(void*)> inactiveAfter(
+      &w, [](void*) { QAccessible::setActive(false); });
+  const auto told = [](QComboBox* list) {
+    QAccessibleInterface* node = Read(list);
+    QAccessibleTextInterface* text = node->textInterface();
+    if (text == nullptr) return std::string("<no text>");
+    QStringList selected;
+    QAccessibleInterface* dropDown = node->child(0);
+    for (int i = 0; i < dropDown->childCount(); ++i) {
+      if (dropDown->child(i)->state().selected)
+        selected << dropDown->child(i)->text(QAccessible::Name);
+    }
+    return (text->text(0, text->characterCount()) + QStringLiteral(" / ") + selected.join(','))
+        .toStdString();
+  };
+  EXPECT_EQ(told(w.WaveForm), "Sine / Sine");
+  w.WaveForm->setCurrentIndex(2);
+  EXPECT_EQ(told(w.WaveForm), "Triangular / Triangular");
+  EXPECT_EQ(told(w.WaveDevice), "Sonavel Test Output B / Sonavel Test Output B");
+  w.WaveDevice->setCurrentIndex(1);
+  EXPECT_EQ(told(w.WaveDevice), "Sonavel Test Output A / Sonavel Test Output A");
 }
 
 TEST_F(ScreenReaderTest, EveryLabelLeadsToItsControl) {

@@ -7,21 +7,26 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/pulse_server.h"
+#include "ui/device_list.h"
 #include "ui/spin_button.h"
 #include "ui/unit1.h"
 
@@ -142,6 +147,79 @@ TEST_P(StyleLayoutTest, PagesStayRegisteredAndNoTextIsClippedOrCovered) {
                 w.Loop->height())
           << "Loop's box is clipped";
     }
+  }
+}
+
+// A description wider than the closed device list is shortened in the middle
+// to the room the style gives the text: its end shows, nothing of it is cut by
+// the edge, and the room is used. (The text's ink is what differs from the
+// same list showing an empty description.)
+TEST_P(StyleLayoutTest, TheClosedDeviceListShortensLongNamesWithNothingCut) {
+  DeviceList& list = *window_->WaveDevice;
+  list.Fill({{"empty", ""}});
+  const QImage blank = list.grab().toImage();
+  const QFontMetrics metrics = list.fontMetrics();
+  QStyleOptionComboBox option;
+  option.initFrom(&list);
+  option.editable = false;
+  option.frame = list.hasFrame();
+  const QRect field = list.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                   QStyle::SC_ComboBoxEditField, &list);
+  // Lengths and letters vary, so some end just past what a shortening to the
+  // whole field would leave unclipped.
+  const char* const descriptions[] = {
+      "Ausgang Kopfh\u00f6rer Digital S/PDIF \u2013 Wohnzimmer hinten, Verst\u00e4rker Links",
+      "Ausgang Kopfh\u00f6rer Digital S/PDIF (Wohnzimmer, hinter dem Sofa) Rechts",
+      "Built-in Audio Digital Stereo (IEC958) \u2013 Output Headphones Left",
+      "HDMI / DisplayPort 3 Output \u2013 Monitor U28E590 im Wohnzimmer links",
+      "Ausgang Kopfh\u00f6rer Digital S/PDIF \u2013 Wohnzimmer hinten, Verst\u00e4rker Mitte",
+  };
+  for (const char* description : descriptions) {
+    const QString whole = QString::fromUtf8(description);
+    SCOPED_TRACE(description);
+    list.Fill({{"long", whole.toStdString()}});
+    EXPECT_EQ(list.currentText(), whole) << "the entry itself is shortened";
+    const QString shown = list.ShownText();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(shown.left(4), whole.left(4));
+    EXPECT_EQ(shown.right(4), whole.right(4));
+
+    const QImage text = list.grab().toImage();
+    ASSERT_EQ(text.size(), blank.size());
+    int inkLeft = text.width();
+    int inkRight = -1;
+    for (int y = 0; y < text.height(); ++y) {
+      for (int x = 0; x < text.width(); ++x) {
+        if (text.pixel(x, y) == blank.pixel(x, y)) continue;
+        inkLeft = std::min(inkLeft, x);
+        inkRight = std::max(inkRight, x);
+      }
+    }
+    ASSERT_GE(inkRight, 0) << "no text drawn";
+    // The same text drawn whole, unclipped, for the width of its ink.
+    QImage alone(metrics.horizontalAdvance(shown) + 20, metrics.height(), QImage::Format_ARGB32);
+    alone.fill(Qt::transparent);
+    {
+      QPainter painter(&alone);
+      painter.setFont(list.font());
+      painter.drawText(10, metrics.ascent(), shown);
+    }
+    int wholeLeft = alone.width();
+    int wholeRight = -1;
+    for (int y = 0; y < alone.height(); ++y) {
+      for (int x = 0; x < alone.width(); ++x) {
+        if (qAlpha(alone.pixel(x, y)) == 0) continue;
+        wholeLeft = std::min(wholeLeft, x);
+        wholeRight = std::max(wholeRight, x);
+      }
+    }
+    // Nothing of the last letter is cut: the ink is as wide as the text's.
+    EXPECT_GE(inkRight - inkLeft, wholeRight - wholeLeft - 1)
+        << "the end is cut off (" << shown.toStdString() << ")";
+    // And the room is used: a text shortened further than it needs to be
+    // would leave more than a few letters' width free.
+    EXPECT_GT(inkRight, field.right() - 3 * metrics.averageCharWidth())
+        << "shortened more than the room needs (" << shown.toStdString() << ")";
   }
 }
 

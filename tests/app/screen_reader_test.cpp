@@ -1,0 +1,101 @@
+// The real program as a screen reader meets it: over AT-SPI, on a private
+// accessibility bus, with real key events in a real X server.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/child_process.h"
+#include "tests/app/session_bus.h"
+#include "tests/app/x_server.h"
+#include "tests/support/command.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/scoped_environment.h"
+
+namespace sonavel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Wider than the closed device list, as real descriptions often are.
+const std::string kLongDescription =
+    "Ausgang Kopfh\xC3\xB6rer Digital S/PDIF \xE2\x80\x93 Wohnzimmer hinten, Verst\xC3\xA4rker "
+    "Links";
+
+// What the screen reader read at each "read" step: one line each, fields
+// separated by tabs (see screen_reader.py).
+std::vector<std::string> Read(const std::string& window, const std::vector<std::string>& steps) {
+  std::vector<std::string> command{"/usr/bin/python3", SONAVEL_SCREEN_READER, "sonavel", window};
+  command.insert(command.end(), steps.begin(), steps.end());
+  const CommandOutput result = RunCommand(command, 120s);
+  EXPECT_EQ(result.exitCode, 0) << "the screen reader could not read: " << result.err;
+  std::vector<std::string> lines;
+  std::istringstream out(result.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  return lines;
+}
+
+// Role, name, text, selected child: what a screen reader says of a list.
+std::string List(const std::string& name, const std::string& shown) {
+  return "combo box\t" + name + "\t" + shown + "\t" + shown;
+}
+
+// The fields of a reading that tell a list: up to its selected children.
+std::string Spoken(const std::string& reading) {
+  std::size_t end = 0;
+  for (int field = 0; field < 4 && end != std::string::npos; ++field)
+    end = reading.find('\t', field == 0 ? 0 : end + 1);
+  return reading.substr(0, end);
+}
+
+TEST(ScreenReader, HearsEachListsLabelAndTheEntryItShowsAfterEveryChange) {
+  ScopedEnvironment environment;
+  environment.Set("QT_QPA_PLATFORM", "xcb");
+  environment.Set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  XServer x;
+  SessionBus bus;
+  PulseServer sound({{{"long", kLongDescription}, {"short", "Sonavel Test Output"}}, 0});
+  ChildProcess program({SONAVEL_PROGRAM});
+  const std::string notice = x.WaitForWindow("sonavel", 60s);
+  ASSERT_FALSE(notice.empty()) << "no start-up notice";
+  x.Keys(notice, {"Return"});
+  const std::string window = x.WaitForWindow("Sonavel", 30s);
+  ASSERT_FALSE(window.empty()) << "no main window after the notice";
+
+  // From On: Tab to Wave Form, Down, Down, Up; Tab to Wave Device, Down, Up.
+  const std::vector<std::string> heard =
+      Read(window, {"Tab", "Tab", "read", "Down", "read", "Down", "read", "Up", "read", "Tab",
+                    "read", "Down", "read", "Up", "read"});
+  const std::vector<std::string> expected = {
+      List("Wave Form", "Sine"),
+      List("Wave Form", "Square"),
+      List("Wave Form", "Triangular"),
+      List("Wave Form", "Square"),
+      List("Wave Device", kLongDescription),
+      List("Wave Device", "Sonavel Test Output"),
+      List("Wave Device", kLongDescription),
+  };
+  ASSERT_EQ(heard.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(Spoken(heard[i]), expected[i]) << "reading " << i << ": " << heard[i];
+
+  // An output added while the list has the focus: the list is filled anew,
+  // its entries told whole as before. (Away and back, for a focus event.)
+  sound.AddSink({"added", "Added Output"});
+  const std::vector<std::string> again =
+      Read(window, {"shift+Tab", "Tab", "read", "Down", "read", "Down", "read"});
+  const std::vector<std::string> expectedAgain = {
+      List("Wave Device", kLongDescription),
+      List("Wave Device", "Sonavel Test Output"),
+      List("Wave Device", "Added Output"),
+  };
+  ASSERT_EQ(again.size(), expectedAgain.size());
+  for (std::size_t i = 0; i < expectedAgain.size(); ++i)
+    EXPECT_EQ(Spoken(again[i]), expectedAgain[i]) << "reading " << i << ": " << again[i];
+}
+
+}  // namespace
+}  // namespace sonavel::test
