@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,9 @@
 #include "ui/unit2.h"
 
 int main(int argc, char* argv[]) {
+  // Past a file-size limit a save then fails with "Stream write error" and
+  // leaves the old file, instead of the program being killed.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (const std::string problem = sonavel::DisplayProblem(); !problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
@@ -214,6 +216,20 @@ std::string UnusedDisplay() {
 
 // Without a display it can reach, the program says so in one line that points
 // to the headless tool, and exits with status 1: it never aborts.
+// A save past a file-size limit is an error the window reports (as the save
+// tests show in-process), not the end of the program: the real program
+// ignores the signal the kernel sends for it.
+TEST_F(Program, OutlivesAFileSizeLimit) {
+  ChildProcess program({SONAVEL_PROGRAM});
+  ASSERT_FALSE(MainWindowPastTheNotice().empty());
+  std::ifstream status("/proc/" + std::to_string(program.Pid()) + "/status");
+  std::string line;
+  unsigned long long ignored = 0;
+  while (std::getline(status, line))
+    if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+  EXPECT_TRUE(ignored & (1ULL << (SIGXFSZ - 1))) << "SigIgn " << std::hex << ignored;
+}
+
 TEST(ProgramWithoutADisplay, SaysSoInOneLineAndExits) {
   const std::string unreachable = UnusedDisplay();
   const std::string headless = "; for headless use try sonavel-cli\n";
