@@ -67,6 +67,7 @@ void Write(const SignalBuffer& buffer, const std::string& output) {
 }
 
 int Run(int argc, char* argv[]) {
+  WaitForTheServer();
   Request request;
   int device = -1;
   try {
