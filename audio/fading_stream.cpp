@@ -14,7 +14,7 @@ using Clock = std::chrono::steady_clock;
 
 // Added to the margin past the server's read position: what a busy machine
 // may add to the way there and back beyond the round trip just measured.
-constexpr pa_usec_t kMarginSlack = 3 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kMarginSlack = 2 * PA_USEC_PER_MSEC;
 // How long a stream outlives the moment its last sound has left the sink.
 constexpr pa_usec_t kEndSlack = 3 * PA_USEC_PER_MSEC;
 // A server that does not answer at all (stopped, hung) is not waited for
@@ -89,9 +89,14 @@ void FadingStream::WriteFade(const pa_timing_info& timing) {
   const std::int64_t held = writeIndex_ - read;
   // How far the server may read on before the fade reaches it: a whole
   // block of the sink (it takes one at a time, the next one maybe at once),
-  // and twice the way there and back, which the answer just took.
+  // what it read since it answered, and the way there once more, as long as
+  // the question took to reach it. (Without clocks in step, twice the whole
+  // round trip.)
   const pa_usec_t block = std::max(timing.sink_usec, timing.configured_sink_usec);
-  const pa_usec_t margin = block + 2 * Since(asked_) + kMarginSlack;
+  const pa_usec_t way = timing.synchronized_clocks
+                            ? pa_timeval_age(&timing.timestamp) + timing.transport_usec
+                            : 2 * Since(asked_);
+  const pa_usec_t margin = block + way + kMarginSlack;
   // A buffer that plays out within the margin ends as it is, not faded.
   const auto marginBytes = static_cast<std::int64_t>(pa_usec_to_bytes(margin, &spec_));
   if (held <= marginBytes) {
