@@ -67,7 +67,6 @@ void Write(const SignalBuffer& buffer, const std::string& output) {
 }
 
 int Run(int argc, char* argv[]) {
-  WaitForTheServer();
   Request request;
   int device = -1;
   try {
@@ -80,11 +79,15 @@ int Run(int argc, char* argv[]) {
         std::printf("sonavel-cli %s\n", SONAVEL_VERSION);
         return std::fflush(stdout) == 0 ? 0 : kRunTimeFailure;
       case Request::Action::kListDevices:
+        WaitForTheServer();
         return ListOutputDevices();
       case Request::Action::kRun:
         break;
     }
-    if (request.play) device = DeviceNumberOf(request.device);
+    if (request.play) {
+      WaitForTheServer();
+      device = DeviceNumberOf(request.device);
+    }
   } catch (const UsageError& error) {
     Complain(error.what());
     return kUsageFailure;
