@@ -20,6 +20,7 @@ constexpr pa_usec_t kEndSlack = 3 * PA_USEC_PER_MSEC;
 // A server that does not answer at all (stopped, hung) is not waited for
 // longer than this: the stream then just goes.
 constexpr pa_usec_t kGiveUp = 5 * PA_USEC_PER_SEC;
+
 pa_usec_t Since(Clock::time_point start) {
   return static_cast<pa_usec_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());

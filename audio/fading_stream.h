@@ -2,9 +2,11 @@
 
 // A stopped stream on its way out. It asks the server where it reads the
 // stream, then replaces what lies a margin past that point (what the server
-// cannot have taken before the replacement arrives) with a short fade and
-// silence, asks again to learn that the fade arrived in time and when it will
-// have sounded, and only then disconnects the stream and deletes itself.
+// cannot have taken before the replacement arrives: a block of the sink and
+// the way there and back) with a short fade and silence, asks again to learn
+// when the fade will have sounded (the server answers in order, so after it
+// took the fade), and only then disconnects the stream and deletes itself.
+// Nothing is ever cut off: the server plays its own samples up to the fade.
 // Everything runs on the main-loop thread; Start needs the main-loop lock.
 //
 // The reply and the replacement are handled in the same callback, on the
