@@ -6,7 +6,8 @@
 // the way there and back) with a short fade and silence, asks again to learn
 // when the fade will have sounded (the server answers in order, so after it
 // took the fade), and only then disconnects the stream and deletes itself.
-// Nothing is ever cut off: the server plays its own samples up to the fade.
+// The server plays its own samples up to the fade (16-bit ones: 8-bit
+// samples are not kept, and end at once).
 // Everything runs on the main-loop thread; Start needs the main-loop lock.
 //
 // The reply and the replacement are handled in the same callback, on the
