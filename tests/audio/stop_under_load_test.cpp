@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -38,6 +39,10 @@ struct LoadTone {
   int hertz;
   int waveform;  // 0 sine, 1 square
 };
+
+void PrintTo(const LoadTone& tone, std::ostream* out) {
+  *out << tone.name;
+}
 
 SignalBuffer FullScale(const LoadTone& tone) {
   SignalBuffer buffer;
