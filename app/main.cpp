@@ -11,6 +11,7 @@
 #include "app/display_check.h"
 #include "app/startup_notice.h"
 #include "app/version.h"
+#include "audio/wave_output.h"
 #include "ui/application_title.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
@@ -45,5 +46,8 @@ int main(int argc, char* argv[]) {
                    &sonavel::TAboutBox::ShowOverMainWindow);
   QObject::connect(generator, &QObject::destroyed, &application, &QCoreApplication::quit);
   generator->show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // Closing the window stopped any tone; its fade sounds before the end.
+  sonavel::WaitForQuiet();
+  return status;
 }
