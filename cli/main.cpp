@@ -23,6 +23,7 @@
 #endif
 
 #include "audio/alsa/alsa_backend.h"
+#include "cli/analyze_command.h"
 #include "cli/command_line.h"
 #include "cli/play.h"
 #include "cli/printable.h"
@@ -125,6 +126,10 @@ int Run(int argc, char* argv[]) {
   Request request;
   int device = -1;
   try {
+    if (IsAnalyzeCommand(argc, argv)) {
+      Print(Analyze(argc - 1, argv + 1));
+      return 0;
+    }
     request = ReadCommandLine(argc, argv);
     switch (request.action) {
       case Request::Action::kHelp:
