@@ -1,0 +1,261 @@
+// sonavel-cli analyze: its accuracy on signals with a known answer, its JSON
+// read back by Python, its report, and how it refuses.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "tests/analysis/pcm_writer.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/test_directory.h"
+
+namespace sonavel::test {
+namespace {
+
+// Loads the JSON with Python's json module, checks that every object has
+// exactly the keys it should, and prints one "where=value" line per value,
+// the value as json.dumps gives it ("null" for None).
+constexpr const char* kFlatten = R"(
+import json, sys
+data = json.load(open(sys.argv[1], encoding="utf-8"))
+assert list(data) == ["files"], list(data)
+for i, f in enumerate(data["files"]):
+    assert list(f) == ["path", "rate", "bits", "channels"], list(f)
+    for key in ("path", "rate", "bits"):
+        print(f"{i}.{key}=" + json.dumps(f[key]))
+    print(f"{i}.channels=" + str(len(f["channels"])))
+    for c, ch in enumerate(f["channels"]):
+        assert list(ch) == ["peak_dbfs", "rms_dbfs", "dc", "clipped", "frequency_hz",
+                            "thd_db", "thdn_db"], list(ch)
+        for key, value in ch.items():
+            print(f"{i}.{c}.{key}=" + json.dumps(value))
+)";
+
+class CliAnalyzeTest : public InTestDirectory {
+ protected:
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Runs `analyze --json` on the files and returns its values read back by
+  // Python, by "file.key" and "file.channel.key".
+  std::map<std::string, std::string> Json(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"analyze", "--json"});
+    const CommandOutput run = RunCli(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << "one line";
+    std::ofstream(Path("report.json"), std::ios::binary) << run.out;
+    std::ofstream(Path("flatten.py")) << kFlatten;
+    const CommandOutput python = RunCommand({"python3", Path("flatten.py"), Path("report.json")});
+    EXPECT_EQ(python.exitCode, 0) << python.err << run.out;
+    std::map<std::string, std::string> values;
+    std::istringstream lines(python.out);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t equals = line.find('=');
+      values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+  }
+
+  static double Number(const std::map<std::string, std::string>& values, const std::string& key) {
+    const auto found = values.find(key);
+    if (found == values.end() || found->second == "null") {
+      ADD_FAILURE() << key << " is not a number";
+      return NAN;
+    }
+    return std::stod(found->second);
+  }
+
+  void MakeWithCli(const std::vector<std::string>& arguments) {
+    const CommandOutput run = RunCli(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+};
+
+// A 997 Hz sine written at -20 dB: its 16-bit peak is 3277 of 32768 codes.
+// Its THD+N is the rounding to whole codes alone: uniform noise of one code's
+// step has an RMS of 1/sqrt(12) codes, the sine an RMS of 0.1*32767/sqrt(2)
+// codes, so THD+N = 20*log10(sqrt(2) / (sqrt(12) * 3276.7)) = -78.09 dB.
+TEST_F(CliAnalyzeTest, ASineAtMinus20DbReadsItsLevelsFrequencyAndTheQuantisationFloor) {
+  MakeWithCli({"-f", "997", "-l", "-20", "-o", Path("tone.wav")});
+  const auto values = Json({Path("tone.wav")});
+  EXPECT_EQ(values.at("0.rate"), "44100");
+  EXPECT_EQ(values.at("0.bits"), "16");
+  EXPECT_EQ(values.at("0.channels"), "1");
+  EXPECT_NEAR(Number(values, "0.0.peak_dbfs"), -20.00, 0.01);
+  EXPECT_NEAR(Number(values, "0.0.rms_dbfs"), -23.01, 0.01);
+  EXPECT_NEAR(Number(values, "0.0.frequency_hz"), 997.00, 0.01);
+  const double theory = 20 * std::log10(std::sqrt(2.0) / (std::sqrt(12.0) * 0.1 * 32767));
+  EXPECT_NEAR(theory, -78.09, 0.005);
+  EXPECT_NEAR(Number(values, "0.0.thdn_db"), theory, 1.0);
+  EXPECT_LT(Number(values, "0.0.thd_db"), theory) << "the rounding is noise, not harmonics";
+  EXPECT_EQ(values.at("0.0.clipped"), "0");
+  EXPECT_NEAR(Number(values, "0.0.dc"), 0, 1e-6);
+}
+
+// A sine with its 3rd harmonic added at -60 dB, as a WAV file made by sox
+// from samples computed here and as the same samples in raw PCM.
+TEST_F(CliAnalyzeTest, AThirdHarmonicAtMinus60DbReadsAsThd) {
+  const double amplitude = 0.5;
+  const auto samples = Quantised(
+      Sines({{amplitude, 1000, 0.2}, {amplitude * 1e-3, 3000, 0.7}}, 48000, 2 * 48000), 24);
+  WriteRaw(Path("h3.raw"), samples, 24);
+  const CommandOutput sox = RunCommand({"sox", "-t", "raw", "-r", "48000", "-e", "signed", "-b",
+                                        "24", "-c", "1", Path("h3.raw"), Path("h3.wav")});
+  ASSERT_EQ(sox.exitCode, 0) << sox.err;
+
+  const auto values = Json({"--rate", "48000", "--bits", "24", "--channel", "1", Path("h3.raw")});
+  EXPECT_NEAR(Number(values, "0.0.thd_db"), -60.0, 0.2);
+  EXPECT_NEAR(Number(values, "0.0.thdn_db"), -60.0, 0.2);
+  EXPECT_NEAR(Number(values, "0.0.frequency_hz"), 1000.0, 0.01);
+  EXPECT_EQ(values.at("0.bits"), "24");
+  const auto wav = Json({Path("h3.wav")});
+  for (const char* key : {"0.rate", "0.bits", "0.0.peak_dbfs", "0.0.rms_dbfs", "0.0.dc",
+                          "0.0.clipped", "0.0.frequency_hz", "0.0.thd_db", "0.0.thdn_db"})
+    EXPECT_EQ(wav.at(key), values.at(key)) << key;
+}
+
+// Several files in their order; what has no meaning for a signal is null:
+// a sweep has no steady tone, silence no level, a tone above a quarter of
+// the rate no harmonic below half of it.
+TEST_F(CliAnalyzeTest, KeysWithoutAMeaningAreNull) {
+  MakeWithCli({"-s", "100:5000", "-d", "2", "-o", Path("sweep.wav")});
+  MakeWithCli({"-f", "15000", "-l", "-3", "-o", Path("high.wav")});
+  const CommandOutput sox = RunCommand({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2",
+                                        Path("silence.wav"), "trim", "0", "0.2"});
+  ASSERT_EQ(sox.exitCode, 0) << sox.err;
+  const auto values = Json({Path("sweep.wav"), Path("high.wav"), Path("silence.wav")});
+  EXPECT_EQ(values.at("0.path"), "\"" + Path("sweep.wav") + "\"");
+  EXPECT_EQ(values.at("2.path"), "\"" + Path("silence.wav") + "\"");
+  EXPECT_EQ(values.at("2.channels"), "2");
+  EXPECT_NE(values.at("0.0.peak_dbfs"), "null");
+  for (const char* key : {"0.0.frequency_hz", "0.0.thd_db", "0.0.thdn_db"})
+    EXPECT_EQ(values.at(key), "null") << key;
+  EXPECT_NEAR(Number(values, "1.0.frequency_hz"), 15000, 0.01);
+  EXPECT_EQ(values.at("1.0.thd_db"), "null");
+  EXPECT_NE(values.at("1.0.thdn_db"), "null");
+  for (const char* channel : {"2.0.", "2.1."}) {
+    for (const char* key : {"peak_dbfs", "rms_dbfs", "frequency_hz", "thd_db", "thdn_db"})
+      EXPECT_EQ(values.at(channel + std::string(key)), "null") << channel << key;
+    EXPECT_EQ(values.at(channel + std::string("dc")), "0");
+    EXPECT_EQ(values.at(channel + std::string("clipped")), "0");
+  }
+}
+
+// Any file name comes through as a JSON string: quotes, backslashes and
+// control characters escaped, a byte that is not UTF-8 as U+FFFD; the report
+// shows it escaped on one line.
+TEST_F(CliAnalyzeTest, FileNamesAreEscaped) {
+  const std::string name = Path("a\"b\\c\nd\xff\u00e9.wav");
+  MakeWithCli({"-f", "1000", "-o", name});
+  const auto values = Json({name});
+  EXPECT_EQ(values.at("0.path"), "\"" + Path("a\\\"b\\\\c\\nd\\ufffd\\u00e9.wav") + "\"");
+  const CommandOutput report = RunCli({"analyze", name});
+  EXPECT_EQ(report.exitCode, 0);
+  EXPECT_EQ(report.out.rfind(Path("a\"b\\c\\nd\\xff\u00e9.wav: WAV,"), 0), 0u) << report.out;
+}
+
+// The report for people: the format and length, then each value with its unit.
+TEST_F(CliAnalyzeTest, TheReportShowsEachValueWithItsUnit) {
+  MakeWithCli({"-f", "997", "-l", "-20", "-o", Path("tone.wav")});
+  MakeWithCli({"-s", "100:5000", "-o", Path("sweep.wav")});
+  const CommandOutput run = RunCli({"analyze", Path("tone.wav"), Path("sweep.wav")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::regex expected(Path("tone.wav") +
+                            R"(: WAV, 16-bit PCM, 44100 Hz, 1 channel, 44100 samples \(1\.000 s\)
+  channel 1
+    peak            -20\.00 dBFS
+    RMS             -23\.01 dBFS
+    DC offset       0 of full scale
+    at full scale   0 samples
+    frequency       997\.000 Hz
+    THD             -1[0-9][0-9]\.[0-9][0-9] dB \(0\.000[0-9]+ %\)
+    THD\+N           -78\.[0-9][0-9] dB \(0\.012[0-9] %\)
+    noise floor     -101\.[0-9][0-9] dBFS
+)" + Path("sweep.wav") +
+                            R"(: WAV, 16-bit PCM, 44100 Hz, 1 channel, 132300 samples \(3\.000 s\)
+  channel 1
+    peak            -0\.00 dBFS
+    RMS             -3\.01 dBFS
+    DC offset       \S+ of full scale
+    at full scale   [0-9]+ samples
+    frequency       no steady tone
+)");
+  EXPECT_TRUE(std::regex_match(run.out, expected)) << run.out;
+}
+
+// Files that cannot be read: one line naming the file and the reason, status
+// 1, and no report, also for the files that could be read.
+TEST_F(CliAnalyzeTest, AnUnreadableFileIsOneLineAndStatus1) {
+  MakeWithCli({"-o", Path("good.wav")});
+  std::ofstream(Path("bad.wav")) << "RIFF but not really a wave file at all\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{Path("good.wav"), Path("missing\n.wav")},
+       "Cannot read file " + Path("missing\\n.wav") + ": No such file or directory"},
+      {{"--json", Path("good.wav"), Path("bad.wav")},
+       "Cannot read file " + Path("bad.wav") + ": not a WAV or FLAC file"},
+      {{"--bits", "float", dir_.string()},
+       "Cannot read file " + dir_.string() + ": Is a directory"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "analyze");
+    const CommandOutput run = RunCli(arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "sonavel-cli: " + c.message + "\n");
+  }
+}
+
+// A command line that cannot be followed: status 2, one line naming the
+// option and the value, and no file read.
+TEST_F(CliAnalyzeTest, UsageErrorsExitWith2) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{}, "analyze: no FILE given"},
+      {{"--json"}, "analyze: no FILE given"},
+      {{"--rate", "0", "x"}, "--rate: '0' is not a whole number from 1 to 768000"},
+      {{"--rate=44.1", "x"}, "--rate: '44.1' is not a whole number from 1 to 768000"},
+      {{"--bits", "8", "x"}, "--bits: '8' is not 16, 24, 32 or float"},
+      {{"--bits", "double", "x"}, "--bits: 'double' is not 16, 24, 32 or float"},
+      {{"--channel", "3", "x"}, "--channel: '3' is not 1 or 2"},
+      {{"x", "--rate"}, "--rate: a value is missing"},
+      {{"--json=yes", "x"}, "--json: takes no value"},
+      {{"-f", "440", "x"}, "unknown option '-f'"},
+      {{"--freq", "x"}, "unknown option '--freq'"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "analyze");
+    const CommandOutput run = RunCli(arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.message;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "sonavel-cli: " + c.message + "\n");
+  }
+}
+
+// The command's help fits 80 columns and names every option; the program's
+// help points to it.
+TEST_F(CliAnalyzeTest, HelpNamesTheOptions) {
+  const CommandOutput help = RunCli({"analyze", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("sonavel-cli analyze [OPTIONS] FILE...\n", 0), 0u);
+  for (const char* option : {"--json", "--rate", "--bits", "--channel", "--help"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_NE(RunCli({"--help"}).out.find("sonavel-cli analyze [--json] FILE..."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sonavel::test
