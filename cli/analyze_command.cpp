@@ -20,10 +20,11 @@ Measures recordings: WAV and FLAC files, or raw PCM with --rate, --bits or
 dBFS, the DC offset, the samples at full scale, and for a steady tone its
 frequency, THD (harmonics 2 to 10), THD+N and noise floor.
       --json             print one JSON object instead of the report
-      --rate HZ          raw PCM: samples a second, 1 to 768000 (default 44100)
-      --bits BITS        raw PCM: 16, 24 or 32 (signed little-endian
+  -r, --rate HZ          raw PCM: samples a second, 1 to 768000 (default 44100)
+  -b, --bits ENC         raw PCM: 16, 24 or 32 (signed little-endian
                          integers) or float (32-bit) (default 16)
-      --channel N        raw PCM: 1 or 2 interleaved channels (default 1)
+  -c, --channel WHICH    raw PCM: 1 or mono for one channel (the default);
+                         2, left, right or both for two, interleaved
   -h, --help             this help, then exit 0
 )";
 
@@ -31,9 +32,9 @@ namespace {
 
 constexpr const char* kCommand = "analyze";
 constexpr int kJson = 1000;
-constexpr int kRate = 1001;
-constexpr int kBits = 1002;
-constexpr int kChannel = 1003;
+constexpr int kRate = 'r';
+constexpr int kBits = 'b';
+constexpr int kChannel = 'c';
 constexpr int kMaxRate = 768000;
 
 const option kOptions[] = {
@@ -41,7 +42,7 @@ const option kOptions[] = {
     {"bits", required_argument, nullptr, kBits}, {"channel", required_argument, nullptr, kChannel},
     {"help", no_argument, nullptr, 'h'},         {nullptr, 0, nullptr, 0},
 };
-constexpr const char* kShortOptions = ":h";
+constexpr const char* kShortOptions = ":r:b:c:h";
 
 std::string LongName(int value) {
   for (const option& o : kOptions)
@@ -73,6 +74,7 @@ bool IsAnalyzeCommand(int argc, char* argv[]) {
 
 std::string Analyze(int argc, char* argv[]) {
   bool json = false;
+  bool help = false;  // given after every value is checked, as for the generator
   std::optional<analysis::RawFormat> raw;
   const auto rawFormat = [&]() -> analysis::RawFormat& {
     if (!raw) raw = analysis::RawFormat{};
@@ -109,13 +111,19 @@ std::string Analyze(int argc, char* argv[]) {
         break;
       }
       case kChannel: {
-        const std::optional<int> channels = WholeNumberIn(value, 1, 2);
-        if (!channels) Reject(c, value, "1 or 2");
-        rawFormat().channels = *channels;
+        // The generator's words for what it writes: mono is one channel,
+        // a tone on the left, the right or both is two.
+        if (value == "1" || value == "mono")
+          rawFormat().channels = 1;
+        else if (value == "2" || value == "left" || value == "right" || value == "both")
+          rawFormat().channels = 2;
+        else
+          Reject(c, value, "1, 2, mono, left, right or both");
         break;
       }
       case 'h':
-        return kAnalyzeUsage;
+        help = true;
+        break;
       case ':':
         throw UsageError(LongName(optopt) + ": a value is missing");
       default: {  // '?'
@@ -128,6 +136,7 @@ std::string Analyze(int argc, char* argv[]) {
       }
     }
   }
+  if (help) return kAnalyzeUsage;
   if (optind >= argc) throw UsageError(std::string(kCommand) + ": no FILE given");
 
   std::vector<analysis::FileAnalysis> files;

@@ -119,6 +119,36 @@ TEST_F(CliAnalyzeTest, AThirdHarmonicAtMinus60DbReadsAsThd) {
     EXPECT_EQ(wav.at(key), values.at(key)) << key;
 }
 
+// Raw PCM in the words the generator writes it with: a tone on the left of
+// two channels, 16-bit and float; the file's bytes must be read in that
+// format for the tone and the silence to land where they are.
+TEST_F(CliAnalyzeTest, RawPcmTakesItsFormatFromTheOptions) {
+  const auto tone = Sines({{0.5, 1500.5}}, 96000, 96000);
+  std::vector<std::int64_t> codes;
+  std::vector<float> floats;
+  for (const std::int64_t code : Quantised(tone, 16)) codes.insert(codes.end(), {code, 0});
+  for (const double v : tone) floats.insert(floats.end(), {static_cast<float>(v), 0.0f});
+  WriteRaw(Path("left.s16"), codes, 16);
+  WriteRawFloat(Path("left.f32"), floats);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* bits;
+  } cases[] = {
+      {{"-r", "96000", "-c", "left", Path("left.s16")}, "16"},
+      {{"--rate=96000", "--bits=float", "--channel=2", Path("left.f32")}, "32"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const auto values = Json(c.arguments);
+    EXPECT_EQ(values.at("0.rate"), "96000");
+    EXPECT_EQ(values.at("0.bits"), c.bits);
+    EXPECT_EQ(values.at("0.channels"), "2");
+    EXPECT_NEAR(Number(values, "0.0.frequency_hz"), 1500.5, 0.01);
+    EXPECT_NEAR(Number(values, "0.0.peak_dbfs"), -6.02, 0.01);
+    EXPECT_EQ(values.at("0.1.peak_dbfs"), "null");
+  }
+}
+
 // Several files in their order; what has no meaning for a signal is null:
 // a sweep has no steady tone, silence no level, a tone above a quarter of
 // the rate no harmonic below half of it.
@@ -228,7 +258,10 @@ TEST_F(CliAnalyzeTest, UsageErrorsExitWith2) {
       {{"--rate=44.1", "x"}, "--rate: '44.1' is not a whole number from 1 to 768000"},
       {{"--bits", "8", "x"}, "--bits: '8' is not 16, 24, 32 or float"},
       {{"--bits", "double", "x"}, "--bits: 'double' is not 16, 24, 32 or float"},
-      {{"--channel", "3", "x"}, "--channel: '3' is not 1 or 2"},
+      {{"--channel", "3", "x"}, "--channel: '3' is not 1, 2, mono, left, right or both"},
+      {{"-c", "stereo", "x"}, "--channel: 'stereo' is not 1, 2, mono, left, right or both"},
+      {{"-r"}, "--rate: a value is missing"},
+      {{"-hx", "x"}, "unknown option '-x'"},
       {{"x", "--rate"}, "--rate: a value is missing"},
       {{"--json=yes", "x"}, "--json: takes no value"},
       {{"-f", "440", "x"}, "unknown option '-f'"},
