@@ -1,11 +1,11 @@
 #include "analysis/spectrum_peak.h"
 
-#include <kiss_fftr.h>
-
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <vector>
+
+#include "analysis/real_fft.h"
 
 namespace sonavel::analysis {
 
@@ -20,11 +20,6 @@ double BlackmanHarris(std::size_t i, std::size_t n) {
   return 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
 }
 
-struct FftConfig {
-  kiss_fftr_cfg cfg;
-  ~FftConfig() { kiss_fftr_free(cfg); }
-};
-
 }  // namespace
 
 std::optional<double> StrongestFrequency(std::span<const double> x) {
@@ -36,19 +31,12 @@ std::optional<double> StrongestFrequency(std::span<const double> x) {
 
   // Padded to a power of two: the transform is fast, and the bins are no
   // wider than the window's own.
-  std::size_t size = 2;
-  while (size < n) size *= 2;
-  std::vector<kiss_fft_scalar> in(size, 0);
-  for (std::size_t i = 0; i < n; ++i)
-    in[i] = static_cast<kiss_fft_scalar>((x[i] - mean) * BlackmanHarris(i, n));
-  std::vector<kiss_fft_cpx> out(size / 2 + 1);
-  const FftConfig fft{kiss_fftr_alloc(static_cast<int>(size), 0, nullptr, nullptr)};
-  if (fft.cfg == nullptr) throw std::bad_alloc();
-  kiss_fftr(fft.cfg, in.data(), out.data());
-
+  const std::size_t size = PowerOfTwoAtLeast(n);
+  std::vector<double> windowed(n);
+  for (std::size_t i = 0; i < n; ++i) windowed[i] = (x[i] - mean) * BlackmanHarris(i, n);
+  const std::vector<std::complex<double>> out = RealSpectrum(windowed, size);
   std::vector<double> magnitude(out.size());
-  for (std::size_t k = 0; k < out.size(); ++k)
-    magnitude[k] = std::hypot(static_cast<double>(out[k].r), static_cast<double>(out[k].i));
+  for (std::size_t k = 0; k < out.size(); ++k) magnitude[k] = std::abs(out[k]);
   const auto guard = static_cast<std::size_t>(
       std::ceil(kMainLobeBins * static_cast<double>(size) / static_cast<double>(n)));
   if (out.size() <= 2 * guard + 2) return std::nullopt;
