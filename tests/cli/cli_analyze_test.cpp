@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "tests/analysis/pcm_writer.h"
 #include "tests/cli/cli_fixture.h"
@@ -189,6 +189,20 @@ TEST_F(CliAnalyzeTest, FileNamesAreEscaped) {
   EXPECT_EQ(report.out.rfind(Path("a\"b\\c\\nd\\xff\u00e9.wav: WAV,"), 0), 0u) << report.out;
 }
 
+// `text` against `pattern`, where # stands for a digit and ~ for a run of
+// characters other than spaces.
+bool Matches(std::string_view text, std::string_view pattern) {
+  if (pattern.empty()) return text.empty();
+  if (pattern[0] == '~') {
+    for (std::size_t n = 1; n <= text.size() && text[n - 1] != ' ' && text[n - 1] != '\n'; ++n)
+      if (Matches(text.substr(n), pattern.substr(1))) return true;
+    return false;
+  }
+  if (text.empty()) return false;
+  const bool same = pattern[0] == '#' ? (text[0] >= '0' && text[0] <= '9') : text[0] == pattern[0];
+  return same && Matches(text.substr(1), pattern.substr(1));
+}
+
 // The report for people: the format and length, then each value with its unit.
 TEST_F(CliAnalyzeTest, TheReportShowsEachValueWithItsUnit) {
   MakeWithCli({"-f", "997", "-l", "-20", "-o", Path("tone.wav")});
@@ -196,27 +210,26 @@ TEST_F(CliAnalyzeTest, TheReportShowsEachValueWithItsUnit) {
   const CommandOutput run = RunCli({"analyze", Path("tone.wav"), Path("sweep.wav")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  const std::regex expected(Path("tone.wav") +
-                            R"(: WAV, 16-bit PCM, 44100 Hz, 1 channel, 44100 samples \(1\.000 s\)
-  channel 1
-    peak            -20\.00 dBFS
-    RMS             -23\.01 dBFS
-    DC offset       0 of full scale
-    at full scale   0 samples
-    frequency       997\.000 Hz
-    THD             -1[0-9][0-9]\.[0-9][0-9] dB \(0\.000[0-9]+ %\)
-    THD\+N           -78\.[0-9][0-9] dB \(0\.012[0-9] %\)
-    noise floor     -101\.[0-9][0-9] dBFS
-)" + Path("sweep.wav") +
-                            R"(: WAV, 16-bit PCM, 44100 Hz, 1 channel, 132300 samples \(3\.000 s\)
-  channel 1
-    peak            -0\.00 dBFS
-    RMS             -3\.01 dBFS
-    DC offset       \S+ of full scale
-    at full scale   [0-9]+ samples
-    frequency       no steady tone
-)");
-  EXPECT_TRUE(std::regex_match(run.out, expected)) << run.out;
+  const std::string expected = Path("tone.wav") +
+                               ": WAV, 16-bit PCM, 44100 Hz, 1 channel, 44100 samples (1.000 s)\n"
+                               "  channel 1\n"
+                               "    peak            -20.00 dBFS\n"
+                               "    RMS             -23.01 dBFS\n"
+                               "    DC offset       0 of full scale\n"
+                               "    at full scale   0 samples\n"
+                               "    frequency       997.000 Hz\n"
+                               "    THD             -1##.## dB (0.000~ %)\n"
+                               "    THD+N           -78.## dB (0.012# %)\n"
+                               "    noise floor     -101.## dBFS\n" +
+                               Path("sweep.wav") +
+                               ": WAV, 16-bit PCM, 44100 Hz, 1 channel, 132300 samples (3.000 s)\n"
+                               "  channel 1\n"
+                               "    peak            -0.00 dBFS\n"
+                               "    RMS             -3.01 dBFS\n"
+                               "    DC offset       ~ of full scale\n"
+                               "    at full scale   ~ samples\n"
+                               "    frequency       no steady tone\n";
+  EXPECT_TRUE(Matches(run.out, expected)) << run.out;
 }
 
 // Files that cannot be read: one line naming the file and the reason, status
