@@ -9,6 +9,7 @@
 
 #include "analysis/levels.h"
 #include "analysis/sound_file.h"
+#include "analysis/sweep_response.h"
 #include "analysis/tone_analysis.h"
 
 namespace sonavel::analysis {
@@ -21,6 +22,8 @@ inline constexpr std::int64_t kToneFrames = std::int64_t{1} << 20;
 struct ChannelAnalysis {
   Levels levels;
   std::optional<ToneMeasurement> tone;
+  // With a sweep: what it went through; none for a silent channel.
+  std::optional<SweepResponse> response;
 };
 
 struct FileAnalysis {
@@ -29,8 +32,24 @@ struct FileAnalysis {
   std::vector<ChannelAnalysis> channels;
 };
 
-// Reads `path` (as raw PCM in `raw` when given) and measures it. Throws Error
-// as SoundFileReader does.
-FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>& raw);
+// A logarithmic sweep a recording is measured against: the loudest channel of
+// its file.
+struct SweepReference {
+  std::string path;
+  int rate = 0;
+  std::vector<double> samples;
+  SweepLaw law;
+};
+
+// Reads the sweep `path` (as raw PCM in `raw` when given). Throws Error as
+// SoundFileReader and ReadSweepLaw do.
+SweepReference ReadSweepReference(const std::string& path, const std::optional<RawFormat>& raw);
+
+// Reads `path` (as raw PCM in `raw` when given) and measures it; with
+// `sweep`, as a recording of that sweep, each channel deconvolved by it.
+// Throws Error as SoundFileReader does, and Error("<path> runs at <r> Hz,
+// the sweep <path> at <r> Hz") when the rates differ.
+FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>& raw,
+                         const SweepReference* sweep = nullptr);
 
 }  // namespace sonavel::analysis

@@ -38,6 +38,38 @@ std::string Line(const std::string& label, const std::string& value) {
          "\n";
 }
 
+// The value at `hz` in `curve`, which holds the bands from the same first
+// one on; "" past its end.
+std::string CurveAt(const std::vector<analysis::ResponsePoint>& curve, std::size_t band) {
+  return band < curve.size() ? Printed("%8.2f", curve[band].db) : "";
+}
+
+// The delay, and the response and harmonics at every third 1/24-octave band
+// (1/3 octaves; the JSON has them all).
+std::string ResponseLines(const std::optional<analysis::SweepResponse>& response) {
+  if (!response) return Line("response", "none: the channel is silent");
+  std::string lines = Line("delay", Printed("%.3f ms", response->delayMs));
+  lines += Line("response", "      Hz      dB   h2 dB   h3 dB");
+  for (std::size_t band = 0; band < response->response.size(); ++band) {
+    const double hz = response->response[band].hz;
+    // The bands on the 1/3-octave grid through 1 kHz.
+    const double third = 3 * std::log2(hz / 1000);
+    if (std::fabs(third - std::round(third)) > 1e-6) continue;
+    lines += Line("", Printed("%8.1f", hz) + CurveAt(response->response, band) +
+                          CurveAt(response->h2, band) + CurveAt(response->h3, band));
+  }
+  return lines;
+}
+
+// [{"hz":..,"db":..},...]
+std::string JsonCurve(const std::vector<analysis::ResponsePoint>& curve) {
+  std::string json = "[";
+  for (std::size_t i = 0; i < curve.size(); ++i)
+    json += (i == 0 ? "{\"hz\":" : ",{\"hz\":") + JsonNumber(curve[i].hz, 2) +
+            ",\"db\":" + JsonNumber(curve[i].db, 3) + "}";
+  return json + "]";
+}
+
 std::optional<double> Decibels(double ratio) {
   if (!(ratio > 0)) return std::nullopt;
   return AmplitudeDecibels(ratio);
@@ -45,7 +77,7 @@ std::optional<double> Decibels(double ratio) {
 
 }  // namespace
 
-std::string HumanReport(const std::vector<FileAnalysis>& files) {
+std::string HumanReport(const std::vector<FileAnalysis>& files, bool withResponse) {
   std::string report;
   for (const FileAnalysis& file : files) {
     const analysis::SoundFormat& f = file.format;
@@ -64,19 +96,20 @@ std::string HumanReport(const std::vector<FileAnalysis>& files) {
                                           (channel.levels.clipped == 1 ? " sample" : " samples"));
       if (!channel.tone) {
         report += Line("frequency", "no steady tone");
-        continue;
+      } else {
+        const analysis::ToneMeasurement& tone = *channel.tone;
+        report += Line("frequency", Printed("%.3f Hz", tone.frequency));
+        report += Line("THD", tone.thd ? Distortion(*tone.thd) : "no harmonic below half the rate");
+        report += Line("THD+N", Distortion(tone.thdPlusNoise));
+        report += Line("noise floor", Dbfs(tone.noise));
       }
-      const analysis::ToneMeasurement& tone = *channel.tone;
-      report += Line("frequency", Printed("%.3f Hz", tone.frequency));
-      report += Line("THD", tone.thd ? Distortion(*tone.thd) : "no harmonic below half the rate");
-      report += Line("THD+N", Distortion(tone.thdPlusNoise));
-      report += Line("noise floor", Dbfs(tone.noise));
+      if (withResponse) report += ResponseLines(channel.response);
     }
   }
   return report;
 }
 
-std::string JsonReport(const std::vector<FileAnalysis>& files) {
+std::string JsonReport(const std::vector<FileAnalysis>& files, bool withResponse) {
   std::string json = "{\"files\":[";
   for (std::size_t i = 0; i < files.size(); ++i) {
     const FileAnalysis& file = files[i];
@@ -98,6 +131,13 @@ std::string JsonReport(const std::vector<FileAnalysis>& files) {
       json +=
           ",\"thd_db\":" + JsonNumber(tone && tone->thd ? Decibels(*tone->thd) : std::nullopt, 3);
       json += ",\"thdn_db\":" + JsonNumber(tone ? Decibels(tone->thdPlusNoise) : std::nullopt, 3);
+      if (withResponse) {
+        const auto& r = channel.response;
+        json += ",\"response\":" + (r ? JsonCurve(r->response) : "null");
+        json += ",\"h2\":" + (r ? JsonCurve(r->h2) : "null");
+        json += ",\"h3\":" + (r ? JsonCurve(r->h3) : "null");
+        json += ",\"delay_ms\":" + JsonNumber(r ? std::optional(r->delayMs) : std::nullopt, 3);
+      }
       json += "}";
     }
     json += "]}";

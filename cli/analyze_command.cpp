@@ -25,6 +25,10 @@ frequency, THD (harmonics 2 to 10), THD+N and noise floor.
                          integers) or float (32-bit) (default 16)
   -c, --channel WHICH    raw PCM: 1 or mono for one channel (the default);
                          2, left, right or both for two, interleaved
+      --response REF     FILE is a recording of the logarithmic sweep REF:
+                         also its delay, its response in 1/24 octaves from
+                         20 Hz to 20 kHz relative to 1 kHz, and its 2nd and
+                         3rd harmonic distortion
   -h, --help             this help, then exit 0
 )";
 
@@ -32,16 +36,23 @@ namespace {
 
 constexpr const char* kCommand = "analyze";
 constexpr int kJson = 1000;
+constexpr int kResponse = 1001;
 constexpr int kRate = 'r';
 constexpr int kBits = 'b';
 constexpr int kChannel = 'c';
 constexpr int kMaxRate = 768000;
 
+// clang-format off
 const option kOptions[] = {
-    {"json", no_argument, nullptr, kJson},       {"rate", required_argument, nullptr, kRate},
-    {"bits", required_argument, nullptr, kBits}, {"channel", required_argument, nullptr, kChannel},
-    {"help", no_argument, nullptr, 'h'},         {nullptr, 0, nullptr, 0},
+    {"json", no_argument, nullptr, kJson},
+    {"response", required_argument, nullptr, kResponse},
+    {"rate", required_argument, nullptr, kRate},
+    {"bits", required_argument, nullptr, kBits},
+    {"channel", required_argument, nullptr, kChannel},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
 };
+// clang-format on
 constexpr const char* kShortOptions = ":r:b:c:h";
 
 std::string LongName(int value) {
@@ -74,6 +85,7 @@ bool IsAnalyzeCommand(int argc, char* argv[]) {
 
 std::string Analyze(int argc, char* argv[]) {
   bool json = false;
+  std::optional<std::string> reference;
   bool help = false;  // given after every value is checked, as for the generator
   std::optional<analysis::RawFormat> raw;
   const auto rawFormat = [&]() -> analysis::RawFormat& {
@@ -90,6 +102,10 @@ std::string Analyze(int argc, char* argv[]) {
     switch (c) {
       case kJson:
         json = true;
+        break;
+      case kResponse:
+        if (value.empty()) Reject(c, value, "a file name");
+        reference = value;
         break;
       case kRate: {
         const std::optional<int> rate = WholeNumberIn(value, 1, kMaxRate);
@@ -139,9 +155,12 @@ std::string Analyze(int argc, char* argv[]) {
   if (help) return kAnalyzeUsage;
   if (optind >= argc) throw UsageError(std::string(kCommand) + ": no FILE given");
 
+  std::optional<analysis::SweepReference> sweep;
+  if (reference) sweep = analysis::ReadSweepReference(*reference, raw);
   std::vector<analysis::FileAnalysis> files;
-  for (int i = optind; i < argc; ++i) files.push_back(analysis::AnalyzeFile(argv[i], raw));
-  return json ? JsonReport(files) : HumanReport(files);
+  for (int i = optind; i < argc; ++i)
+    files.push_back(analysis::AnalyzeFile(argv[i], raw, sweep ? &*sweep : nullptr));
+  return json ? JsonReport(files, sweep.has_value()) : HumanReport(files, sweep.has_value());
 }
 
 }  // namespace sonavel::cli

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string_view>
 
@@ -146,6 +148,86 @@ TEST_F(CliAnalyzeTest, RawPcmTakesItsFormatFromTheOptions) {
     EXPECT_NEAR(Number(values, "0.0.frequency_hz"), 1500.5, 0.01);
     EXPECT_NEAR(Number(values, "0.0.peak_dbfs"), -6.02, 0.01);
     EXPECT_EQ(values.at("0.1.peak_dbfs"), "null");
+  }
+}
+
+// A biquad's magnitude at `hz`, in dB, from its coefficients.
+double BiquadDb(const double b[3], const double a[3], double hz, double rate) {
+  const std::complex<double> z = std::polar(1.0, -2 * std::numbers::pi * hz / rate);
+  return 20 *
+         std::log10(std::abs((b[0] + b[1] * z + b[2] * z * z) / (a[0] + a[1] * z + a[2] * z * z)));
+}
+
+// A logarithmic sweep written here from its law, x(t) = 0.25*sin(2*pi*F0*L*
+// (exp(t/L) - 1)), L = T/ln(F1/F0), then filtered by sox: the response is
+// the filter's analytic magnitude (the biquads of sox's highpass and
+// equalizer, from the well-known cookbook formulas) relative to 1 kHz, and
+// the delay is the filter's own, a few samples.
+TEST_F(CliAnalyzeTest, ASweepThroughAKnownFilterReadsItsMagnitude) {
+  const double rate = 48000, f0 = 20, f1 = 20000, seconds = 5;
+  const double l = seconds / std::log(f1 / f0);
+  std::vector<float> sweep;
+  for (int i = 0; i < rate * seconds; ++i)
+    sweep.push_back(static_cast<float>(
+        0.25 * std::sin(2 * std::numbers::pi * f0 * l * std::expm1(i / rate / l))));
+  sweep.resize(sweep.size() + 4800, 0.0f);  // room for the filter's tail
+  WriteRawFloat(Path("ref.f32"), sweep);
+
+  const double w0 = 2 * std::numbers::pi * 100 / rate, q = 0.707;
+  const double alpha = std::sin(w0) / (2 * q), c = std::cos(w0);
+  const double highpassB[3] = {(1 + c) / 2, -(1 + c), (1 + c) / 2};
+  const double highpassA[3] = {1 + alpha, -2 * c, 1 - alpha};
+  const double w1 = 2 * std::numbers::pi * 3000 / rate, gain = std::pow(10.0, 6.0 / 40);
+  const double alpha1 = std::sin(w1) / (2 * 1.0), c1 = std::cos(w1);
+  const double peakB[3] = {1 + alpha1 * gain, -2 * c1, 1 - alpha1 * gain};
+  const double peakA[3] = {1 + alpha1 / gain, -2 * c1, 1 - alpha1 / gain};
+  const struct {
+    std::vector<std::string> effect;
+    const double *b, *a;
+  } filters[] = {
+      {{"highpass", "100"}, highpassB, highpassA},
+      {{"equalizer", "3000", "1q", "+6"}, peakB, peakA},
+  };
+  for (const auto& f : filters) {
+    SCOPED_TRACE(f.effect[0]);
+    std::vector<std::string> sox{"sox",   "-t",  "raw",          "-r", "48000", "-e",
+                                 "float", "-b",  "32",           "-c", "1",     Path("ref.f32"),
+                                 "-t",    "raw", Path("rec.f32")};
+    sox.insert(sox.end(), f.effect.begin(), f.effect.end());
+    const CommandOutput filtered = RunCommand(sox);
+    ASSERT_EQ(filtered.exitCode, 0) << filtered.err;
+    const CommandOutput run = RunCli({"analyze", "--json", "-r", "48000", "-b", "float",
+                                      "--response", Path("ref.f32"), Path("rec.f32")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ofstream(Path("response.json")) << run.out;
+    // Python reads the curve back: one "hz db" line per band, then the delay.
+    const CommandOutput python =
+        RunCommand({"python3", "-c",
+                    "import json, sys\n"
+                    "c = json.load(open(sys.argv[1]))['files'][0]['channels'][0]\n"
+                    "for p in c['response']: print(p['hz'], p['db'])\n"
+                    "print('delay', c['delay_ms'])\n"
+                    "assert len(c['h2']) > 0 and len(c['h3']) > 0\n",
+                    Path("response.json")});
+    ASSERT_EQ(python.exitCode, 0) << python.err;
+    std::istringstream lines(python.out);
+    const double reference = BiquadDb(f.b, f.a, 1000, rate);
+    int checked = 0;
+    for (std::string word; lines >> word;) {
+      double value = 0;
+      lines >> value;
+      if (word == "delay") {
+        EXPECT_GE(value, 0.0);
+        EXPECT_LT(value, 1.0);
+        continue;
+      }
+      const double hz = std::stod(word);
+      if (hz < 30 || hz > 16000) continue;
+      EXPECT_NEAR(value, BiquadDb(f.b, f.a, hz, rate) - reference, 0.2) << hz << " Hz";
+      ++checked;
+    }
+    EXPECT_EQ(checked, 218)
+        << "the 1/24-octave bands from 30 Hz to 16 kHz: 1000*2^(i/24), i = -121..96";
   }
 }
 
