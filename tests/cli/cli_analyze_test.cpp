@@ -151,6 +151,16 @@ TEST_F(CliAnalyzeTest, RawPcmTakesItsFormatFromTheOptions) {
   }
 }
 
+// x(t) = 0.25*sin(2*pi*F0*L*(exp(t/L) - 1)), L = T/ln(F1/F0), as floats.
+std::vector<float> LogSweep(double rate, double f0, double f1, double seconds) {
+  const double l = seconds / std::log(f1 / f0);
+  std::vector<float> sweep;
+  for (int i = 0; i < rate * seconds; ++i)
+    sweep.push_back(static_cast<float>(
+        0.25 * std::sin(2 * std::numbers::pi * f0 * l * std::expm1(i / rate / l))));
+  return sweep;
+}
+
 // A biquad's magnitude at `hz`, in dB, from its coefficients.
 double BiquadDb(const double b[3], const double a[3], double hz, double rate) {
   const std::complex<double> z = std::polar(1.0, -2 * std::numbers::pi * hz / rate);
@@ -158,18 +168,13 @@ double BiquadDb(const double b[3], const double a[3], double hz, double rate) {
          std::log10(std::abs((b[0] + b[1] * z + b[2] * z * z) / (a[0] + a[1] * z + a[2] * z * z)));
 }
 
-// A logarithmic sweep written here from its law, x(t) = 0.25*sin(2*pi*F0*L*
-// (exp(t/L) - 1)), L = T/ln(F1/F0), then filtered by sox: the response is
+// A logarithmic sweep written here from its law, then filtered by sox: the response is
 // the filter's analytic magnitude (the biquads of sox's highpass and
 // equalizer, from the well-known cookbook formulas) relative to 1 kHz, and
 // the delay is the filter's own, a few samples.
 TEST_F(CliAnalyzeTest, ASweepThroughAKnownFilterReadsItsMagnitude) {
-  const double rate = 48000, f0 = 20, f1 = 20000, seconds = 5;
-  const double l = seconds / std::log(f1 / f0);
-  std::vector<float> sweep;
-  for (int i = 0; i < rate * seconds; ++i)
-    sweep.push_back(static_cast<float>(
-        0.25 * std::sin(2 * std::numbers::pi * f0 * l * std::expm1(i / rate / l))));
+  const double rate = 48000;
+  std::vector<float> sweep = LogSweep(rate, 20, 20000, 5);
   sweep.resize(sweep.size() + 4800, 0.0f);  // room for the filter's tail
   WriteRawFloat(Path("ref.f32"), sweep);
 
@@ -318,6 +323,10 @@ TEST_F(CliAnalyzeTest, TheReportShowsEachValueWithItsUnit) {
 // 1, and no report, also for the files that could be read.
 TEST_F(CliAnalyzeTest, AnUnreadableFileIsOneLineAndStatus1) {
   MakeWithCli({"-o", Path("good.wav")});
+  WriteRawFloat(Path("sweep.f32"), LogSweep(48000, 20, 20000, 2));
+  const CommandOutput sox = RunCommand({"sox", "-t", "raw", "-r", "48000", "-e", "float", "-b",
+                                        "32", "-c", "1", Path("sweep.f32"), Path("sweep.wav")});
+  ASSERT_EQ(sox.exitCode, 0) << sox.err;
   std::ofstream(Path("bad.wav")) << "RIFF but not really a wave file at all\n";
   const struct {
     std::vector<std::string> arguments;
@@ -378,7 +387,7 @@ TEST_F(CliAnalyzeTest, HelpNamesTheOptions) {
   const CommandOutput help = RunCli({"analyze", "--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("sonavel-cli analyze [OPTIONS] FILE...\n", 0), 0u);
-  for (const char* option : {"--json", "--rate", "--bits", "--channel", "--help"})
+  for (const char* option : {"--json", "--response", "--rate", "--bits", "--channel", "--help"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
