@@ -236,6 +236,60 @@ TEST_F(CliAnalyzeTest, ASweepThroughAKnownFilterReadsItsMagnitude) {
   }
 }
 
+// A recording with the sweep on the left and silence on the right, 5 ms late,
+// of a reference with the sweep on the left too (the format options hold for
+// both, and the reference's loudest channel counts): the left has its delay
+// and response, the right none, in the JSON (null) and in the report.
+TEST_F(CliAnalyzeTest, ASilentChannelHasNoResponse) {
+  const std::vector<float> sweep = LogSweep(48000, 20, 20000, 2);
+  std::vector<float> reference, recording(2 * 240, 0.0f);
+  for (const float v : sweep) {
+    reference.insert(reference.end(), {v, 0.0f});
+    recording.insert(recording.end(), {v, 0.0f});
+  }
+  WriteRawFloat(Path("ref.f32"), reference);
+  WriteRawFloat(Path("left.f32"), recording);
+  const CommandOutput run = RunCli({"analyze", "--json", "-r", "48000", "-b", "float", "-c", "left",
+                                    "--response", Path("ref.f32"), Path("left.f32")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::ofstream(Path("response.json")) << run.out;
+  const CommandOutput python =
+      RunCommand({"python3", "-c",
+                  "import json, sys\n"
+                  "left, right = json.load(open(sys.argv[1]))['files'][0]['channels']\n"
+                  "r = left['response']\n"
+                  "print(round(left['delay_ms'], 2), r[0]['hz'], r[-1]['hz'],\n"
+                  "      max(abs(p['db']) for p in r))\n"
+                  "print([right[k] for k in ('response', 'h2', 'h3', 'delay_ms')])\n",
+                  Path("response.json")});
+  ASSERT_EQ(python.exitCode, 0) << python.err;
+  std::istringstream lines(python.out);
+  double delay = 0, first = 0, last = 0, largest = 0;
+  lines >> delay >> first >> last >> largest;
+  EXPECT_EQ(delay, 5.0);
+  // The bands 1000*2^(i/24) within the sweep, a little inside its ends.
+  EXPECT_GE(first, 20.0);
+  EXPECT_LT(first, 21.5);
+  EXPECT_GT(last, 18500);
+  EXPECT_LE(last, 20000);
+  EXPECT_LT(largest, 0.05) << "flat";
+  std::string rest;
+  std::getline(lines >> std::ws, rest);
+  EXPECT_EQ(rest, "[None, None, None, None]");
+
+  const CommandOutput report = RunCli({"analyze", "-r", "48000", "-b", "float", "-c", "2",
+                                       "--response", Path("ref.f32"), Path("left.f32")});
+  ASSERT_EQ(report.exitCode, 0) << report.err;
+  EXPECT_NE(report.out.find("    delay           5.000 ms\n"
+                            "    response              Hz      dB   h2 dB   h3 dB\n"),
+            std::string::npos)
+      << report.out;
+  EXPECT_NE(report.out.find("\n                      1000.0    0.00 "), std::string::npos);
+  EXPECT_NE(report.out.find("  channel 2\n"), std::string::npos);
+  EXPECT_NE(report.out.find("    response        none: the channel is silent\n"),
+            std::string::npos);
+}
+
 // Several files in their order; what has no meaning for a signal is null:
 // a sweep has no steady tone, silence no level, a tone above a quarter of
 // the rate no harmonic below half of it.
