@@ -12,7 +12,7 @@ namespace {
 constexpr int kMostSteps = 12;
 // Steps of the rotating phasor before it is set again from cos and sin, so
 // its rounding never builds up.
-constexpr std::size_t kReseed = 256;
+constexpr std::size_t kExactEvery = 256;
 
 double Centre(std::size_t n) {
   return 0.5 * static_cast<double>(n - 1);
@@ -26,7 +26,7 @@ void ForEachPhase(std::size_t n, double frequency, Visit visit) {
   const double centre = Centre(n);
   std::complex<double> z;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i % kReseed == 0)
+    if (i % kExactEvery == 0)
       z = std::polar(1.0, omega * (static_cast<double>(i) - centre));
     else
       z *= step;
