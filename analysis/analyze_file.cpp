@@ -10,7 +10,28 @@ namespace {
 
 constexpr std::int64_t kBlockFrames = 1 << 16;
 
+// The tone over the middle of `samples`, and with `sweep` the response.
+ChannelAnalysis Measured(const Levels& levels, const std::vector<double>& samples, int rate,
+                         const SweepReference* sweep) {
+  ChannelAnalysis channel;
+  channel.levels = levels;
+  const std::span<const double> middle = std::span(samples).subspan(
+      (samples.size() - std::min<std::size_t>(samples.size(), kToneFrames)) / 2,
+      std::min<std::size_t>(samples.size(), kToneFrames));
+  channel.tone = MeasureTone(middle, rate);
+  if (sweep != nullptr && levels.peak > 0)
+    channel.response = MeasureSweepResponse(samples, sweep->samples, sweep->law, rate);
+  return channel;
+}
+
 }  // namespace
+
+ChannelAnalysis AnalyzeChannel(std::span<const double> samples, int rate,
+                               const SweepReference* sweep, const SoundFormat& format) {
+  LevelMeter meter(PositiveFullScale(format), NegativeFullScale(format));
+  meter.Add(samples, 1);
+  return Measured(meter.Result(), std::vector<double>(samples.begin(), samples.end()), rate, sweep);
+}
 
 SweepReference ReadSweepReference(const std::string& path, const std::optional<RawFormat>& raw) {
   SoundFileReader reader(path, raw);
@@ -72,16 +93,8 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
   FileAnalysis analysis{path, format, {}};
   analysis.format.frames = position;
   for (int c = 0; c < channels; ++c) {
-    ChannelAnalysis channel;
-    channel.levels = meters[static_cast<std::size_t>(c)].Result();
-    const std::vector<double>& samples = kept[static_cast<std::size_t>(c)];
-    const std::span<const double> middle = std::span(samples).subspan(
-        (samples.size() - std::min<std::size_t>(samples.size(), kToneFrames)) / 2,
-        std::min<std::size_t>(samples.size(), kToneFrames));
-    channel.tone = MeasureTone(middle, format.rate);
-    if (sweep != nullptr && channel.levels.peak > 0)
-      channel.response = MeasureSweepResponse(samples, sweep->samples, sweep->law, format.rate);
-    analysis.channels.push_back(channel);
+    analysis.channels.push_back(Measured(meters[static_cast<std::size_t>(c)].Result(),
+                                         kept[static_cast<std::size_t>(c)], format.rate, sweep));
   }
   return analysis;
 }

@@ -4,6 +4,7 @@
 // steady tone over a stretch of it.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ struct SweepReference {
 // Reads the sweep `path` (as raw PCM in `raw` when given). Throws Error as
 // SoundFileReader and ReadSweepLaw do.
 SweepReference ReadSweepReference(const std::string& path, const std::optional<RawFormat>& raw);
+
+// Measures one channel's samples (relative to full scale) at `rate` Hz,
+// recorded in `format`, as AnalyzeFile does; with `sweep`, deconvolved by it.
+ChannelAnalysis AnalyzeChannel(std::span<const double> samples, int rate,
+                               const SweepReference* sweep, const SoundFormat& format);
 
 // Reads `path` (as raw PCM in `raw` when given) and measures it; with
 // `sweep`, as a recording of that sweep, each channel deconvolved by it.

@@ -77,6 +77,48 @@ std::optional<double> Decibels(double ratio) {
 
 }  // namespace
 
+std::string ChannelLines(const ChannelAnalysis& channel, bool withResponse) {
+  std::string report;
+  report += Line("peak", Dbfs(channel.levels.peak));
+  report += Line("RMS", Dbfs(channel.levels.rms));
+  report += Line("DC offset", Printed("%.3g of full scale", channel.levels.dc));
+  report += Line("at full scale", std::to_string(channel.levels.clipped) +
+                                      (channel.levels.clipped == 1 ? " sample" : " samples"));
+  if (!channel.tone) {
+    report += Line("frequency", "no steady tone");
+  } else {
+    const analysis::ToneMeasurement& tone = *channel.tone;
+    report += Line("frequency", Printed("%.3f Hz", tone.frequency));
+    report += Line("THD", tone.thd ? Distortion(*tone.thd) : "no harmonic below half the rate");
+    report += Line("THD+N", Distortion(tone.thdPlusNoise));
+    report += Line("noise floor", Dbfs(tone.noise));
+  }
+  if (withResponse) report += ResponseLines(channel.response);
+  return report;
+}
+
+std::string ChannelJson(const ChannelAnalysis& channel, bool withResponse) {
+  std::string json = "{";
+  const auto& tone = channel.tone;
+  const bool any = channel.levels.samples > 0;
+  json += "\"peak_dbfs\":" + JsonNumber(Decibels(channel.levels.peak), 3);
+  json += ",\"rms_dbfs\":" + JsonNumber(Decibels(channel.levels.rms), 3);
+  json += ",\"dc\":" + JsonSignificant(any ? std::optional(channel.levels.dc) : std::nullopt, 6);
+  json += ",\"clipped\":" + std::to_string(channel.levels.clipped);
+  json +=
+      ",\"frequency_hz\":" + JsonNumber(tone ? std::optional(tone->frequency) : std::nullopt, 4);
+  json += ",\"thd_db\":" + JsonNumber(tone && tone->thd ? Decibels(*tone->thd) : std::nullopt, 3);
+  json += ",\"thdn_db\":" + JsonNumber(tone ? Decibels(tone->thdPlusNoise) : std::nullopt, 3);
+  if (withResponse) {
+    const auto& r = channel.response;
+    json += ",\"response\":" + (r ? JsonCurve(r->response) : "null");
+    json += ",\"h2\":" + (r ? JsonCurve(r->h2) : "null");
+    json += ",\"h3\":" + (r ? JsonCurve(r->h3) : "null");
+    json += ",\"delay_ms\":" + JsonNumber(r ? std::optional(r->delayMs) : std::nullopt, 3);
+  }
+  return json + "}";
+}
+
 std::string HumanReport(const std::vector<FileAnalysis>& files, bool withResponse) {
   std::string report;
   for (const FileAnalysis& file : files) {
@@ -89,21 +131,7 @@ std::string HumanReport(const std::vector<FileAnalysis>& files, bool withRespons
     for (std::size_t c = 0; c < file.channels.size(); ++c) {
       const ChannelAnalysis& channel = file.channels[c];
       report += "  channel " + std::to_string(c + 1) + "\n";
-      report += Line("peak", Dbfs(channel.levels.peak));
-      report += Line("RMS", Dbfs(channel.levels.rms));
-      report += Line("DC offset", Printed("%.3g of full scale", channel.levels.dc));
-      report += Line("at full scale", std::to_string(channel.levels.clipped) +
-                                          (channel.levels.clipped == 1 ? " sample" : " samples"));
-      if (!channel.tone) {
-        report += Line("frequency", "no steady tone");
-      } else {
-        const analysis::ToneMeasurement& tone = *channel.tone;
-        report += Line("frequency", Printed("%.3f Hz", tone.frequency));
-        report += Line("THD", tone.thd ? Distortion(*tone.thd) : "no harmonic below half the rate");
-        report += Line("THD+N", Distortion(tone.thdPlusNoise));
-        report += Line("noise floor", Dbfs(tone.noise));
-      }
-      if (withResponse) report += ResponseLines(channel.response);
+      report += ChannelLines(channel, withResponse);
     }
   }
   return report;
@@ -118,27 +146,7 @@ std::string JsonReport(const std::vector<FileAnalysis>& files, bool withResponse
             ",\"bits\":" + std::to_string(file.format.bits) + ",\"channels\":[";
     for (std::size_t c = 0; c < file.channels.size(); ++c) {
       const ChannelAnalysis& channel = file.channels[c];
-      const auto& tone = channel.tone;
-      const bool any = channel.levels.samples > 0;
-      json += c == 0 ? "{" : ",{";
-      json += "\"peak_dbfs\":" + JsonNumber(Decibels(channel.levels.peak), 3);
-      json += ",\"rms_dbfs\":" + JsonNumber(Decibels(channel.levels.rms), 3);
-      json +=
-          ",\"dc\":" + JsonSignificant(any ? std::optional(channel.levels.dc) : std::nullopt, 6);
-      json += ",\"clipped\":" + std::to_string(channel.levels.clipped);
-      json += ",\"frequency_hz\":" +
-              JsonNumber(tone ? std::optional(tone->frequency) : std::nullopt, 4);
-      json +=
-          ",\"thd_db\":" + JsonNumber(tone && tone->thd ? Decibels(*tone->thd) : std::nullopt, 3);
-      json += ",\"thdn_db\":" + JsonNumber(tone ? Decibels(tone->thdPlusNoise) : std::nullopt, 3);
-      if (withResponse) {
-        const auto& r = channel.response;
-        json += ",\"response\":" + (r ? JsonCurve(r->response) : "null");
-        json += ",\"h2\":" + (r ? JsonCurve(r->h2) : "null");
-        json += ",\"h3\":" + (r ? JsonCurve(r->h3) : "null");
-        json += ",\"delay_ms\":" + JsonNumber(r ? std::optional(r->delayMs) : std::nullopt, 3);
-      }
-      json += "}";
+      json += (c == 0 ? "" : ",") + ChannelJson(channel, withResponse);
     }
     json += "]}";
   }

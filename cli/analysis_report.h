@@ -9,6 +9,11 @@
 
 namespace sonavel::cli {
 
+// One channel's lines of the report, each indented by two spaces.
+std::string ChannelLines(const analysis::ChannelAnalysis& channel, bool withResponse);
+// One channel's object of the JSON.
+std::string ChannelJson(const analysis::ChannelAnalysis& channel, bool withResponse);
+
 // Per file its format and length, then per channel its levels and, for a
 // steady tone, its frequency, THD, THD+N and noise floor; `withResponse`:
 // the delay and the response to a sweep.

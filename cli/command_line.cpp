@@ -14,6 +14,7 @@ namespace sonavel::cli {
 const char* const kUsage =
     R"(sonavel-cli [OPTIONS]
 sonavel-cli analyze [--json] FILE...   (sonavel-cli analyze --help)
+sonavel-cli measure [OPTIONS] -D OUTPUT --input INPUT   (sonavel-cli measure --help)
   -w, --wave NAME        sine | square | triangular (default sine)
   -f, --freq HZ          constant tone at HZ, 1 to 22050 (default 1000)
   -s, --sweep F0:F1      linear sweep instead of --freq: a sine goes from F0

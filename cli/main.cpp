@@ -25,6 +25,7 @@
 #include "audio/alsa/alsa_backend.h"
 #include "cli/analyze_command.h"
 #include "cli/command_line.h"
+#include "cli/measure_command.h"
 #include "cli/play.h"
 #include "cli/printable.h"
 #include "cli/progress.h"
@@ -128,6 +129,10 @@ int Run(int argc, char* argv[]) {
   try {
     if (IsAnalyzeCommand(argc, argv)) {
       Print(Analyze(argc - 1, argv + 1));
+      return 0;
+    }
+    if (IsMeasureCommand(argc, argv)) {
+      Print(Measure(argc - 1, argv + 1));
       return 0;
     }
     request = ReadCommandLine(argc, argv);

@@ -1,0 +1,285 @@
+#include "cli/measure_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "analysis/alignment.h"
+#include "analysis/analyze_file.h"
+#include "analysis/decibels.h"
+#include "analysis/sweep_response.h"
+#include "audio/pulse_capture.h"
+#include "audio/wave_output.h"
+#include "cli/analysis_report.h"
+#include "cli/command_line.h"
+#include "cli/json_text.h"
+#include "cli/measurement_plot.h"
+#include "cli/play.h"
+#include "cli/printable.h"
+#include "synthesis/error.h"
+#include "synthesis/generate_signal.h"
+#include "synthesis/signal_format.h"
+
+namespace sonavel::cli {
+
+const char* const kMeasureUsage =
+    R"(sonavel-cli measure [SIGNAL OPTIONS] -D OUTPUT --input INPUT [--json] [--plot FILE]
+Plays the signal (-w, -f, -s, -d, -l and the other signal options of
+sonavel-cli) on OUTPUT while recording INPUT, lines the recording up with
+what was sent, and reports the latency, whether every sample came back
+unchanged (transparent), the gain, and for a tone its frequency, THD and
+THD+N, for a logarithmic sweep the response and its harmonics.
+  -D, --device OUTPUT    output device: its number or exact name from
+                         --list-devices (default: the server's default)
+      --input INPUT      input to record: its number or exact name from
+                         --list-inputs, or the server's name of the source
+                         (a sink's monitor is NAME.monitor)
+      --list-inputs      print one input a line, "N<TAB>name", the default
+                         input first, sinks' monitors included, then exit
+      --json             print one JSON object instead of the report
+      --plot FILE        draw the response (the spectrum for a tone) into
+                         FILE, a PNG or an SVG by its ending
+  -h, --help             this help, then exit 0
+)";
+
+namespace {
+
+constexpr const char* kCommand = "measure";
+using Clock = std::chrono::steady_clock;
+// The recording runs on after the output played out until it holds this
+// much more, and never longer than kMostAdded past the signal's end.
+constexpr double kTailSeconds = 0.02;
+constexpr auto kMostAdded = std::chrono::milliseconds(90);
+constexpr auto kPollEvery = std::chrono::milliseconds(2);
+// A 16-bit sample's full scale, as the analysis reads 16-bit files.
+constexpr double kFullScale = 32768.0;
+
+struct MeasureRequest {
+  std::vector<std::string> signalArguments;  // for the generator's reader
+  std::optional<std::string> input, plot;
+  bool json = false, listInputs = false, help = false;
+};
+
+// Takes measure's own options out; the rest are the generator's.
+MeasureRequest Split(int argc, char* argv[]) {
+  MeasureRequest request;
+  request.signalArguments.push_back("sonavel-cli");
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const auto value = [&](const std::string& name) -> std::optional<std::string> {
+      if (argument == name) {
+        if (i + 1 >= argc) throw UsageError(name + ": a value is missing");
+        return std::string(argv[++i]);
+      }
+      if (argument.rfind(name + "=", 0) == 0) return argument.substr(name.size() + 1);
+      return std::nullopt;
+    };
+    if (argument == "--json") {
+      request.json = true;
+    } else if (argument == "--list-inputs") {
+      request.listInputs = true;
+    } else if (argument == "-h" || argument == "--help") {
+      request.help = true;
+    } else if (const auto input = value("--input")) {
+      if (input->empty()) throw UsageError("--input: '' is not an input");
+      request.input = input;
+    } else if (const auto plot = value("--plot")) {
+      if (!IsPlotName(*plot))
+        throw UsageError("--plot: '" + *plot + "' is not a file name ending in .png or .svg");
+      request.plot = plot;
+    } else {
+      request.signalArguments.push_back(argument);
+    }
+  }
+  return request;
+}
+
+bool IsDigits(const std::string& text) {
+  return !text.empty() && text.size() <= 9 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The source an --input value names: its number, its name as listed, or the
+// server's own name.
+InputInfo FindInput(const std::string& input) {
+  const std::vector<InputInfo> inputs = ListInputs();
+  if (IsDigits(input) && std::stoul(input) < inputs.size()) return inputs[std::stoul(input)];
+  for (const InputInfo& candidate : inputs)
+    if (candidate.description == input || candidate.name == input) return candidate;
+  throw UsageError("--input: '" + input + "' is not an input from --list-inputs");
+}
+
+std::string Printed(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::vector<double> Scaled(std::span<const std::int16_t> samples) {
+  std::vector<double> scaled(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) scaled[i] = samples[i] / kFullScale;
+  return scaled;
+}
+
+double Rms(std::span<const double> x) {
+  double squares = 0;
+  for (const double v : x) squares += v * v;
+  return x.empty() ? 0 : std::sqrt(squares / static_cast<double>(x.size()));
+}
+
+struct Recorded {
+  std::vector<std::int16_t> samples;
+  double latencyMs = 0;  // filled in once aligned
+  double addedMs = 0;    // how long the recording ran past the signal's length
+  PulseCapture::Clock::time_point written;
+};
+
+struct Measurement {
+  double latencyMs = 0;
+  double addedMs = 0;
+  std::optional<std::int64_t> firstDifference;
+  double gainDb = 0;
+  analysis::ChannelAnalysis recording;
+  bool sweep = false;
+  std::vector<double> spectrumSource;  // the aligned recording, for a tone's plot
+};
+
+}  // namespace
+
+bool IsMeasureCommand(int argc, char* argv[]) {
+  return argc > 1 && std::strcmp(argv[1], kCommand) == 0;
+}
+
+std::string Measure(int argc, char* argv[]) {
+  MeasureRequest request = Split(argc, argv);
+  std::vector<char*> arguments;
+  for (std::string& argument : request.signalArguments) arguments.push_back(argument.data());
+  const Request signal = ReadCommandLine(static_cast<int>(arguments.size()), arguments.data());
+  if (signal.action == Request::Action::kHelp) request.help = true;
+  if (signal.action == Request::Action::kVersion || signal.action == Request::Action::kListDevices)
+    throw UsageError("measure: takes no --version or --list-devices");
+  if (signal.loop) throw UsageError("measure: --loop cannot be measured");
+  if (signal.backend != Request::Backend::kPulse)
+    throw UsageError("measure: --backend alsa cannot be measured");
+  if (request.help) return kMeasureUsage;
+  WaitForTheServer();
+  if (request.listInputs) {
+    std::string list;
+    const std::vector<InputInfo> inputs = ListInputs();
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      list += std::to_string(i) + "\t" + inputs[i].description + "\n";
+    return list;
+  }
+  if (!request.input) throw UsageError("measure: no --input given");
+  const int device = DeviceNumberOf(signal.device);
+  const InputInfo input = FindInput(*request.input);
+
+  const SignalFormat format = kDefaultSignalFormat;
+  const ToneParameters parameters = ReadToneTexts(signal.tone, format);
+  SignalBuffer buffer(format);
+  GenerateSignal(parameters, buffer);
+  const std::span<const std::int16_t> sent(reinterpret_cast<const std::int16_t*>(buffer.Data()),
+                                           buffer.Size() / sizeof(std::int16_t));
+
+  // Recording starts first, so that the signal's first sample is in it.
+  Recorded recorded;
+  {
+    PulseCapture capture(input.name, static_cast<unsigned>(format.sampleRate), 1);
+    recorded.written = Clock::now();
+    PlayBuffer(device, buffer, false);
+    while (!IsDone()) std::this_thread::sleep_for(kPollEvery);
+    const std::string failure = OutputFailure();
+    StopDevice();
+    if (!failure.empty()) throw Error(failure);
+    const auto tail = static_cast<std::int64_t>(kTailSeconds * format.sampleRate);
+    const std::int64_t wanted = capture.Frames() + tail;
+    const double seconds = static_cast<double>(sent.size()) / format.sampleRate;
+    const auto last =
+        recorded.written +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)) +
+        kMostAdded;
+    while (capture.Frames() < wanted && Clock::now() < last && capture.Failure().empty())
+      std::this_thread::sleep_for(kPollEvery);
+    const std::string inputFailure = capture.Failure();
+    if (!inputFailure.empty()) throw Error(inputFailure);
+    recorded.addedMs =
+        std::chrono::duration<double, std::milli>(Clock::now() - recorded.written).count() -
+        1000 * seconds;
+    recorded.samples = capture.Stop();
+
+    // Line the recording up with what was sent.
+    const std::vector<double> sentScaled = Scaled(sent);
+    const std::vector<double> recordingScaled = Scaled(recorded.samples);
+    const std::optional<analysis::Alignment> alignment =
+        analysis::Align(recordingScaled, sentScaled);
+    if (!alignment) throw Error("no sound of the signal arrived at " + *request.input);
+    const std::int64_t offset = alignment->offset;
+    recorded.latencyMs =
+        std::chrono::duration<double, std::milli>(capture.ArrivalOf(offset) - recorded.written)
+            .count();
+
+    Measurement m;
+    m.latencyMs = recorded.latencyMs;
+    m.addedMs = recorded.addedMs;
+    const auto available =
+        std::min<std::int64_t>(static_cast<std::int64_t>(sent.size()),
+                               static_cast<std::int64_t>(recorded.samples.size()) - offset);
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(sent.size()); ++i)
+      if (i >= available || recorded.samples[static_cast<std::size_t>(offset + i)] !=
+                                sent[static_cast<std::size_t>(i)]) {
+        m.firstDifference = i;
+        break;
+      }
+    const std::span<const double> aligned =
+        std::span<const double>(recordingScaled)
+            .subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(available));
+    m.gainDb = analysis::AmplitudeDecibels(Rms(aligned) / Rms(sentScaled));
+
+    std::optional<analysis::SweepReference> sweep;
+    if (parameters.StartFrequency != parameters.FinalFrequency) {
+      try {
+        sweep = analysis::SweepReference{
+            "the signal", format.sampleRate, sentScaled,
+            analysis::ReadSweepLaw(sentScaled, format.sampleRate, "the signal")};
+      } catch (const Error&) {
+        // A linear sweep has no deconvolution here: it is measured as it is.
+      }
+    }
+    m.sweep = sweep.has_value();
+    const analysis::SoundFormat recordedFormat{"", format.sampleRate, 1, 16, false, available};
+    m.recording = analysis::AnalyzeChannel(aligned, format.sampleRate, sweep ? &*sweep : nullptr,
+                                           recordedFormat);
+    if (request.plot) {
+      if (m.recording.response)
+        PlotResponse(*m.recording.response, *request.plot);
+      else
+        PlotSpectrum(aligned, format.sampleRate, *request.plot);
+    }
+    WaitForQuiet();
+
+    if (request.json) {
+      return "{\"latency_ms\":" + JsonNumber(m.latencyMs, 3) +
+             ",\"transparent\":" + (m.firstDifference ? "false" : "true") +
+             ",\"first_difference\":" +
+             (m.firstDifference ? std::to_string(*m.firstDifference) : "null") +
+             ",\"gain_db\":" + JsonNumber(m.gainDb, 2) +
+             ",\"recording\":" + ChannelJson(m.recording, m.sweep) + "}\n";
+    }
+    std::string report = "measured " + Printable(*request.input) + "\n";
+    report += "  latency: " + Printed("%.3f ms", m.latencyMs) + "\n";
+    report += std::string("  transparent: ") + (m.firstDifference ? "no" : "yes") + "\n";
+    if (m.firstDifference)
+      report += "  first difference: sample " + std::to_string(*m.firstDifference) + "\n";
+    report += "  gain: " + Printed("%.2f dB", m.gainDb) + "\n";
+    report += "  recorded past the signal: " + Printed("%.0f ms", m.addedMs) + "\n";
+    report += "  recording\n" + ChannelLines(m.recording, m.sweep);
+    return report;
+  }
+}
+
+}  // namespace sonavel::cli

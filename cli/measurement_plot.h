@@ -1,0 +1,24 @@
+#pragma once
+
+// Pictures of a measurement, drawn with cairo: a response, or a tone's
+// spectrum, over a logarithmic frequency axis with labelled dB and Hz grids.
+
+#include <span>
+#include <string>
+
+#include "analysis/sweep_response.h"
+
+namespace sonavel::cli {
+
+// True for a name ending in ".png" or ".svg", which choose the picture's kind.
+bool IsPlotName(const std::string& fileName);
+
+// The response and its 2nd and 3rd harmonics, in dB, into `fileName`.
+// Throws Error("The plot cannot be written: <file>") when it cannot be.
+void PlotResponse(const analysis::SweepResponse& response, const std::string& fileName);
+
+// The spectrum of `samples` (relative to full scale) at `rate` Hz, in dBFS
+// (a full-scale sine reads 0 dB), into `fileName`; throws as PlotResponse.
+void PlotSpectrum(std::span<const double> samples, int rate, const std::string& fileName);
+
+}  // namespace sonavel::cli

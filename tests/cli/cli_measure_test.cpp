@@ -1,0 +1,182 @@
+// sonavel-cli measure on a private sound server: from a null sink to its
+// monitor every sample comes back (transparent, with a latency); with the
+// sink's volume lowered the gain is the volume's; a monitor the signal never
+// reaches says so; and its inputs, plots and refusals.
+
+#include <gtest/gtest.h>
+#include <pulse/volume.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/test_directory.h"
+
+namespace sonavel::test {
+namespace {
+
+// Reads measure's JSON with Python's json module, checks its keys, and
+// prints one "key=value" line per value (the recording's under "recording.").
+constexpr const char* kFlatten = R"(
+import json, sys
+data = json.load(open(sys.argv[1], encoding="utf-8"))
+assert list(data) == ["latency_ms", "transparent", "first_difference", "gain_db",
+                      "recording"], list(data)
+for key, value in data.items():
+    if key != "recording":
+        print(f"{key}=" + json.dumps(value))
+for key, value in data["recording"].items():
+    if isinstance(value, list):
+        value = len(value)
+    print(f"recording.{key}=" + json.dumps(value))
+)";
+
+constexpr const char* kSinkA = "sonavel_test_a";
+
+class CliMeasureTest : public InTestDirectory {
+ protected:
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Measures with --json from sink A to `input`, returning the values.
+  std::map<std::string, std::string> Json(std::vector<std::string> signal,
+                                          const std::string& input = "sonavel_test_a.monitor") {
+    std::vector<std::string> arguments = {"measure", "--json", "-D", "Sonavel Test Output A",
+                                          "--input", input};
+    arguments.insert(arguments.end(), signal.begin(), signal.end());
+    const CommandOutput run = RunCli(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::ofstream(Path("measure.json"), std::ios::binary) << run.out;
+    std::ofstream(Path("flatten.py")) << kFlatten;
+    const CommandOutput python = RunCommand({"python3", Path("flatten.py"), Path("measure.json")});
+    EXPECT_EQ(python.exitCode, 0) << python.err << run.out;
+    std::map<std::string, std::string> values;
+    std::istringstream lines(python.out);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t equals = line.find('=');
+      values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+  }
+
+  static double Number(const std::string& text) { return std::stod(text); }
+
+  PulseServer server_;
+};
+
+TEST_F(CliMeasureTest, ANullSinkToItsMonitorIsTransparentWithALatency) {
+  auto values = Json({"-f", "997", "-d", "1", "-l", "-6"});
+  EXPECT_EQ(values["transparent"], "true");
+  EXPECT_EQ(values["first_difference"], "null");
+  EXPECT_EQ(values["gain_db"], "0.0");
+  const double latency = Number(values["latency_ms"]);
+  EXPECT_GT(latency, 0);
+  EXPECT_LT(latency, 1000);
+  EXPECT_NEAR(Number(values["recording.frequency_hz"]), 997, 0.01);
+  EXPECT_NEAR(Number(values["recording.peak_dbfs"]), -6, 0.01);
+  EXPECT_EQ(values.count("recording.response"), 0u) << "a tone has no response";
+
+  // The report says the same for people.
+  const CommandOutput run = RunCli(
+      {"measure", "-D", "Sonavel Test Output A", "--input", "sonavel_test_a.monitor", "-f", "440"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("  transparent: yes\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  latency: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("440.000 Hz"), std::string::npos) << run.out;
+}
+
+// Software volume scales every sample: no longer transparent, and the gain
+// is what the server says the volume is in dB.
+TEST_F(CliMeasureTest, ALoweredVolumeGivesTheVolumesGain) {
+  for (const int percent : {50, 80}) {
+    const CommandOutput pactl =
+        RunCommand({"pactl", "set-sink-volume", kSinkA, std::to_string(percent) + "%"});
+    ASSERT_EQ(pactl.exitCode, 0) << pactl.err;
+    const double expected =
+        pa_sw_volume_to_dB(static_cast<pa_volume_t>(PA_VOLUME_NORM * percent / 100));
+    auto values = Json({"-f", "1000", "-d", "1"});
+    EXPECT_EQ(values["transparent"], "false") << percent;
+    EXPECT_NE(values["first_difference"], "null") << percent;
+    EXPECT_NEAR(Number(values["gain_db"]), expected, 0.05) << percent << "% is " << expected;
+  }
+}
+
+TEST_F(CliMeasureTest, NothingArrivingAtTheInputIsTold) {
+  const CommandOutput run = RunCli(
+      {"measure", "-D", "Sonavel Test Output A", "--input", "sonavel_test_b.monitor", "-d", "1"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "sonavel-cli: no sound of the signal arrived at sonavel_test_b.monitor\n");
+}
+
+TEST_F(CliMeasureTest, ListsTheInputsMonitorsIncluded) {
+  const CommandOutput run = RunCli({"measure", "--list-inputs"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  // The default source first: a null sink's monitor by its description.
+  EXPECT_EQ(run.out, "0\tMonitor of Sonavel Test Output B\n1\tMonitor of Sonavel Test Output A\n");
+  // An input by its listed number measures as by its name.
+  const CommandOutput measured =
+      RunCli({"measure", "--json", "-D", "Sonavel Test Output A", "--input", "1", "-f", "1000"});
+  EXPECT_EQ(measured.exitCode, 0) << measured.err;
+  EXPECT_NE(measured.out.find("\"transparent\":true"), std::string::npos) << measured.out;
+}
+
+TEST_F(CliMeasureTest, DrawsTheSpectrumAsPngAndSvg) {
+  for (const std::string name : {"plot.png", "plot.svg"}) {
+    const CommandOutput run =
+        RunCli({"measure", "-D", "Sonavel Test Output A", "--input", "sonavel_test_a.monitor", "-f",
+                "1000", "-l", "-10", "--plot", Path(name)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream file(Path(name), std::ios::binary);
+    const std::string head(std::istreambuf_iterator<char>(file), {});
+    if (name.ends_with(".png")) {
+      EXPECT_EQ(head.substr(0, 8), "\x89PNG\r\n\x1a\n");
+      const CommandOutput size =
+          RunCommand({"python3", "-c",
+                      "import struct,sys; d=open(sys.argv[1],'rb').read(24); "
+                      "print(*struct.unpack('>II', d[16:24]))",
+                      Path(name)});
+      EXPECT_EQ(size.out, "800 450\n");
+    } else {
+      EXPECT_NE(head.find("<svg"), std::string::npos);
+      EXPECT_NE(head.find("</svg>"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(CliMeasureTest, RefusesWhatCannotBeMeasured) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string err;
+  };
+  const std::string a = "Sonavel Test Output A";
+  const std::vector<Case> cases = {
+      {{"-D", a}, 2, "sonavel-cli: measure: no --input given\n"},
+      {{"-D", a, "--input", "nowhere"},
+       2,
+       "sonavel-cli: --input: 'nowhere' is not an input from --list-inputs\n"},
+      {{"-D", a, "--input", "1", "--plot", "plot.jpg"},
+       2,
+       "sonavel-cli: --plot: 'plot.jpg' is not a file name ending in .png or .svg\n"},
+      {{"-D", a, "--input", "1", "--loop"}, 2, "sonavel-cli: measure: --loop cannot be measured\n"},
+      {{"-D", a, "--input"}, 2, "sonavel-cli: --input: a value is missing\n"},
+      {{"-D", a, "--input", "1", "--plot", Path("none/plot.png")},
+       1,
+       "sonavel-cli: The plot cannot be written: " + Path("none/plot.png") + "\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "measure");
+    const CommandOutput run = RunCli(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace sonavel::test
