@@ -71,6 +71,9 @@ std::optional<FastShape> FastShapeOf(Waveform waveform) {
       return FastShape::kSquare;
     case Waveform::kTriangular:
       return FastShape::kTriangle;
+    case Waveform::kWhiteNoise:
+    case Waveform::kPinkNoise:
+      break;  // not a tone
   }
   return std::nullopt;
 }
@@ -81,6 +84,9 @@ bool CoversLaw(SweepLaw law) {
   switch (law) {
     case SweepLaw::kLinear:
       return true;
+    case SweepLaw::kLogarithmic:
+    case SweepLaw::kLogarithmicSync:
+      break;
   }
   return false;
 }
@@ -170,8 +176,8 @@ bool DefaultFloatingPointEnvironment() {
 
 bool FastSamplesCover(const ToneTerms& terms) {
   const long double limit = 2147483647.0L;
-  return FastShapeOf(terms.waveform) && CoversLaw(terms.law) && terms.peak <= limit &&
-         terms.peak >= -limit;
+  return FastShapeOf(terms.waveform) && CoversLaw(terms.law) && terms.integer &&
+         terms.peak <= limit && terms.peak >= -limit;
 }
 
 bool EightLanesSupported() {
@@ -182,7 +188,7 @@ bool EightLanesSupported() {
 }
 
 std::int64_t FastSamples(const ToneTerms& terms, std::int32_t first, std::int32_t last,
-                         std::uint8_t* out, std::int32_t* current, FastLanes lanes) {
+                         std::int32_t* out, std::int32_t* current, FastLanes lanes) {
   const Terms t = TermsOf(terms);
   if (lanes == FastLanes::kWidest && EightLanesSupported()) {
     return eight::Evaluate(terms, t, first, last, out, current);

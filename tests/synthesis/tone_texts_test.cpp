@@ -66,8 +66,8 @@ TEST(ReadToneTexts, TheLevelFirstThenTheDurationThenTheFrequencies) {
   sweep.mode = ToneMode::kSweep;
   sweep.initialFrequency = "abc";
   sweep.finalFrequency = "12 Hz";
-  sweep.duration = "2.5";
-  EXPECT_EQ(ErrorOf(sweep), "'2.5' is not a valid integer value");
+  sweep.duration = "2.5s";
+  EXPECT_EQ(ErrorOf(sweep), "'2.5s' is not a valid integer value");
   sweep.duration = "3";
   EXPECT_EQ(ErrorOf(sweep), "'abc' is not a valid integer value");
   sweep.initialFrequency = "100";
