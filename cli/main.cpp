@@ -149,7 +149,7 @@ int Run(int argc, char* argv[]) {
     return kUsageFailure;
   }
 
-  const SignalFormat format = kDefaultSignalFormat;
+  const SignalFormat format = ReadSignalFormat(request.tone);
   const ToneParameters parameters = ReadToneTexts(request.tone, format);
   if (!request.play) {
     Stream(parameters, format, *request.output);
