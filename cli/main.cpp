@@ -134,16 +134,20 @@ int Run(int argc, char* argv[]) {
         Print(std::string("sonavel-cli ") + SONAVEL_VERSION + "\n");
         return 0;
       case Request::Action::kListDevices:
-        if (request.backend == Request::Backend::kAlsa)
+        if (request.backend == Request::Backend::kAlsa) {
           ListAlsaDevices();
-        else
+        } else {
+          WaitForTheServer();
           ListOutputDevices();
+        }
         return 0;
       case Request::Action::kRun:
         break;
     }
-    if (request.play && request.backend == Request::Backend::kPulse)
+    if (request.play && request.backend == Request::Backend::kPulse) {
+      WaitForTheServer();
       device = DeviceNumberOf(request.device);
+    }
   } catch (const UsageError& error) {
     Complain(error.what());
     return kUsageFailure;
@@ -161,9 +165,8 @@ int Run(int argc, char* argv[]) {
   if (request.output) Write(buffer, *request.output);
   int signal = 0;
   if (request.backend == Request::Backend::kAlsa) {
-    const std::unique_ptr<OutputStream> stream = AlsaBackend().Open(
-        request.device.value_or(""), StreamFormat{static_cast<unsigned>(format.sampleRate),
-                                                  static_cast<unsigned>(format.channels)});
+    const std::unique_ptr<OutputStream> stream =
+        AlsaBackend().Open(request.device.value_or(""), format);
     signal = Play(buffer, *stream, request.loop);
   } else {
     signal = Play(buffer, device, request.loop);
