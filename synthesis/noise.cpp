@@ -1,6 +1,7 @@
 #include "synthesis/noise.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -198,10 +199,14 @@ __attribute__((noinline)) void PairsWide(std::uint64_t key, std::uint64_t k0, do
 }
 #pragma GCC pop_options
 
+std::atomic<bool> narrowNoise{false};
+
+// True when the eight-lane code may run: the processor has it, and it is not
+// held to one value at a time (NarrowNoiseForTests).
 bool WidePairsSupported() {
   static const bool supported =
       __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-  return supported;
+  return supported && !narrowNoise.load(std::memory_order_relaxed);
 }
 
 // White values of samples first..first+count-1: pair k (samples 2k+1 and
@@ -346,6 +351,39 @@ PinkFilter PinkOf(int rate) {
   return f;
 }
 
+// The sum of the sixteen sections, z_s + z_(s+8) given as h: in this order,
+// the same for the one-at-a-time and the vector code.
+inline double SumOfSections(const double* h) {
+  return ((h[0] + h[4]) + (h[2] + h[6])) + ((h[1] + h[5]) + (h[3] + h[7]));
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq")
+__attribute__((noinline)) void PinkWide(const PinkFilter& f, double* state, double& lastValue,
+                                        double* x, std::int64_t count) {
+  Doubles low, high, aLow, aHigh, rLow, rHigh;
+  for (int s = 0; s < 8; ++s) {
+    low[s] = state[s], high[s] = state[s + 8];
+    aLow[s] = f.a[s], aHigh[s] = f.a[s + 8];
+    rLow[s] = f.r[s], rHigh[s] = f.r[s + 8];
+  }
+  double last = lastValue;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const double v = x[i];
+    low = aLow * low + rLow * v;
+    high = aHigh * high + rHigh * v;
+    const Doubles half = low + high;
+    double h[8];
+    for (int s = 0; s < 8; ++s) h[s] = half[s];
+    const double p = f.k0 * v + SumOfSections(h);
+    x[i] = f.g0 * p + f.g1 * last;
+    last = p;
+  }
+  for (int s = 0; s < 8; ++s) state[s] = low[s], state[s + 8] = high[s];
+  lastValue = last;
+}
+#pragma GCC pop_options
+
 // One noise: its key, its filters, and their state after sample `next - 1`.
 class Noise {
  public:
@@ -396,18 +434,24 @@ class Noise {
     next_ += count;
   }
 
-  // Each value: z_s = a_s·z_s + r_s·x for every section, p = k0·x + Σ z_s
-  // (summed in order), then g0·p + g1·(the previous p).
+  // Each value: z_s = a_s·z_s + r_s·x for every section, then p = k0·x + Σ z_s
+  // (SumOfSections), then g0·p + g1·(the previous p). Sixteen sections at a
+  // time where the processor has AVX-512, the same operations in each lane.
   void Pink(double* x, std::int64_t count) {
+    if (WidePairsSupported()) {
+      PinkWide(pink_, pinkState_, pinkLast_, x, count);
+      return;
+    }
     const PinkFilter& f = pink_;
     double z[kMaxPinkSections];
     std::copy(std::begin(pinkState_), std::end(pinkState_), z);
     double last = pinkLast_;
     for (std::int64_t i = 0; i < count; ++i) {
       const double v = x[i];
-      double p = f.k0 * v;
       for (int s = 0; s < kMaxPinkSections; ++s) z[s] = f.a[s] * z[s] + f.r[s] * v;
-      for (int s = 0; s < kMaxPinkSections; ++s) p += z[s];  // unused sections stay 0
+      double half[8];
+      for (int s = 0; s < 8; ++s) half[s] = z[s] + z[s + 8];
+      const double p = f.k0 * v + SumOfSections(half);
       x[i] = f.g0 * p + f.g1 * last;
       last = p;
     }
@@ -500,6 +544,10 @@ std::string NoiseClipsMessage(long double level, long double highest) {
                 "%.1Lf dB",
                 level + 0.0L, highest + 0.0L);
   return text;
+}
+
+void NarrowNoiseForTests(bool narrow) {
+  narrowNoise = narrow;
 }
 
 void NoiseValues(const ToneParameters& parameters, int sampleRate, std::int64_t first,

@@ -52,6 +52,26 @@ TEST(NoiseValues, EveryStretchGivesTheSameValuesToTheLastBit) {
   }
 }
 
+// Eight at a time (AVX-512, where the processor has it) and one at a time
+// give the same values to the last bit.
+TEST(NoiseValues, TheVectorCodeGivesTheOneAtATimeValues) {
+  for (const Waveform waveform : {Waveform::kWhiteNoise, Waveform::kPinkNoise}) {
+    ToneParameters p = Noise(waveform, 100000);
+    p.Seed = 5;  // a noise of its own: its filter starts from sample 1
+    const std::vector<double> wide = Values(p, 96000, 1, 100000);
+    NarrowNoiseForTests(true);
+    p.Seed = 6;  // made afresh, one at a time, then compared under its own seed
+    const std::vector<double> narrowOther = Values(p, 96000, 1, 100000);
+    p.Seed = 5;
+    const std::vector<double> narrow = Values(p, 96000, 1, 3);  // restarts: before the last
+    const std::vector<double> narrowAll = Values(p, 96000, 1, 100000);
+    NarrowNoiseForTests(false);
+    ASSERT_EQ(narrow[2], wide[2]);
+    for (std::size_t i = 0; i < wide.size(); ++i) ASSERT_EQ(narrowAll[i], wide[i]) << i;
+    EXPECT_NE(narrowOther[0], wide[0]);
+  }
+}
+
 // Unit power for the process: the mean square over 10^6 values is 1 within
 // what chance allows, and white values are Gaussian (|z| > 3 about 0.27 %).
 TEST(NoiseValues, HaveUnitPowerAndWhiteIsGaussian) {
