@@ -11,8 +11,8 @@
 namespace sonavel {
 namespace {
 
-// Pieces this long reach the process, so that an arrival is known to about
-// this much.
+// Pieces of about this length reach the process: an arrival is known to
+// about this much.
 constexpr double kPieceSeconds = 0.005;
 
 struct SourceListing {
@@ -84,7 +84,13 @@ PulseCapture::PulseCapture(const std::string& sourceName, unsigned rate, unsigne
   pa_context* context = connection.Connected(call);
   if (context == nullptr) throw Error(Absent(connection.Absence()));
   const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, static_cast<std::uint8_t>(channels)};
-  stream_ = pa_stream_new(context, "Sonavel measurement", &spec, nullptr);
+  // A server that resamples for the recording does it at its best, so that
+  // what it adds of its own stays out of the measurement (PipeWire reads
+  // this; PulseAudio leaves it).
+  pa_proplist* properties = pa_proplist_new();
+  pa_proplist_sets(properties, "resample.quality", "10");
+  stream_ = pa_stream_new_with_proplist(context, "Sonavel measurement", &spec, nullptr, properties);
+  pa_proplist_free(properties);
   if (stream_ == nullptr) throw Error("The input '" + name_ + "' cannot be opened");
   pa_stream_set_state_callback(stream_, OnState, this);
   pa_stream_set_read_callback(stream_, OnReadable, this);
@@ -159,10 +165,7 @@ PulseCapture::Clock::time_point PulseCapture::ArrivalOf(std::int64_t index) cons
   PulseConnection::Lock lock(PulseConnection::Instance());
   const auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), index,
                                       [](std::int64_t i, const Piece& p) { return i < p.end; });
-  if (piece == pieces_.end()) return Clock::time_point::max();
-  const double later = static_cast<double>(piece->end - 1 - index) / rate_;
-  return piece->arrival -
-         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(later));
+  return piece == pieces_.end() ? Clock::time_point::max() : piece->arrival;
 }
 
 std::string PulseCapture::Failure() const {

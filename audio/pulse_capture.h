@@ -38,9 +38,9 @@ class PulseCapture {
 
   // Frames recorded so far.
   std::int64_t Frames() const;
-  // When frame `index` (recorded already) reached this process at the
-  // latest: the arrival of its piece, less the frames that follow it in
-  // that piece.
+  // When frame `index` reached this process: the arrival of the piece of
+  // recording that held it (a few milliseconds of frames each); max() for a
+  // frame not recorded.
   Clock::time_point ArrivalOf(std::int64_t index) const;
   // Empty while recording works; why it stopped otherwise.
   std::string Failure() const;

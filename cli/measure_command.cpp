@@ -24,6 +24,8 @@
 #include "synthesis/error.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/signal_format.h"
+#include "synthesis/sweep_law.h"
+#include "synthesis/tone_texts.h"
 
 namespace sonavel::cli {
 
@@ -167,6 +169,11 @@ std::string Measure(int argc, char* argv[]) {
   if (signal.backend != Request::Backend::kPulse)
     throw UsageError("measure: --backend alsa cannot be measured");
   if (request.help) return kMeasureUsage;
+  const SignalFormat format = ReadSignalFormat(signal.tone);
+  // What comes back is compared sample for sample, and recorded as the
+  // server gives it: 16-bit mono.
+  if (format.encoding != SampleEncoding::kInteger16 || format.channels != 1)
+    throw UsageError("measure: measures 16-bit mono signals only");
   WaitForTheServer();
   if (request.listInputs) {
     std::string list;
@@ -179,7 +186,6 @@ std::string Measure(int argc, char* argv[]) {
   const int device = DeviceNumberOf(signal.device);
   const InputInfo input = FindInput(*request.input);
 
-  const SignalFormat format = kDefaultSignalFormat;
   const ToneParameters parameters = ReadToneTexts(signal.tone, format);
   SignalBuffer buffer(format);
   GenerateSignal(parameters, buffer);
@@ -241,13 +247,13 @@ std::string Measure(int argc, char* argv[]) {
     m.gainDb = analysis::AmplitudeDecibels(Rms(aligned) / Rms(sentScaled));
 
     std::optional<analysis::SweepReference> sweep;
-    if (parameters.StartFrequency != parameters.FinalFrequency) {
+    if (IsLogarithmic(parameters.Law) && parameters.Waveform == Waveform::kSine) {
       try {
         sweep = analysis::SweepReference{
             "the signal", format.sampleRate, sentScaled,
             analysis::ReadSweepLaw(sentScaled, format.sampleRate, "the signal")};
       } catch (const Error&) {
-        // A linear sweep has no deconvolution here: it is measured as it is.
+        // A sweep too short to read its law from is measured as it is.
       }
     }
     m.sweep = sweep.has_value();

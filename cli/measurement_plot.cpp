@@ -203,16 +203,17 @@ void PlotResponse(const analysis::SweepResponse& response, const std::string& fi
   const std::vector<Curve> curves = {CurveOf(response.response, kFundamental, "response"),
                                      CurveOf(response.h2, kSecond, "2nd harmonic"),
                                      CurveOf(response.h3, kThird, "3rd harmonic")};
-  // From 12 dB above the response's highest point, in 6 dB steps, far
-  // enough down to show the harmonics within 120 dB.
-  double high = 6, low = -24;
+  // From above the response's highest point down to the lowest point of any
+  // curve, at most 120 dB down, on a grid of 6 or 12 dB through 0 dB.
+  double highest = 0, lowest = -24;
   for (const Curve& curve : curves)
     for (const auto& [hz, db] : curve.points) {
-      high = std::max(high, 6 * std::ceil(db / 6));
-      low = std::min(low, std::max(-120.0, 6 * std::floor(db / 6)));
+      if (&curve == &curves.front()) highest = std::max(highest, db);
+      lowest = std::min(lowest, db);
     }
-  const double step = high - low > 60 ? 12 : 6;
-  low = high - step * std::ceil((high - low) / step);
+  const double step = highest - std::max(lowest, -120.0) > 60 ? 12 : 6;
+  const double high = step * std::ceil((highest + 1) / step);
+  const double low = step * std::floor(std::max(lowest, -120.0) / step);
   Write(Plot(low, high, step, "Response", "dB"), curves, fileName);
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the PipeWire smoke test ($1) against a private PipeWire: pipewire,
+# Runs the PipeWire smoke test ($1, given the arguments after it) against a private PipeWire: pipewire,
 # wireplumber and pipewire-pulse under a session bus of their own, in a
 # directory of their own, with one null sink made through the pulse service.
 set -euo pipefail
@@ -43,6 +43,6 @@ pactl set-default-sink sonavel_smoke
 for _ in $(seq 100); do pactl list short sinks | grep -q sonavel_smoke && break; sleep 0.1; done
 
 status=0
-"$test_program" || status=$?
+"$test_program" "${@:2}" || status=$?
 [ $status -eq 0 ] || tail -n 30 "$dir"/*.log >&2
 exit $status

@@ -88,6 +88,31 @@ TEST_F(CliMeasureTest, ANullSinkToItsMonitorIsTransparentWithALatency) {
   EXPECT_NE(run.out.find("440.000 Hz"), std::string::npos) << run.out;
 }
 
+// A logarithmic sweep adds what analyze --response gives: through the null
+// sink, a response flat to 20 kHz (the JSON's lists are counted here).
+TEST_F(CliMeasureTest, ALogarithmicSweepGivesTheResponse) {
+  auto values = Json({"-s", "20:20000", "--log", "-d", "2", "-l", "-6"});
+  EXPECT_EQ(values["transparent"], "true");
+  // 1/24 octaves from 20.86 Hz to 20 kHz.
+  EXPECT_EQ(values["recording.response"], "237");
+  EXPECT_NE(values["recording.h2"], "null");
+  EXPECT_NEAR(Number(values["recording.delay_ms"]), 0, 0.05) << "aligned already";
+  EXPECT_EQ(values["recording.frequency_hz"], "null");
+
+  const CommandOutput run =
+      RunCli({"measure", "--json", "-D", "Sonavel Test Output A", "--input",
+              "sonavel_test_a.monitor", "-s", "20:20000", "--log", "-d", "2"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // Every band's level: 0.000 or -0.000 dB.
+  const std::size_t from = run.out.find("\"response\":[");
+  const std::string response = run.out.substr(from, run.out.find(']', from) - from);
+  std::size_t bands = 0;
+  for (std::size_t at = response.find("\"db\":"); at != std::string::npos;
+       at = response.find("\"db\":", at + 1), ++bands)
+    EXPECT_NEAR(std::stod(response.substr(at + 5)), 0, 0.01) << response.substr(at - 20, 40);
+  EXPECT_EQ(bands, 237u);
+}
+
 // Software volume scales every sample: no longer transparent, and the gain
 // is what the server says the volume is in dB.
 TEST_F(CliMeasureTest, ALoweredVolumeGivesTheVolumesGain) {
