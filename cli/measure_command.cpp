@@ -54,9 +54,11 @@ namespace {
 constexpr const char* kCommand = "measure";
 using Clock = std::chrono::steady_clock;
 // The recording runs on after the output played out until it holds this
-// much more, and never longer than kMostAdded past the signal's end.
+// much more: some tens of milliseconds past the signal's end. A server that
+// falls behind is waited for up to kPatience past the end, so that the whole
+// signal is measured.
 constexpr double kTailSeconds = 0.02;
-constexpr auto kMostAdded = std::chrono::milliseconds(90);
+constexpr auto kPatience = std::chrono::seconds(1);
 constexpr auto kPollEvery = std::chrono::milliseconds(2);
 // A 16-bit sample's full scale, as the analysis reads 16-bit files.
 constexpr double kFullScale = 32768.0;
@@ -208,7 +210,7 @@ std::string Measure(int argc, char* argv[]) {
     const auto last =
         recorded.written +
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)) +
-        kMostAdded;
+        kPatience;
     while (capture.Frames() < wanted && Clock::now() < last && capture.Failure().empty())
       std::this_thread::sleep_for(kPollEvery);
     const std::string inputFailure = capture.Failure();
@@ -229,6 +231,9 @@ std::string Measure(int argc, char* argv[]) {
         std::chrono::duration<double, std::milli>(capture.ArrivalOf(offset) - recorded.written)
             .count();
 
+    if (static_cast<std::int64_t>(recorded.samples.size()) - offset <
+        static_cast<std::int64_t>(sent.size()))
+      throw Error("The recording of " + *request.input + " ended before the signal did");
     Measurement m;
     m.latencyMs = recorded.latencyMs;
     m.addedMs = recorded.addedMs;
