@@ -89,6 +89,9 @@ MeasureRequest Split(int argc, char* argv[]) {
       request.listInputs = true;
     } else if (argument == "-h" || argument == "--help") {
       request.help = true;
+    } else if (argument.rfind("-o", 0) == 0 || argument.rfind("--output", 0) == 0) {
+      // What is measured is played, not written.
+      throw UsageError("measure: takes no --output");
     } else if (const auto input = value("--input")) {
       if (input->empty()) throw UsageError("--input: '' is not an input");
       request.input = input;
@@ -150,7 +153,6 @@ struct Measurement {
   double gainDb = 0;
   analysis::ChannelAnalysis recording;
   bool sweep = false;
-  std::vector<double> spectrumSource;  // the aligned recording, for a tone's plot
 };
 
 }  // namespace
