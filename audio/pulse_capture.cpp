@@ -168,6 +168,11 @@ PulseCapture::Clock::time_point PulseCapture::ArrivalOf(std::int64_t index) cons
   return piece == pieces_.end() ? Clock::time_point::max() : piece->arrival;
 }
 
+std::vector<std::int16_t> PulseCapture::Samples() const {
+  PulseConnection::Lock lock(PulseConnection::Instance());
+  return samples_;
+}
+
 std::string PulseCapture::Failure() const {
   PulseConnection::Lock lock(PulseConnection::Instance());
   return failed_ ? "The input '" + name_ + "' stopped recording" : "";

@@ -42,6 +42,8 @@ class PulseCapture {
   // recording that held it (a few milliseconds of frames each); max() for a
   // frame not recorded.
   Clock::time_point ArrivalOf(std::int64_t index) const;
+  // What was recorded so far, interleaved.
+  std::vector<std::int16_t> Samples() const;
   // Empty while recording works; why it stopped otherwise.
   std::string Failure() const;
 

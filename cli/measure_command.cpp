@@ -54,10 +54,10 @@ namespace {
 constexpr const char* kCommand = "measure";
 using Clock = std::chrono::steady_clock;
 // The recording runs on after the output played out until it holds this
-// much more: some tens of milliseconds past the signal's end. A server that
-// falls behind is waited for up to kPatience past the end, so that the whole
-// signal is measured.
-constexpr double kTailSeconds = 0.02;
+// much more, and then until it holds the signal's end, wherever that lies. A
+// server that falls behind is waited for up to kPatience past the end, so
+// that the whole signal is measured.
+constexpr double kTailSeconds = 0.01;
 constexpr auto kPatience = std::chrono::seconds(1);
 constexpr auto kPollEvery = std::chrono::milliseconds(2);
 // A 16-bit sample's full scale, as the analysis reads 16-bit files.
@@ -213,8 +213,17 @@ std::string Measure(int argc, char* argv[]) {
         recorded.written +
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)) +
         kPatience;
-    while (capture.Frames() < wanted && Clock::now() < last && capture.Failure().empty())
-      std::this_thread::sleep_for(kPollEvery);
+    const auto waitFor = [&](std::int64_t frames) {
+      while (capture.Frames() < frames && Clock::now() < last && capture.Failure().empty())
+        std::this_thread::sleep_for(kPollEvery);
+    };
+    waitFor(wanted);
+    // Where the signal began tells whether its end can have come yet: an
+    // input that lags the output by more than the tail is waited for.
+    const std::vector<double> sentScaled = Scaled(sent);
+    if (const std::optional<analysis::Alignment> early =
+            analysis::Align(Scaled(capture.Samples()), sentScaled))
+      waitFor(early->offset + static_cast<std::int64_t>(sent.size()));
     const std::string inputFailure = capture.Failure();
     if (!inputFailure.empty()) throw Error(inputFailure);
     recorded.addedMs =
@@ -223,7 +232,6 @@ std::string Measure(int argc, char* argv[]) {
     recorded.samples = capture.Stop();
 
     // Line the recording up with what was sent.
-    const std::vector<double> sentScaled = Scaled(sent);
     const std::vector<double> recordingScaled = Scaled(recorded.samples);
     const std::optional<analysis::Alignment> alignment =
         analysis::Align(recordingScaled, sentScaled);
