@@ -18,7 +18,7 @@ namespace sonavel::cli {
 const char* const kUsage =
     R"(sonavel-cli [OPTIONS]
 sonavel-cli analyze [--json] FILE...   (sonavel-cli analyze --help)
-sonavel-cli measure [OPTIONS] -D OUTPUT --input INPUT   (sonavel-cli measure --help)
+sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
   -w, --wave NAME        sine | square | triangular | white | pink
                          (default sine)
   -f, --freq HZ          constant tone at HZ, 1 to half the rate (default 1000)

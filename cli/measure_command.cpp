@@ -30,7 +30,8 @@
 namespace sonavel::cli {
 
 const char* const kMeasureUsage =
-    R"(sonavel-cli measure [SIGNAL OPTIONS] -D OUTPUT --input INPUT [--json] [--plot FILE]
+    R"(sonavel-cli measure [SIGNAL OPTIONS] -D OUTPUT --input INPUT [--json]
+                    [--plot FILE]
 Plays the signal (-w, -f, -s, -d, -l and the other signal options of
 sonavel-cli) on OUTPUT while recording INPUT, lines the recording up with
 what was sent, and reports the latency, whether every sample came back

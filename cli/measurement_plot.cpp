@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +184,11 @@ void Write(const Plot& plot, const std::vector<Curve>& curves, const std::string
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
+  // The fonts cairo found stay cached for the life of the process; a picture
+  // is drawn once, so they are let go at once (fontconfig starts again should
+  // another be drawn).
+  cairo_debug_reset_static_data();
+  FcFini();
   if (status != CAIRO_STATUS_SUCCESS) throw Error("The plot cannot be written: " + fileName);
 }
 

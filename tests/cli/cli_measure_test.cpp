@@ -172,6 +172,14 @@ TEST_F(CliMeasureTest, DrawsTheSpectrumAsPngAndSvg) {
   }
 }
 
+TEST_F(CliMeasureTest, HelpFitsIn80Columns) {
+  const CommandOutput run = RunCli({"measure", "--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_NE(run.out.find("--list-inputs"), std::string::npos);
+}
+
 TEST_F(CliMeasureTest, RefusesWhatCannotBeMeasured) {
   struct Case {
     std::vector<std::string> arguments;
