@@ -170,9 +170,8 @@ int Run(int argc, char* argv[]) {
   if (request.output) Write(buffer, *request.output);
   int signal = 0;
   if (request.backend == Request::Backend::kAlsa) {
-    const std::unique_ptr<OutputStream> stream = AlsaBackend().Open(
-        request.device.value_or(""), StreamFormat{static_cast<unsigned>(format.sampleRate),
-                                                  static_cast<unsigned>(format.channels)});
+    const std::unique_ptr<OutputStream> stream =
+        AlsaBackend().Open(request.device.value_or(""), format);
     signal = Play(buffer, *stream, request.loop);
   } else {
     signal = Play(buffer, device, request.loop);
