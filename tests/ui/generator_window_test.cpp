@@ -53,10 +53,12 @@ TEST_F(GeneratorWindowTest, OpensWithItsDefaults) {
   EXPECT_TRUE(w.Loop->isChecked());
   EXPECT_EQ(w.Loop->text(), QStringLiteral("Loop"));
 
-  ASSERT_EQ(w.WaveForm->count(), 3);
+  ASSERT_EQ(w.WaveForm->count(), 5);
   EXPECT_EQ(w.WaveForm->itemText(0), QStringLiteral("Sine"));
   EXPECT_EQ(w.WaveForm->itemText(1), QStringLiteral("Square"));
   EXPECT_EQ(w.WaveForm->itemText(2), QStringLiteral("Triangular"));
+  EXPECT_EQ(w.WaveForm->itemText(3), QStringLiteral("White Noise"));
+  EXPECT_EQ(w.WaveForm->itemText(4), QStringLiteral("Pink Noise"));
   EXPECT_EQ(w.WaveForm->currentIndex(), 0);
   EXPECT_FALSE(w.WaveForm->isEditable());
 
