@@ -16,14 +16,15 @@ using namespace std::chrono_literals;
 constexpr auto kStartTimeout = 30s;
 constexpr int kRate = 44100;
 
-const pa_sample_spec kSpec = {PA_SAMPLE_S16LE, kRate, 1};
-
 }  // namespace
 
-MonitorRecorder::MonitorRecorder(const PulseServer& server, const std::string& sinkName)
-    : MonitorRecorder(server.Address(), sinkName) {}
+MonitorRecorder::MonitorRecorder(const PulseServer& server, const std::string& sinkName,
+                                 int channels)
+    : MonitorRecorder(server.Address(), sinkName, channels) {}
 
-MonitorRecorder::MonitorRecorder(const std::string& serverAddress, const std::string& sinkName) {
+MonitorRecorder::MonitorRecorder(const std::string& serverAddress, const std::string& sinkName,
+                                 int channels)
+    : spec_{PA_SAMPLE_S16LE, kRate, static_cast<std::uint8_t>(channels)} {
   loop_ = pa_threaded_mainloop_new();
   pa_threaded_mainloop_lock(loop_);
   context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "sonavel-test-recorder");
@@ -53,13 +54,16 @@ MonitorRecorder::MonitorRecorder(const std::string& serverAddress, const std::st
   }
 
   pa_threaded_mainloop_lock(loop_);
-  stream_ = pa_stream_new(context_, "Monitor recording", &kSpec, nullptr);
+  // Two channels are the sink's front left and right, in that order.
+  pa_channel_map map;
+  pa_channel_map_init_auto(&map, spec_.channels, PA_CHANNEL_MAP_DEFAULT);
+  stream_ = pa_stream_new(context_, "Monitor recording", &spec_, &map);
   pa_stream_set_state_callback(stream_, &MonitorRecorder::OnStreamState, this);
   pa_stream_set_read_callback(stream_, &MonitorRecorder::OnReadable, this);
   pa_buffer_attr attributes;
   std::memset(&attributes, 0xFF, sizeof attributes);  // all -1: server defaults
   // Small pieces: a sample is passed on as soon as the sink has rendered it.
-  attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5 * PA_USEC_PER_MSEC, &kSpec));
+  attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5 * PA_USEC_PER_MSEC, &spec_));
   const std::string monitor = sinkName + ".monitor";
   const int connected =
       pa_stream_connect_record(stream_, monitor.c_str(), &attributes, PA_STREAM_DONT_MOVE);

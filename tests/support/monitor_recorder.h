@@ -1,7 +1,8 @@
 #pragma once
 
 // Records what a sink plays, from its monitor, into memory: 44100 Hz s16le
-// mono samples, in order, with nothing dropped (should the server leave a
+// samples, mono or as stereo frames (left, right) interleaved, in order,
+// with nothing dropped (should the server leave a
 // hole, it is recorded as silence and counted in Holes()). Recording starts in
 // the constructor and runs on its own libpulse thread until Stop() or the
 // destructor; samples that the sink played before it started are not there.
@@ -26,15 +27,16 @@ class MonitorRecorder {
   using Clock = std::chrono::steady_clock;
   using Samples = std::vector<std::int16_t>;
 
-  // Records the monitor of sink `sinkName` on `server`. Returns once the first
-  // samples arrived; throws std::runtime_error when they do not within 30 s.
-  MonitorRecorder(const PulseServer& server, const std::string& sinkName);
-  MonitorRecorder(const std::string& serverAddress, const std::string& sinkName);
+  // Records the monitor of sink `sinkName` on `server`, in `channels` (1 or
+  // 2). Returns once the first samples arrived; throws std::runtime_error
+  // when they do not within 30 s.
+  MonitorRecorder(const PulseServer& server, const std::string& sinkName, int channels = 1);
+  MonitorRecorder(const std::string& serverAddress, const std::string& sinkName, int channels = 1);
   ~MonitorRecorder();
   MonitorRecorder(const MonitorRecorder&) = delete;
   MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
-  // Everything recorded so far.
+  // Everything recorded so far (frames interleaved).
   Samples Recorded() const;
   std::size_t Count() const;
   std::size_t Holes() const;
@@ -65,6 +67,7 @@ class MonitorRecorder {
   static void OnStreamState(pa_stream* stream, void* self);
   static void OnReadable(pa_stream* stream, std::size_t bytes, void* self);
 
+  pa_sample_spec spec_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;

@@ -11,7 +11,8 @@
 // (runtime dir, socket, configuration, log), no D-Bus, no autospawn, never
 // exits when idle, started with -n and its own script. It has null sinks
 // (default: two, 44100 Hz s16le mono, loaded with norewinds=1, so that a
-// stream played at full volume reaches the sink's monitor bit for bit).
+// stream played at full volume in the sink's own channels reaches the sink's
+// monitor bit for bit).
 //
 // While a PulseServer exists, PULSE_SERVER and PULSE_CLIENTCONFIG point every
 // libpulse client of this process, and every child process started meanwhile,
@@ -37,6 +38,7 @@ namespace sonavel::test {
 struct NullSink {
   std::string name;         // the server's sink name; its monitor is name + ".monitor"
   std::string description;  // what device lists show
+  int channels = 1;         // 1 (mono) or 2 (front left and right)
 };
 
 struct PulseServerOptions {
