@@ -4,17 +4,22 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "app/display_check.h"
 #include "app/startup_notice.h"
 #include "app/version.h"
+#include "audio/wave_output.h"
 #include "ui/application_title.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 
 int main(int argc, char* argv[]) {
+  // Past a file-size limit a save then fails with "Stream write error" and
+  // leaves the old file, instead of the program being killed.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (const std::string problem = sonavel::DisplayProblem(); !problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
@@ -41,5 +46,8 @@ int main(int argc, char* argv[]) {
                    &sonavel::TAboutBox::ShowOverMainWindow);
   QObject::connect(generator, &QObject::destroyed, &application, &QCoreApplication::quit);
   generator->show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // Closing the window stopped any tone; its fade sounds before the end.
+  sonavel::WaitForQuiet();
+  return status;
 }

@@ -3,7 +3,6 @@
 #include <pulse/rtclock.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace sonavel {
 
@@ -56,8 +55,13 @@ void PulseConnection::Wake() {
   pa_threaded_mainloop_signal(loop_, 0);
 }
 
+void PulseConnection::SetPatience(std::chrono::milliseconds wait) {
+  serverWait_ = wait;
+  callLimit_ = std::max(kCallLimit, 2 * wait);
+}
+
 Clock::time_point PulseConnection::GiveUpTime(const Call& call) const {
-  return std::min(call.start + kCallLimit, std::max(call.start, lastAnswer_) + kServerWait);
+  return std::min(call.start + callLimit_, std::max(call.start, lastAnswer_) + serverWait_);
 }
 
 bool PulseConnection::WaitOnce(const Call& call) {
@@ -84,11 +88,7 @@ bool PulseConnection::WaitOnce(const Call& call) {
 }
 
 void PulseConnection::WaitForQuiet() {
-  const auto left = quietFrom_ - Clock::now();
-  if (left <= Clock::duration::zero()) return;
-  pa_threaded_mainloop_unlock(loop_);
-  std::this_thread::sleep_for(left);
-  pa_threaded_mainloop_lock(loop_);
+  WaitUntil([this] { return fading_ == 0; }, Call());
 }
 
 bool PulseConnection::ContextGood() const {
@@ -238,7 +238,7 @@ std::optional<std::vector<SinkInfo>> PulseConnection::ListSinks(const Call& call
     Refresh();
     const bool answered = WaitUntil([&] { return refreshes_ >= wanted || !ContextGood(); }, call);
     if (refreshes_ >= wanted) return known_;
-    if (answered && !ContextGood() && Clock::now() < call.start + kCallLimit) continue;
+    if (answered && !ContextGood() && Clock::now() < call.start + callLimit_) continue;
     return std::nullopt;
   }
 }

@@ -25,9 +25,12 @@ namespace sonavel {
 
 // How long a call waits for the server's next answer, and in all: a call
 // waits while the server keeps answering, however slowly on a busy machine,
-// and gives up once the server has been silent for kServerWait, or at
-// kCallLimit from its start. So a hung server costs a call about kServerWait
-// and a missing one nothing.
+// and gives up once the server has been silent for the patience set
+// (kServerWait unless set otherwise), or at the call limit from its start
+// (kCallLimit, or twice the patience when that is longer). So a hung server
+// costs a call about the patience and a missing one nothing. A window, which
+// must never be held up, keeps kServerWait; a command line can wait as long
+// as its user would.
 inline constexpr std::chrono::milliseconds kServerWait{100};
 inline constexpr std::chrono::milliseconds kCallLimit{1000};
 // How often a lost server is looked for again when polled.
@@ -64,6 +67,9 @@ class PulseConnection {
   };
 
   pa_mainloop_api* Api() const { return pa_threaded_mainloop_get_api(loop_); }
+
+  // How long calls wait for a silent server from now on (see kServerWait).
+  void SetPatience(std::chrono::milliseconds wait);
 
   // For callbacks: the server answered; Wake also wakes the thread waiting
   // in WaitUntil.
@@ -102,15 +108,24 @@ class PulseConnection {
   // or back).
   std::uint64_t Poll();
 
-  // A stopped stream's fade is heard until `when`: a new stream waits for
-  // that (WaitForQuiet, with the lock released meanwhile), so that its first
-  // samples sound alone, exactly as they are.
-  void QuietFrom(std::chrono::steady_clock::time_point when) { quietFrom_ = when; }
+  // Stopped streams fade out on their own (audio/fading_stream.h) and count
+  // themselves here until their fade has sounded and they are gone.
+  void FadeBegun() { ++fading_; }
+  void FadeEnded() {
+    --fading_;
+    Wake();
+  }
+  // Waits, with the lock released meanwhile, until no stopped stream is
+  // still fading: so that a new stream's first samples sound alone, exactly
+  // as they are, and a process that ends lets its last fade sound. Gives up
+  // as a call would on a server that does not answer.
   void WaitForQuiet();
 
   // The sinks of the latest device listing: device numbers index this.
   std::vector<SinkInfo> devices;
   bool devicesListed = false;
+  // Why the latest listing that asked the server heard nothing from it.
+  std::optional<ServerAbsence> listingFailure;
 
  private:
   PulseConnection();
@@ -133,9 +148,11 @@ class PulseConnection {
 
   pa_threaded_mainloop* loop_;
   pa_context* context_ = nullptr;
+  std::chrono::milliseconds serverWait_ = kServerWait;
+  std::chrono::milliseconds callLimit_ = kCallLimit;
   std::chrono::steady_clock::time_point lastAnswer_;
   std::chrono::steady_clock::time_point nextAttempt_;
-  std::chrono::steady_clock::time_point quietFrom_;
+  int fading_ = 0;
 
   // The refresh in flight: how many answers are still due, what came so far,
   // and whether another refresh was asked for meanwhile.

@@ -1,7 +1,9 @@
 #include "audio/wave_out.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "audio/device_name.h"
@@ -53,9 +55,32 @@ MMRESULT CheckHeader(HWAVEOUT hwo, const WAVEHDR* pwh, UINT cbwh) {
 UINT waveOutGetNumDevs() {
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
-  pulse.devices = pulse.ListSinks(Call()).value_or(std::vector<SinkInfo>());
+  const std::optional<std::vector<SinkInfo>> sinks = pulse.ListSinks(Call());
+  pulse.devices = sinks.value_or(std::vector<SinkInfo>());
   pulse.devicesListed = true;
+  pulse.listingFailure.reset();
+  if (!sinks) pulse.listingFailure = pulse.Absence();
   return static_cast<UINT>(pulse.devices.size());
+}
+
+MMRESULT waveOutGetListError() {
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  if (!pulse.listingFailure) return MMSYSERR_NOERROR;
+  return *pulse.listingFailure == ServerAbsence::kNotAnswering ? MMSYSERR_NOTENABLED
+                                                               : MMSYSERR_NODRIVER;
+}
+
+void waveOutSetPatience(DWORD milliseconds) {
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  pulse.SetPatience(std::chrono::milliseconds(milliseconds));
+}
+
+void waveOutWaitForQuiet() {
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  pulse.WaitForQuiet();
 }
 
 MMRESULT waveOutGetDevCapsA(UINT uDeviceID, WAVEOUTCAPSA* pwoc, UINT cbwoc) {

@@ -7,9 +7,9 @@
 //
 // Every call returns promptly: a call that needs the server gives up on it as
 // the server connection's time-outs say (audio/pulse_connection.h), so a hung
-// server costs a call a tenth of a second and a missing one nothing (the
-// device list is then empty and opening fails at once). A server is never
-// started.
+// server costs a call a tenth of a second (or the patience set with
+// waveOutSetPatience) and a missing one nothing (the device list is then
+// empty and opening fails at once). A server is never started.
 //
 // Thread model: the functions may be called from any one thread at a time (the
 // user-interface thread). The layer writes a queued header's dwFlags from its
@@ -131,6 +131,21 @@ MMRESULT waveOutGetDevNames(UINT uDeviceID, std::string* description, std::strin
 // looks for a lost server again now and then, so poll it. Never waits.
 std::uint64_t waveOutGetDevChanges();
 
+// Why the latest waveOutGetNumDevs heard nothing from the server:
+// MMSYSERR_NOERROR when it answered (its list may still be empty),
+// MMSYSERR_NODRIVER when no server runs, MMSYSERR_NOTENABLED when it did not
+// answer in time.
+MMRESULT waveOutGetListError();
+
+// How long calls wait for a server that does not answer, from now on: a tenth
+// of a second unless set, for callers that must never be held up.
+void waveOutSetPatience(DWORD milliseconds);
+
+// Waits until every stopped device's fade has sounded and its stream is gone
+// (some milliseconds; at most the patience when the server does not answer),
+// so that a process may end without cutting a fade short.
+void waveOutWaitForQuiet();
+
 // Why the device stopped playing by itself: MMSYSERR_NOERROR while it plays
 // (or has played out); MMSYSERR_NODRIVER once the server went away;
 // MMSYSERR_BADDEVICEID once its device was removed; MMSYSERR_ERROR for
@@ -157,10 +172,12 @@ MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh);
 // away. A header with no whole frame of data is done at once.
 MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh);
 
-// Stops the device at once and marks every queued header done. The sound does
-// not break off: from the sample the server is about to play it fades out
-// within 5 ms, and the rest of what the server holds is dropped. Every sample
-// before the fade is the buffer's. The device stays open.
+// Stops the device and marks every queued header done; returns at once. The
+// sound does not break off: a short margin past the sample the server is
+// about to play, it fades out within 5 ms, and the rest of what the server
+// holds is replaced by silence. Every sample before the fade is the
+// buffer's. The stream goes once its fade has sounded (see
+// waveOutWaitForQuiet). The device stays open.
 MMRESULT waveOutReset(HWAVEOUT hwo);
 
 // Clears WHDR_PREPARED; WAVERR_STILLPLAYING while the header is queued.

@@ -1,47 +1,26 @@
 #include "audio/wave_out_device.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <span>
 #include <utility>
 
-#include "audio/fade_out.h"
+#include "audio/fading_stream.h"
 
 namespace sonavel {
 
 namespace {
 
 // The stream's buffering. With PA_STREAM_ADJUST_LATENCY the server gives the
-// sink (tlength - 2 minreq) / 2, here 5 ms: so little that a stop, which
-// fades from the sample the sink is about to take, is silent within 15 ms,
-// and a start fills the whole buffer at once. The rest stays on the server's
-// side of the stream, where a stop can still rewrite it; at 120 ms from one
-// refill to the next, a machine too busy to run us for a tenth of a second
-// still plays without a gap.
+// sink (tlength - 2 minreq) / 2, here 5 ms: a stop fades a margin past what
+// the sink has taken, so that is what it costs, and a start fills the whole
+// buffer at once. The rest, a quarter second, stays on the server's side of
+// the stream, where a stop can still replace it; at 120 ms from one refill to
+// the next, a machine too busy to run us for a tenth of a second still plays
+// without a gap.
 constexpr pa_usec_t kTargetLatency = 250 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kRefillPeriod = 120 * PA_USEC_PER_MSEC;
 // The samples kept for a fade: more than the server ever holds of a stream.
 constexpr std::size_t kHistorySamples = 32768;
-// How long a stopped stream outlives what it still has to play.
-constexpr pa_usec_t kRetireSlack = 50 * PA_USEC_PER_MSEC;
-
-// A stream that stopped but may still have a fade to play: disconnected by a
-// timer on the main loop.
-struct RetiredStream {
-  pa_stream* stream;
-  pa_mainloop_api* api;
-
-  static void OnTime(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
-                     void* self) {
-    auto* retired = static_cast<RetiredStream*>(self);
-    if (pa_stream_get_state(retired->stream) == PA_STREAM_READY)
-      pa_stream_disconnect(retired->stream);
-    pa_stream_unref(retired->stream);
-    api->time_free(event);
-    delete retired;
-  }
-};
 
 void MarkDone(WAVEHDR* header) {
   DWORD flags = header->dwFlags.load();
@@ -61,27 +40,32 @@ WaveOutDevice::WaveOutDevice(PulseConnection& connection, pa_context* context,
 WaveOutDevice::~WaveOutDevice() {
   CancelDrain();
   FinishAll();
-  if (!stream_) return;
-  pa_stream_set_write_callback(stream_, nullptr, nullptr);
-  if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
-    // The server has not confirmed the stream yet, so it cannot be
-    // disconnected yet: leave it to do that once confirmed.
-    pa_stream_set_state_callback(stream_, &WaveOutDevice::OnOrphanState, nullptr);
-    return;
-  }
-  // What the sink took last may not have been heard yet.
-  RetireStream(kRetireSlack);
+  Let();
 }
 
-void WaveOutDevice::RetireStream(pa_usec_t after) {
-  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+void WaveOutDevice::Let() {
+  if (!stream_) return;
   pa_stream_set_write_callback(stream_, nullptr, nullptr);
-  pa_mainloop_api* api = connection_.Api();
-  auto* retired = new RetiredStream{stream_, api};
+  switch (pa_stream_get_state(stream_)) {
+    case PA_STREAM_CREATING:
+      // Not confirmed yet, so it cannot be disconnected yet: it does that
+      // itself once confirmed.
+      pa_stream_set_state_callback(stream_, &WaveOutDevice::OnOrphanState, nullptr);
+      break;
+    case PA_STREAM_READY:
+      // What the server still holds fades out; what the sink took last is
+      // heard before the stream goes.
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      FadingStream::Start(connection_, stream_, sampleSpec_, std::move(history_), writeIndex_);
+      break;
+    default:
+      // Failed or ended: nothing more will come of it.
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_unref(stream_);
+      break;
+  }
   stream_ = nullptr;
-  struct timeval when;
-  pa_timeval_add(pa_gettimeofday(&when), after);
-  api->time_new(api, &when, &RetiredStream::OnTime, retired);
+  history_.clear();
 }
 
 void WaveOutDevice::OnOrphanState(pa_stream* stream, void*) {
@@ -160,70 +144,7 @@ void WaveOutDevice::Write(WAVEHDR* header) {
 void WaveOutDevice::Reset() {
   CancelDrain();
   FinishAll();
-  if (!stream_) return;
-  if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
-    pa_stream_set_write_callback(stream_, nullptr, nullptr);
-    if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
-      pa_stream_set_state_callback(stream_, &WaveOutDevice::OnOrphanState, nullptr);
-    } else {
-      // Failed or ended: nothing more will come of it.
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_stream_unref(stream_);
-    }
-    stream_ = nullptr;
-    return;
-  }
-  if (FadeOut() == Fade::kUnknown) {
-    // No fade to be had: drop at once what the server holds.
-    Unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
-    Unref(pa_stream_flush(stream_, nullptr, nullptr));
-  }
-  RetireStream(kRetireSlack);
-}
-
-WaveOutDevice::Fade WaveOutDevice::FadeOut() {
-  if (sampleSpec_.format != PA_SAMPLE_S16LE || history_.empty()) return Fade::kUnknown;
-  // Where the sink is: the first byte it has not taken yet.
-  const auto asked = std::chrono::steady_clock::now();
-  pa_operation* update = pa_stream_update_timing_info(
-      stream_, [](pa_stream*, int, void* self) { static_cast<PulseConnection*>(self)->Wake(); },
-      &connection_);
-  if (!update) return Fade::kUnknown;
-  connection_.WaitUntil([&] { return pa_operation_get_state(update) != PA_OPERATION_RUNNING; },
-                        Call());
-  const bool answered = pa_operation_get_state(update) == PA_OPERATION_DONE;
-  if (!answered) pa_operation_cancel(update);
-  pa_operation_unref(update);
-  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-  if (!answered || !timing || timing->read_index_corrupt) return Fade::kUnknown;
-  const auto roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - asked);
-
-  const auto frame = static_cast<std::int64_t>(pa_frame_size(&sampleSpec_));
-  const std::int64_t read = timing->read_index - timing->read_index % frame;
-  const std::int64_t historyStart =
-      writeIndex_ - static_cast<std::int64_t>(history_.size() * sizeof(std::int16_t));
-  // A buffer that has played out ends as it is, not faded.
-  if (read >= writeIndex_) return Fade::kNothingLeft;
-  if (read < historyStart) return Fade::kUnknown;
-
-  // While the rewrite is on its way the sink may take another block (its
-  // latency), the later the slower the server answers: that much is kept.
-  const pa_usec_t keep = timing->sink_usec + 2 * static_cast<pa_usec_t>(roundTrip.count());
-  const std::size_t keepFrames =
-      pa_usec_to_bytes(keep, &sampleSpec_) / static_cast<std::size_t>(frame);
-  const std::size_t first = static_cast<std::size_t>(read - historyStart) / sizeof(std::int16_t);
-  const std::vector<std::int16_t> faded =
-      FadedOut(std::span(history_).subspan(first), sampleSpec_.channels, keepFrames);
-  connection_.QuietFrom(
-      asked + roundTrip +
-      std::chrono::microseconds(
-          timing->sink_usec +
-          pa_bytes_to_usec((keepFrames + kFadeFrames) * static_cast<std::size_t>(frame),
-                           &sampleSpec_)));
-  const bool written = pa_stream_write(stream_, faded.data(), faded.size() * sizeof(std::int16_t),
-                                       nullptr, read, PA_SEEK_ABSOLUTE) == 0;
-  return written ? Fade::kFaded : Fade::kUnknown;
+  Let();
 }
 
 void WaveOutDevice::Remember(const std::uint8_t* data, std::size_t size) {

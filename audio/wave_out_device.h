@@ -35,9 +35,10 @@ class WaveOutDevice {
   // Queues a header the caller has marked WHDR_INQUEUE.
   void Write(WAVEHDR* header);
 
-  // Ends what the server holds for the stream with a short fade from the
-  // sample it is about to play, and marks every header done. A later Write
-  // plays on a fresh stream.
+  // Marks every header done and lets the stream go: what the server holds
+  // of it ends with a short fade a margin past the sample it is about to
+  // play, on its own after this returns. A later Write plays on a fresh
+  // stream.
   void Reset();
 
   // Why the stream stopped by itself (see waveOutGetError).
@@ -54,12 +55,9 @@ class WaveOutDevice {
 
   // Creates and connects the stream; its confirmation comes later.
   bool StartStream();
-  // Replaces what the server holds with its faded-out form.
-  enum class Fade { kFaded, kNothingLeft, kUnknown };
-  Fade FadeOut();
-  // Hands the stream over to be disconnected once what it holds has played,
-  // `after` from now.
-  void RetireStream(pa_usec_t after);
+  // Lets the stream go: fading out what the server still holds when it
+  // plays (audio/fading_stream.h).
+  void Let();
   void Feed();
   void Remember(const std::uint8_t* data, std::size_t size);
   std::size_t Fill(std::uint8_t* out, std::size_t count);

@@ -69,6 +69,15 @@ std::vector<std::string> ListDevices() {
   return names;
 }
 
+std::string DeviceListFailure() {
+  const MMRESULT failure = waveOutGetListError();
+  return failure == MMSYSERR_NOERROR ? std::string() : MessageFor(failure, {});
+}
+
+void SetServerPatience(std::chrono::milliseconds patience) {
+  waveOutSetPatience(static_cast<DWORD>(patience.count()));
+}
+
 std::vector<OutputDevice> ListKnownDevices() {
   return Devices(waveOutGetKnownDevs());
 }
@@ -139,6 +148,10 @@ void StopDevice() {
   waveOutUnprepareHeader(WaveOutHandle, &WaveHeader, sizeof(WAVEHDR));
   waveOutClose(WaveOutHandle);
   WaveOutHandle = nullptr;
+}
+
+void WaitForQuiet() {
+  waveOutWaitForQuiet();
 }
 
 }  // namespace sonavel

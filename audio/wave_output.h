@@ -4,6 +4,7 @@
 // whole signal is queued as one buffer with one header, and the device itself
 // repeats it when looping. One instance per process; user-interface thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,17 @@ struct OutputDevice {
 // first, then the others in the server's order. A name's position is its
 // device number. Asks the server; empty when there is none.
 std::vector<std::string> ListDevices();
+
+// Empty when the latest ListDevices heard from the server (though it may have
+// listed no devices); else why it did not: "No sound output: the sound
+// server is not running" or "No sound output: the sound server does not
+// answer".
+std::string DeviceListFailure();
+
+// How long calls wait for a server that does not answer, from now on: a tenth
+// of a second unless set, so that a window is never held up; a command line
+// may wait as long as its user would.
+void SetServerPatience(std::chrono::milliseconds patience);
 
 // The output devices as last heard from the server, in the same order,
 // without asking it: never waits. Device numbers refer to this list from now
@@ -52,7 +64,13 @@ bool IsDone();
 std::string OutputFailure();
 
 // Stops the device with a short fade (at once when it has played out),
-// unprepares the header and closes the device.
+// unprepares the header and closes the device; returns at once, while the
+// fade plays on.
 void StopDevice();
+
+// Waits until the fade of the last stop has sounded (some milliseconds; at
+// most the patience when the server does not answer). A process that ends
+// after a stop calls this first: its end would cut the fade short.
+void WaitForQuiet();
 
 }  // namespace sonavel

@@ -1,7 +1,9 @@
 // Wave output on a private sound server: how soon a tone starts and stops at
-// the sink, how cleanly a stop ends it, how soon a one-shot tone is done, and
-// what the program spends while a tone loops. Run it as is; it
-// starts and stops its own server.
+// the sink, how cleanly a stop ends it, how soon a one-shot tone is done,
+// whether a looped tone drops out, and what the program spends while a tone
+// loops. Run it as is; it starts and stops its own server. The stop and
+// drop-out measurements run on a quiet machine (load:0) and with two
+// processes spinning on the CPU (load:2), as users' machines are busy.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -16,9 +18,11 @@
 #include <random>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "audio/wave_output.h"
 #include "synthesis/generate_signal.h"
+#include "tests/support/cpu_hogs.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/samples.h"
 
@@ -129,11 +133,18 @@ double TailMilliseconds(const Stop& stop) {
          44100;
 }
 
+// Two processes spinning on the CPU while a benchmark with the argument 2 runs.
+std::unique_ptr<test::CpuHogs> Load(const benchmark::State& state) {
+  if (state.range(0) == 0) return nullptr;
+  return std::make_unique<test::CpuHogs>(static_cast<int>(state.range(0)));
+}
+
 // StopDevice to the last sample of the tone at the sink's monitor; tail_ms is
 // how much tone arrived after the call.
 void StopLatency(benchmark::State& state) {
   const SignalBuffer tone = Tone();
   MonitorRecorder recorder(*server, server->DefaultSink().name);
+  const auto hogs = Load(state);
   for (auto _ : state) {
     const std::optional<Stop> stop = PlayThenStop(recorder, tone, 0us);
     if (!stop) {
@@ -154,6 +165,7 @@ void FadeAtStop(benchmark::State& state) {
   SignalBuffer tone;
   GenerateSignal({100, 100, 44100, Waveform::kSine, 1.0L}, tone);
   MonitorRecorder recorder(*server, server->DefaultSink().name);
+  const auto hogs = Load(state);
   static std::mt19937 random(21);
   std::uniform_int_distribution<int> phase(0, 100'000);
   for (auto _ : state) {
@@ -172,6 +184,40 @@ void FadeAtStop(benchmark::State& state) {
     state.counters["step_percent"] = 100.0 * step / 32767;
     state.counters["last_sample"] = std::abs(got[last]);
     state.counters["tail_ms"] = TailMilliseconds(*stop);
+  }
+}
+
+// Drop-outs of a looped 0 dB 1 kHz sine over 20 s: samples of the recording
+// that are not the tone's, from its first sample to the stop (0 when it never
+// drops out).
+void DropOuts(benchmark::State& state) {
+  SignalBuffer tone;
+  GenerateSignal({1000, 1000, 44100, Waveform::kSine, 1.0L}, tone);
+  const std::vector<std::int16_t> pass = test::SamplesOf(tone.Data(), tone.Size());
+  constexpr std::size_t kSeconds = 20;
+  for (auto _ : state) {
+    MonitorRecorder recorder(*server, server->DefaultSink().name);
+    const auto hogs = Load(state);
+    PlayBuffer(-1, tone, true);
+    const bool played = recorder.WaitUntil(
+        [&](const MonitorRecorder::Samples& got) {
+          const auto first = test::FirstSound(got);
+          return first && got.size() - *first > pass.size() * kSeconds;
+        },
+        60s);
+    StopDevice();
+    if (!played) {
+      state.SkipWithError("the tone never played long enough");
+      break;
+    }
+    const MonitorRecorder::Samples got = recorder.Recorded();
+    const std::size_t first = *test::FirstSound(got);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < pass.size() * kSeconds; ++i)
+      wrong += got[first + i] != pass[i % pass.size()] ? 1 : 0;
+    state.SetIterationTime(static_cast<double>(kSeconds));
+    state.counters["wrong_samples"] = static_cast<double>(wrong);
+    state.counters["recorder_holes"] = static_cast<double>(recorder.Holes());
   }
 }
 
@@ -225,8 +271,14 @@ benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* bench, 
 }
 
 BENCHMARK(StartLatency)->Apply([](auto* b) { Repeated(b, 20)->ComputeStatistics("max", Max); });
-BENCHMARK(StopLatency)->Apply([](auto* b) { Repeated(b, 20)->ComputeStatistics("max", Max); });
-BENCHMARK(FadeAtStop)->Apply([](auto* b) { Repeated(b, 40)->ComputeStatistics("max", Max); });
+BENCHMARK(StopLatency)->ArgName("load")->Arg(0)->Arg(2)->Apply([](auto* b) {
+  Repeated(b, 20)->ComputeStatistics("max", Max);
+});
+BENCHMARK(FadeAtStop)->ArgName("load")->Arg(0)->Arg(2)->Apply([](auto* b) {
+  Repeated(b, 40)->ComputeStatistics("max", Max);
+});
+BENCHMARK(DropOuts)->ArgName("load")->Arg(2)->UseManualTime()->Iterations(1)->Unit(
+    benchmark::kSecond);
 BENCHMARK(DoneLatency)->Apply([](auto* b) { Repeated(b, 10)->ComputeStatistics("max", Max); });
 BENCHMARK(LoopCpu)->Apply([](auto* b) { Repeated(b, 20); });
 

@@ -134,16 +134,20 @@ int Run(int argc, char* argv[]) {
         Print(std::string("sonavel-cli ") + SONAVEL_VERSION + "\n");
         return 0;
       case Request::Action::kListDevices:
-        if (request.backend == Request::Backend::kAlsa)
+        if (request.backend == Request::Backend::kAlsa) {
           ListAlsaDevices();
-        else
+        } else {
+          WaitForTheServer();
           ListOutputDevices();
+        }
         return 0;
       case Request::Action::kRun:
         break;
     }
-    if (request.play && request.backend == Request::Backend::kPulse)
+    if (request.play && request.backend == Request::Backend::kPulse) {
+      WaitForTheServer();
       device = DeviceNumberOf(request.device);
+    }
   } catch (const UsageError& error) {
     Complain(error.what());
     return kUsageFailure;

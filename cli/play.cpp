@@ -22,6 +22,10 @@ namespace {
 // inside the promise to end within 50 ms of the last sample.
 constexpr auto kPollEvery = std::chrono::milliseconds(5);
 
+// A sound server that is slow to answer, busy or stalled for a moment, is
+// waited for as long as a user would wait at a terminal.
+constexpr auto kServerPatience = std::chrono::seconds(5);
+
 std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -68,9 +72,16 @@ bool AwaitEnd(const std::function<bool()>& done, const SignalBuffer& buffer, boo
 
 }  // namespace
 
+void WaitForTheServer() {
+  SetServerPatience(kServerPatience);
+}
+
 std::vector<std::string> OutputDeviceNames() {
   std::vector<std::string> names = ListDevices();
-  if (names.empty()) throw Error("No sound output: no output devices found");
+  if (names.empty()) {
+    const std::string failure = DeviceListFailure();
+    throw Error(failure.empty() ? "No sound output: no output devices found" : failure);
+  }
   return names;
 }
 
@@ -93,6 +104,8 @@ int Play(const SignalBuffer& buffer, int deviceNumber, bool loop) {
   // A device that failed while playing is done too; it tells why.
   const std::string failure = OutputFailure();
   StopDevice();
+  // The process ends next, which would cut the fade short.
+  WaitForQuiet();
   if (!failure.empty()) throw Error(failure);
   return loop || playedOut ? 0 : stopSignal.load();
 }

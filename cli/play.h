@@ -12,9 +12,14 @@
 
 namespace sonavel::cli {
 
+// From here on, calls wait seconds for a sound server that does not answer at
+// once (the window waits a tenth of a second).
+void WaitForTheServer();
+
 // The output devices as --list-devices shows them, the server's default
-// first. Throws Error("No sound output: no output devices found") when the
-// server lists none.
+// first. Throws Error: "No sound output: no output devices found" when the
+// server lists none, "No sound output: the sound server is not running"
+// without a server, "... does not answer" when it stays silent.
 std::vector<std::string> OutputDeviceNames();
 
 // The device number of a --device value: its number or its exact name as
@@ -25,8 +30,9 @@ std::vector<std::string> OutputDeviceNames();
 int DeviceNumberOf(const std::optional<std::string>& device);
 
 // Plays the buffer on the device: once, returning within a few milliseconds of
-// its end, or looped until SIGINT or SIGTERM. Either signal silences the
-// output at once, and the stream is closed on every path. Returns 0 when the
+// its end, or looped until SIGINT or SIGTERM. Either signal fades the output
+// out at once, and returns once the fade has sounded; the stream is closed on
+// every path. Returns 0 when the
 // signal played out or a loop was ended by a signal, and the number of a
 // signal that cut a single play short. Throws Error when the output cannot
 // start or fails while playing.

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,9 +23,11 @@
 #include "tests/app/window_probe.h"
 #include "tests/app/x_server.h"
 #include "tests/support/command.h"
+#include "tests/support/monitor_recorder.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/samples.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/sound_checks.h"
 
 namespace sonavel::test {
 namespace {
@@ -320,6 +325,61 @@ std::string UnusedDisplay() {
 
 // Without a display it can reach, the program says so in one line that points
 // to the headless tool, and exits with status 1: it never aborts.
+// A save past a file-size limit is an error the window reports (as the save
+// tests show in-process), not the end of the program: the real program
+// ignores the signal the kernel sends for it.
+TEST_F(Program, OutlivesAFileSizeLimit) {
+  ChildProcess program({SONAVEL_PROGRAM});
+  ASSERT_FALSE(MainWindowPastTheNotice().empty());
+  std::ifstream status("/proc/" + std::to_string(program.Pid()) + "/status");
+  std::string line;
+  unsigned long long ignored = 0;
+  while (std::getline(status, line))
+    if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+  EXPECT_TRUE(ignored & (1ULL << (SIGXFSZ - 1))) << "SigIgn " << std::hex << ignored;
+}
+
+// A sound server that dies while a tone loops is told in a box within 200 ms
+// (the median of a few runs, measured from the kill to the box on the X
+// server; the sanitizers' builds get their own checks' time).
+TEST_F(Program, AServerThatDiesIsToldWithin200Ms) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const auto bound = 1000ms;
+#else
+  const auto bound = 200ms;
+#endif
+  std::vector<long long> told;
+  for (int run = 0; run < 3; ++run) {
+    std::optional<PulseServer> sound(std::in_place);
+    MonitorRecorder recorder(*sound, sound->DefaultSink().name);
+    ChildProcess program({SONAVEL_PROGRAM});
+    const std::string window = MainWindowPastTheNotice();
+    ASSERT_FALSE(window.empty());
+    x_.Keys(window, {"space"});
+    ASSERT_TRUE(recorder.WaitUntil(
+        [](const MonitorRecorder::Samples& got) { return CountSound(got, 0, got.size()) > 4410; },
+        30s))
+        << "the tone did not sound";
+    const auto killed = std::chrono::steady_clock::now();
+    sound->Kill();
+    // The box is the one window captioned with the application title.
+    std::string box;
+    while (box.empty() && std::chrono::steady_clock::now() - killed < 10s)
+      box =
+          test::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^Sonavel $"}, 20s).out;
+    ASSERT_FALSE(box.empty()) << "no error box";
+    told.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - killed)
+                       .count());
+    program.Kill();
+  }
+  std::sort(told.begin(), told.end());
+  std::string all;
+  for (const long long ms : told) all += std::to_string(ms) + " ms ";
+  std::cout << "error boxes after the server died: " << all << "\n";
+  EXPECT_LE(told[told.size() / 2], bound.count()) << all;
+}
+
 TEST(ProgramWithoutADisplay, SaysSoInOneLineAndExits) {
   const std::string unreachable = UnusedDisplay();
   const std::string headless = "; for headless use try sonavel-cli\n";

@@ -8,8 +8,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
@@ -146,19 +149,76 @@ TEST_F(CliSoundTest, ADeviceThatIsNotListedIsAUsageError) {
   }
 }
 
-TEST(CliWithoutSoundServer, PlayingAndListingFailWith1) {
+// A loop stopped by a signal fades out, and the program ends only once the
+// fade has sounded: the recording never steps by more than the tone itself
+// does plus 3 % of full scale.
+TEST_F(CliSoundTest, AStoppedLoopFadesOutBeforeTheProgramEnds) {
+  MonitorRecorder recorder(server_, server_.DefaultSink().name);
+  const std::vector<std::int16_t> tone = SamplesOf(SignalBytes(0, 100, 100, 1, 0));
+  int toneStep = 0;
+  for (std::size_t i = 1; i < tone.size(); ++i)
+    toneStep = std::max(toneStep, std::abs(tone[i] - tone[i - 1]));
+  for (int stop = 0; stop < 5; ++stop) {
+    SCOPED_TRACE("stop " + std::to_string(stop));
+    const std::size_t from = recorder.Count();
+    Command cli({SONAVEL_CLI, "--loop", "-w", "sine", "-f", "100", "-l", "0"});
+    ASSERT_TRUE(recorder.WaitUntil(
+        [&](const auto& got) { return CountSound(got, from, got.size()) > 4410; }, kPatience));
+    ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
+    EXPECT_EQ(cli.Finish(kPatience).exitCode, 0);
+    ASSERT_TRUE(SilentAfter(recorder, recorder.Count()));
+    const MonitorRecorder::Samples got = recorder.Recorded();
+    const std::size_t last = *LastSound(got);
+    int step = 0;
+    for (std::size_t i = from + 1; i <= last + 1; ++i)
+      step = std::max(step, std::abs(got[i] - got[i - 1]));
+    EXPECT_LE(step, toneStep + 983) << "a click: " << got[last] << " then silence";
+  }
+}
+
+// A server that stalls for a moment (150 ms, a second) is waited for, as a
+// user at a terminal would wait: listing and playing both go through.
+TEST_F(CliSoundTest, AServerThatStallsForAMomentIsWaitedFor) {
+  for (const milliseconds stall : {milliseconds(150), milliseconds(1000)}) {
+    SCOPED_TRACE(stall.count());
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{SONAVEL_CLI, "--list-devices"},
+          std::vector<std::string>{SONAVEL_CLI, "-D", "1", "-f", "440", "-d", "1", "-l", "-40"}}) {
+      server_.Pause();
+      Command cli(arguments);
+      std::this_thread::sleep_for(stall);
+      server_.Resume();
+      const CommandOutput run = cli.Finish(kPatience);
+      EXPECT_EQ(run.exitCode, 0) << arguments[1];
+      EXPECT_EQ(run.err, "") << arguments[1];
+    }
+  }
+}
+
+TEST(CliWithoutSoundServer, PlayingAndListingSayThereIsNoServerAndFailWith1) {
   NoPulseServer none;
+  const std::string noServer = "sonavel-cli: No sound output: the sound server is not running\n";
   const CommandOutput play = RunCli({"-f", "440"});
   EXPECT_EQ(play.exitCode, 1);
-  EXPECT_EQ(play.err, "sonavel-cli: No sound output: the sound server is not running\n");
+  EXPECT_EQ(play.err, noServer);
   const CommandOutput list = RunCli({"--list-devices"});
   EXPECT_EQ(list.exitCode, 1);
-  EXPECT_EQ(list.err, "sonavel-cli: No sound output: no output devices found\n");
+  EXPECT_EQ(list.err, noServer);
   EXPECT_EQ(list.out, "");
   // A named device is never swapped for some other output.
   const CommandOutput named = RunCli({"-D", "0"});
   EXPECT_EQ(named.exitCode, 1);
-  EXPECT_EQ(named.err, "sonavel-cli: No sound output: no output devices found\n");
+  EXPECT_EQ(named.err, noServer);
+}
+
+// A server that lists no outputs is told apart from no server at all.
+TEST(CliWithoutOutputs, ListingSaysNoOutputDevicesFound) {
+  PulseServer server;
+  const std::vector<NullSink> sinks = server.Sinks();
+  for (const NullSink& sink : sinks) server.RemoveSink(sink.name);
+  const CommandOutput list = RunCli({"--list-devices"});
+  EXPECT_EQ(list.exitCode, 1);
+  EXPECT_EQ(list.err, "sonavel-cli: No sound output: no output devices found\n");
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+#include "audio/fading_stream.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include "audio/fade_out.h"
+
+namespace sonavel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Added to the margin past the server's read position: what a busy machine
+// may add to the way there and back beyond the round trip just measured.
+constexpr pa_usec_t kMarginSlack = 2 * PA_USEC_PER_MSEC;
+// How long a stream outlives the moment its last sound has left the sink.
+constexpr pa_usec_t kEndSlack = 3 * PA_USEC_PER_MSEC;
+// A server that does not answer at all (stopped, hung) is not waited for
+// longer than this: the stream then just goes.
+constexpr pa_usec_t kGiveUp = 5 * PA_USEC_PER_SEC;
+
+pa_usec_t Since(Clock::time_point start) {
+  return static_cast<pa_usec_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+}
+
+}  // namespace
+
+void FadingStream::Start(PulseConnection& connection, pa_stream* stream, const pa_sample_spec& spec,
+                         std::vector<std::int16_t> history, std::int64_t writeIndex) {
+  auto* fading = new FadingStream(connection, stream, spec, std::move(history), writeIndex);
+  fading->Ask();
+}
+
+FadingStream::FadingStream(PulseConnection& connection, pa_stream* stream,
+                           const pa_sample_spec& spec, std::vector<std::int16_t> history,
+                           std::int64_t writeIndex)
+    : connection_(connection),
+      stream_(stream),
+      spec_(spec),
+      history_(std::move(history)),
+      writeIndex_(writeIndex) {
+  connection_.FadeBegun();
+  pa_stream_set_state_callback(stream_, &FadingStream::OnState, this);
+  pa_mainloop_api* api = connection_.Api();
+  struct timeval when;
+  pa_timeval_add(pa_gettimeofday(&when), kGiveUp);
+  timer_ = api->time_new(api, &when, &FadingStream::OnTimer, this);
+}
+
+FadingStream::~FadingStream() {
+  // An answer still due must not reach a deleted object.
+  if (asking_) {
+    pa_operation_cancel(asking_);
+    pa_operation_unref(asking_);
+  }
+  if (timer_) connection_.Api()->time_free(timer_);
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  connection_.FadeEnded();
+}
+
+void FadingStream::Ask() {
+  asked_ = Clock::now();
+  asking_ = pa_stream_update_timing_info(stream_, &FadingStream::OnTiming, this);
+  if (!asking_) End();
+}
+
+void FadingStream::OnTiming(pa_stream* stream, int success, void* self) {
+  auto* fading = static_cast<FadingStream*>(self);
+  pa_operation_unref(fading->asking_);
+  fading->asking_ = nullptr;
+  fading->connection_.Heard();
+  const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+  if (!timing || timing->read_index_corrupt) {
+    fading->End();  // the stream is going anyway
+  } else if (fading->fadeStart_ < 0) {
+    fading->WriteFade(*timing);
+  } else {
+    fading->Settle(*timing);
+  }
+}
+
+void FadingStream::WriteFade(const pa_timing_info& timing) {
+  const auto frame = static_cast<std::int64_t>(pa_frame_size(&spec_));
+  const std::int64_t read = timing.read_index - timing.read_index % frame;
+  const std::int64_t held = writeIndex_ - read;
+  // How far the server may read on before the fade reaches it: a whole
+  // block of the sink (it takes one at a time, the next one maybe at once),
+  // what it read since it answered, and the way there once more, as long as
+  // the question took to reach it. (Without clocks in step, twice the whole
+  // round trip.)
+  const pa_usec_t block = std::max(timing.sink_usec, timing.configured_sink_usec);
+  const pa_usec_t way = timing.synchronized_clocks
+                            ? pa_timeval_age(&timing.timestamp) + timing.transport_usec
+                            : 2 * Since(asked_);
+  const pa_usec_t margin = block + way + kMarginSlack;
+  // A buffer that plays out within the margin ends as it is, not faded.
+  const auto marginBytes = static_cast<std::int64_t>(pa_usec_to_bytes(margin, &spec_));
+  if (held <= marginBytes) {
+    EndAfter((held > 0 ? pa_bytes_to_usec(static_cast<std::uint64_t>(held), &spec_) : 0) +
+             timing.sink_usec + kEndSlack);
+    return;
+  }
+  const std::int64_t start = read + marginBytes - marginBytes % frame;
+  const std::int64_t historyStart =
+      writeIndex_ - static_cast<std::int64_t>(history_.size() * sizeof(std::int16_t));
+  if (spec_.format != PA_SAMPLE_S16LE || start < historyStart) {
+    // Nothing to fade from (8-bit samples are not kept): drop the rest at once.
+    Unref(pa_stream_flush(stream_, nullptr, nullptr));
+    EndAfter(timing.sink_usec + kEndSlack);
+    return;
+  }
+  const std::size_t first = static_cast<std::size_t>(start - historyStart) / sizeof(std::int16_t);
+  const std::vector<std::int16_t> faded =
+      FadedOut(std::span(history_).subspan(first), spec_.channels, 0);
+  fadeStart_ = start;
+  fadeEnd_ = std::min(writeIndex_, start + static_cast<std::int64_t>(kFadeFrames) * frame);
+  if (pa_stream_write(stream_, faded.data(), faded.size() * sizeof(std::int16_t), nullptr, start,
+                      PA_SEEK_ABSOLUTE) != 0) {
+    End();
+    return;
+  }
+  history_.clear();
+  history_.shrink_to_fit();
+  // The server answers in order: the next answer comes after it took the fade.
+  Ask();
+}
+
+void FadingStream::Settle(const pa_timing_info& timing) {
+  const std::int64_t left = std::max<std::int64_t>(0, fadeEnd_ - timing.read_index);
+  EndAfter(pa_bytes_to_usec(static_cast<std::uint64_t>(left), &spec_) + timing.sink_usec +
+           kEndSlack);
+}
+
+void FadingStream::EndAfter(pa_usec_t after) {
+  pa_mainloop_api* api = connection_.Api();
+  if (timer_) api->time_free(timer_);
+  struct timeval when;
+  pa_timeval_add(pa_gettimeofday(&when), after);
+  timer_ = api->time_new(api, &when, &FadingStream::OnTimer, this);
+}
+
+void FadingStream::End() {
+  delete this;
+}
+
+void FadingStream::OnTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
+                           void* self) {
+  auto* fading = static_cast<FadingStream*>(self);
+  api->time_free(event);
+  fading->timer_ = nullptr;
+  fading->End();
+}
+
+void FadingStream::OnState(pa_stream* stream, void* self) {
+  if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) static_cast<FadingStream*>(self)->End();
+}
+
+}  // namespace sonavel
