@@ -153,7 +153,7 @@ int Run(int argc, char* argv[]) {
     return kUsageFailure;
   }
 
-  const SignalFormat format = kDefaultSignalFormat;
+  const SignalFormat format = ReadSignalFormat(request.tone);
   const ToneParameters parameters = ReadToneTexts(request.tone, format);
   if (!request.play) {
     Stream(parameters, format, *request.output);
@@ -165,9 +165,8 @@ int Run(int argc, char* argv[]) {
   if (request.output) Write(buffer, *request.output);
   int signal = 0;
   if (request.backend == Request::Backend::kAlsa) {
-    const std::unique_ptr<OutputStream> stream = AlsaBackend().Open(
-        request.device.value_or(""), StreamFormat{static_cast<unsigned>(format.sampleRate),
-                                                  static_cast<unsigned>(format.channels)});
+    const std::unique_ptr<OutputStream> stream =
+        AlsaBackend().Open(request.device.value_or(""), format);
     signal = Play(buffer, *stream, request.loop);
   } else {
     signal = Play(buffer, device, request.loop);

@@ -145,9 +145,18 @@ void GenerateNoise(const ToneParameters& parameters, const ToneTerms& terms,
     if (options.cancel && options.cancel->load(std::memory_order_relaxed)) return;
     const std::int32_t count = std::min(kSamplesPerBlock, to - m + 1);
     NoiseValues(parameters, format.sampleRate, m, count, noise.data());
-    for (std::int32_t i = 0; i < count; ++i) {
-      const long double value = terms.peak * static_cast<long double>(noise[i]);
-      Store(terms, InFade(terms, m + i) ? value * FadeWeight(terms, m + i) : value, *values, i);
+    if (terms.integer && !InFade(terms, m) && !InFade(terms, m + count - 1)) {
+      // The common case in one tight loop: no fade, and no sample past the
+      // 32-bit range (the level was checked against full scale).
+      for (std::int32_t i = 0; i < count; ++i) {
+        values->integers[i] = static_cast<std::int32_t>(
+            x87::RoundToInteger(terms.peak * static_cast<long double>(noise[i])));
+      }
+    } else {
+      for (std::int32_t i = 0; i < count; ++i) {
+        const long double value = terms.peak * static_cast<long double>(noise[i]);
+        Store(terms, InFade(terms, m + i) ? value * FadeWeight(terms, m + i) : value, *values, i);
+      }
     }
     Place(*values, count, format, parameters.Channel, out);
     out += static_cast<std::size_t>(count) * format.BytesPerFrame();

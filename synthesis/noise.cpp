@@ -78,14 +78,16 @@ void CosSinOfTurn(double v, double& cosine, double& sine) {
                    kC3 = 2.48015872894767294178e-05, kC4 = -2.75573143513906633035e-07,
                    kC5 = 2.08757232129817482790e-09, kC6 = -1.13596475577881948265e-11;
   constexpr double kHalfPi = 1.57079632679489655800e+00;
-  const double four = 4.0 * v;
-  const double q = std::nearbyint(four);  // the default rounding: to nearest, ties to even
-  const double x = (four - q) * kHalfPi;  // four - q is exact
+  // q = 4v rounded to the nearest whole number, ties to even, in integers
+  // (4v = y·2^-51 exactly); 4v - q is exact.
+  const auto y = static_cast<std::uint64_t>(v * 0x1p53);
+  const std::uint64_t q = (y + (1ULL << 50) - 1 + ((y >> 51) & 1)) >> 51;
+  const double x = (4.0 * v - static_cast<double>(q)) * kHalfPi;
   const double z = x * x;
   const double s = x + x * z * (kS1 + z * (kS2 + z * (kS3 + z * (kS4 + z * (kS5 + z * kS6)))));
   const double c =
       1.0 - 0.5 * z + z * z * (kC1 + z * (kC2 + z * (kC3 + z * (kC4 + z * (kC5 + z * kC6)))));
-  switch (static_cast<int>(q) & 3) {
+  switch (q & 3) {
     case 0:
       cosine = c, sine = s;
       break;
@@ -126,26 +128,31 @@ void White(std::uint64_t key, std::int64_t first, std::int64_t count, double* ou
 
 // ---- The filters. ----
 
-// e^-x and tan x in extended precision, rounded to double once: the terms of
-// the filters, made by the processor's own instructions.
-double DecayOf(long double x) {
-  return static_cast<double>(x87::Exp(-x));
-}
+// tan x in extended precision, rounded to double once, by the processor's own
+// instructions: the band's prewarped edges.
 double TanOf(long double x) {
   const long double s = x87::Sin(x);
   return static_cast<double>(s / x87::Sqrt(1.0L - s * s));
 }
 
-// The pink filter: first-order sections (1 - b·z⁻¹)/(1 - a·z⁻¹) whose poles
-// lie at 2·10^(0.4k) Hz and zeros 10^0.2 higher (two pairs an octave and a
-// quarter apart), mapped by a = e^(-2πf/rate), up to the zero below half the
-// rate: -3 dB per octave from about 5 Hz on. The mapping lifts the top
-// octaves a little; a last zero (1 + c·z⁻¹)/(1 + c), c chosen for each rate,
-// brings them back, to within 0.2 dB of the line in every third octave from
-// 20 Hz to 20 kHz. A section's state is its last input and output.
-struct PinkSection {
-  double a;
-  double b;
+// The pink filter: the cascade of first-order sections
+// (1 - b·z⁻¹)/(1 - a·z⁻¹) whose poles lie at 2·10^(0.4k) Hz and zeros
+// 10^0.2 higher (a pair every octave and a third), mapped by
+// a = e^(-2πf/rate), up to the zero below half the rate: -3 dB per octave
+// from about 5 Hz on. It runs as its partial fractions,
+//   H = k0 + Σ r_s/(1 - a_s·z⁻¹),
+// independent one-pole recurrences that the processor overlaps, each state
+// carrying r_s·(its input). The mapping lifts the top octaves a little; a last
+// zero (1 + c·z⁻¹)/(1 + c), c chosen for each rate, brings them back, to
+// within 0.2 dB of the line in every third octave from 20 Hz to 20 kHz.
+constexpr int kMaxPinkSections = 16;
+struct PinkFilter {
+  int sections = 0;
+  double a[kMaxPinkSections] = {};
+  double r[kMaxPinkSections] = {};
+  double k0 = 0.0;
+  double g0 = 1.0;  // 1/(1 + c)
+  double g1 = 0.0;  // c/(1 + c)
 };
 
 double TopCorrectionOf(int rate) {
@@ -196,22 +203,46 @@ std::vector<Biquad> BandOf(std::int32_t low, std::int32_t high, int rate) {
   return sections;
 }
 
+PinkFilter PinkOf(int rate) {
+  PinkFilter f;
+  const long double oneOverRate = x87::Reciprocal(static_cast<std::uint32_t>(rate));
+  const long double step = x87::Exp(0.4L * x87::Ln(10.0L));  // 10^0.4
+  const long double half = x87::Exp(0.2L * x87::Ln(10.0L));  // 10^0.2
+  long double a[kMaxPinkSections];
+  long double b[kMaxPinkSections];
+  for (long double pole = 2.0L; pole * half * 2 < rate && f.sections < kMaxPinkSections;
+       pole *= step) {
+    a[f.sections] = x87::Exp(-x87::kTwoPi * pole * oneOverRate);
+    b[f.sections] = x87::Exp(-x87::kTwoPi * pole * half * oneOverRate);
+    ++f.sections;
+  }
+  // k0 = Π b/a; r_s = Π_j (1 - b_j/a_s) / Π_{j≠s} (1 - a_j/a_s), in extended
+  // precision: the poles interlace with the zeros, so every r_s is positive.
+  long double k0 = 1.0L;
+  for (int j = 0; j < f.sections; ++j) k0 *= b[j] / a[j];
+  f.k0 = static_cast<double>(k0);
+  for (int s = 0; s < f.sections; ++s) {
+    long double r = 1.0L;
+    for (int j = 0; j < f.sections; ++j) {
+      r *= 1.0L - b[j] / a[s];
+      if (j != s) r /= 1.0L - a[j] / a[s];
+    }
+    f.a[s] = static_cast<double>(a[s]);
+    f.r[s] = static_cast<double>(r);
+  }
+  const double c = TopCorrectionOf(rate);
+  f.g0 = 1.0 / (1.0 + c);
+  f.g1 = c / (1.0 + c);
+  return f;
+}
+
 // One noise: its key, its filters, and their state after sample `next - 1`.
 class Noise {
  public:
   Noise(const ToneParameters& p, int rate)
-      : key_(Mix(p.Seed + kGolden)), rate_(rate), band_(BandOf(p.BandLow, p.BandHigh, rate)) {
-    if (p.Waveform == Waveform::kPinkNoise) {
-      const long double oneOverRate = x87::Reciprocal(static_cast<std::uint32_t>(rate));
-      const long double step = x87::Exp(0.4L * x87::Ln(10.0L));  // 10^0.4
-      const long double half = x87::Exp(0.2L * x87::Ln(10.0L));  // 10^0.2
-      for (long double pole = 2.0L; pole * half * 2 < rate; pole *= step) {
-        pink_.push_back({DecayOf(x87::kTwoPi * pole * oneOverRate),
-                         DecayOf(x87::kTwoPi * pole * half * oneOverRate)});
-      }
-      top_ = TopCorrectionOf(rate);
-    }
-    filtered_ = !pink_.empty() || !band_.empty();
+      : key_(Mix(p.Seed + kGolden)), band_(BandOf(p.BandLow, p.BandHigh, rate)) {
+    if (p.Waveform == Waveform::kPinkNoise) pink_ = PinkOf(rate);
+    filtered_ = pink_.sections > 0 || !band_.empty();
     Reset();
     if (filtered_) MeasureResponse();
   }
@@ -243,41 +274,50 @@ class Noise {
 
   void Reset() {
     next_ = 1;
-    pinkState_.assign(2 * pink_.size(), 0.0);
-    topState_ = 0.0;
+    std::fill(std::begin(pinkState_), std::end(pinkState_), 0.0);
+    pinkLast_ = 0.0;
     bandState_.assign(4 * band_.size(), 0.0);
   }
 
   // Runs `count` values through the filters in place, in order; next_ moves on.
   void Filter(double* x, std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i) {
-      double v = x[i];
-      if (!pink_.empty()) {
-        for (std::size_t s = 0; s < pink_.size(); ++s) {
-          double& in = pinkState_[2 * s];
-          double& outPrevious = pinkState_[2 * s + 1];
-          const double y = (v - pink_[s].b * in) + pink_[s].a * outPrevious;
-          in = v;
-          outPrevious = y;
-          v = y;
-        }
-        const double y = (v + top_ * topState_) / (1.0 + top_);
-        topState_ = v;
-        v = y;
-      }
-      for (std::size_t s = 0; s < band_.size(); ++s) {
-        const Biquad& q = band_[s];
-        double* st = &bandState_[4 * s];  // x1, x2, y1, y2
-        const double y = (q.b0 * v + q.b1 * st[0] + q.b2 * st[1]) - (q.a1 * st[2] + q.a2 * st[3]);
-        st[1] = st[0];
-        st[0] = v;
-        st[3] = st[2];
-        st[2] = y;
-        v = y;
-      }
-      x[i] = v;
-    }
+    if (pink_.sections > 0) Pink(x, count);
+    for (std::size_t s = 0; s < band_.size(); ++s) Section(band_[s], &bandState_[4 * s], x, count);
     next_ += count;
+  }
+
+  // Each value: z_s = a_s·z_s + r_s·x for every section, p = k0·x + Σ z_s
+  // (summed in order), then g0·p + g1·(the previous p).
+  void Pink(double* x, std::int64_t count) {
+    const PinkFilter& f = pink_;
+    double z[kMaxPinkSections];
+    std::copy(std::begin(pinkState_), std::end(pinkState_), z);
+    double last = pinkLast_;
+    for (std::int64_t i = 0; i < count; ++i) {
+      const double v = x[i];
+      double p = f.k0 * v;
+      for (int s = 0; s < kMaxPinkSections; ++s) z[s] = f.a[s] * z[s] + f.r[s] * v;
+      for (int s = 0; s < kMaxPinkSections; ++s) p += z[s];  // unused sections stay 0
+      x[i] = f.g0 * p + f.g1 * last;
+      last = p;
+    }
+    std::copy(z, z + kMaxPinkSections, std::begin(pinkState_));
+    pinkLast_ = last;
+  }
+
+  // A band section over the values, its state (x1, x2, y1, y2) in locals.
+  static void Section(const Biquad& q, double* state, double* x, std::int64_t count) {
+    double x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
+    for (std::int64_t i = 0; i < count; ++i) {
+      const double v = x[i];
+      const double y = (q.b0 * v + q.b1 * x1 + q.b2 * x2) - (q.a1 * y1 + q.a2 * y2);
+      x2 = x1;
+      x1 = v;
+      y2 = y1;
+      y1 = y;
+      x[i] = y;
+    }
+    state[0] = x1, state[1] = x2, state[2] = y1, state[3] = y2;
   }
 
   // The filters' impulse response, until its tail carries nothing: its
@@ -304,16 +344,14 @@ class Noise {
   }
 
   std::uint64_t key_;
-  int rate_;
-  std::vector<PinkSection> pink_;
-  double top_ = 0.0;
+  PinkFilter pink_;
   std::vector<Biquad> band_;
   bool filtered_ = false;
   double scale_ = 1.0;
   double absoluteSum_ = 1.0;
   std::int64_t next_ = 1;
-  std::vector<double> pinkState_;
-  double topState_ = 0.0;
+  double pinkState_[kMaxPinkSections] = {};
+  double pinkLast_ = 0.0;
   std::vector<double> bandState_;
 };
 

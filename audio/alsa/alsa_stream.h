@@ -33,9 +33,10 @@ namespace sonavel {
 class AlsaStream final : public OutputStream {
  public:
   // Opens `device` (an ALSA name) and sets it up for `format`, exactly as
-  // given: 16-bit signed little-endian, interleaved. Throws Error when the
-  // device cannot be opened or refuses the format, naming what it offers.
-  AlsaStream(const std::string& device, const StreamFormat& format);
+  // given: its rate, its channels interleaved, and its samples as they are
+  // (S16_LE, S24_3LE, S32_LE or FLOAT_LE). Throws Error when the device
+  // cannot be opened or refuses the format, naming what it offers.
+  AlsaStream(const std::string& device, const SignalFormat& format);
   ~AlsaStream() override;
   AlsaStream(const AlsaStream&) = delete;
   AlsaStream& operator=(const AlsaStream&) = delete;
@@ -58,14 +59,15 @@ class AlsaStream final : public OutputStream {
   // Waits until the device may take more (or, with `orStop`, a stop is
   // asked); false when the device failed.
   bool AwaitRoom(bool orStop);
-  // Writes all of `samples`, waiting for room; false when the device failed.
-  bool WriteAll(std::span<const std::int16_t> samples);
+  // Writes all of `bytes` (whole frames), waiting for room; false when the
+  // device failed.
+  bool WriteAll(std::span<const std::uint8_t> bytes);
   // Deals with an error ALSA reported: true when playing can go on.
   bool Recover(long error);
   void Fail(long error);
 
   std::string device_;
-  StreamFormat format_;
+  SignalFormat format_;
   _snd_pcm* pcm_ = nullptr;
   unsigned long bufferFrames_ = 0;
   unsigned long marginFrames_ = 0;  // left in the ring when taking back

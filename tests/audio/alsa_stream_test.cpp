@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -32,7 +34,8 @@ class AlsaStreamTest : public test::InTestDirectory {
     InTestDirectory::TearDown();
   }
 
-  std::unique_ptr<OutputStream> Open(const std::string& name, StreamFormat format = {}) {
+  std::unique_ptr<OutputStream> Open(const std::string& name,
+                                     SignalFormat format = kDefaultSignalFormat) {
     return backend_.Open(name, format);
   }
 
@@ -46,15 +49,15 @@ std::span<const std::uint8_t> BytesOf(const SignalBuffer& buffer) {
 
 TEST_F(AlsaStreamTest, APlayedOnceBufferReachesTheDeviceExactlyAndEndsByItself) {
   struct Case {
-    StreamFormat format;
+    SignalFormat format;
     std::size_t frames;
   };
+  const SignalFormat mono = kDefaultSignalFormat;
   // Nothing, one frame, less than the ring, about the ring, much more, and
   // stereo at another rate.
-  for (const Case& c : {Case{{44100, 1}, 0}, Case{{44100, 1}, 1}, Case{{44100, 1}, 300},
-                        Case{{44100, 1}, 441}, Case{{44100, 1}, 100000}, Case{{48000, 2}, 5001}}) {
-    SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.format.channels
-                                    << " channels at " << c.format.rate << " Hz");
+  for (const Case& c : {Case{mono, 0}, Case{mono, 1}, Case{mono, 300}, Case{mono, 441},
+                        Case{mono, 100000}, Case{{48000, 2, SampleEncoding::kInteger16}, 5001}}) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames of " << DescribeFormat(c.format));
     const SignalBuffer signal = test::NoiseBuffer(c.frames * c.format.channels, 7);
     std::unique_ptr<OutputStream> stream = Open("sonavel_file", c.format);
     stream->Write(BytesOf(signal), false);
@@ -77,7 +80,8 @@ TEST_F(AlsaStreamTest, ALoopRepeatsWithoutASeamAndAStopEndsItWithTheFade) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.channels << " channels"
                                     << (c.byDestructor ? ", let go of" : ", stopped"));
     const SignalBuffer signal = test::NoiseBuffer(c.frames * c.channels, 11);
-    std::unique_ptr<OutputStream> stream = Open("sonavel_file", {44100, c.channels});
+    std::unique_ptr<OutputStream> stream =
+        Open("sonavel_file", {44100, static_cast<int>(c.channels), SampleEncoding::kInteger16});
     stream->Write(BytesOf(signal), true);
     const std::size_t passes = 5;
     ASSERT_TRUE(test::PollUntil([&] { return devices_->PlayedBytes() >= passes * signal.Size(); }));
@@ -94,6 +98,57 @@ TEST_F(AlsaStreamTest, ALoopRepeatsWithoutASeamAndAStopEndsItWithTheFade) {
     ASSERT_GE(frames, passes * c.frames + kFadeFrames);
     const std::size_t stopAt = frames - kFadeFrames;
     EXPECT_EQ(played, test::StoppedAt(test::SamplesOf(signal), c.channels, true, stopAt));
+  }
+}
+
+// Frames in `format` whose every sample differs from its neighbours: integer
+// noise, or floats below full scale.
+SignalBuffer Noise(const SignalFormat& format, std::size_t frames, std::uint32_t seed) {
+  const std::size_t bytes = frames * static_cast<std::size_t>(format.BytesPerFrame());
+  const SignalBuffer noise = test::NoiseBuffer(bytes / 2, seed);
+  SignalBuffer buffer(format);
+  std::uint8_t* out = buffer.Extend(bytes);
+  std::memcpy(out, noise.Data(), bytes);
+  if (format.encoding == SampleEncoding::kFloat32) {
+    for (std::size_t at = 0; at < bytes; at += 4) {
+      std::int32_t value;
+      std::memcpy(&value, out + at, 4);
+      const float sample = static_cast<float>(value) / 4294967296.0f;  // within +-0.5
+      std::memcpy(out + at, &sample, 4);
+    }
+  }
+  return buffer;
+}
+
+// Every encoding goes to the device as it is, and a stop fades it in that
+// encoding over 4 ms at the stream's rate.
+TEST_F(AlsaStreamTest, EveryEncodingIsPlayedExactlyAndFadedInItsOwnFormat) {
+  for (const SignalFormat format : {SignalFormat{96000, 2, SampleEncoding::kInteger24},
+                                    SignalFormat{48000, 1, SampleEncoding::kInteger32},
+                                    SignalFormat{192000, 2, SampleEncoding::kFloat32}}) {
+    SCOPED_TRACE(DescribeFormat(format));
+    const SignalBuffer signal = Noise(format, 3001, 19);
+    const std::vector<std::uint8_t> bytes(signal.Data(), signal.Data() + signal.Size());
+    std::unique_ptr<OutputStream> stream = Open("sonavel_file", format);
+    stream->Write(BytesOf(signal), false);
+    EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
+    stream.reset();
+    EXPECT_EQ(devices_->PlayedRaw(), bytes);
+    std::filesystem::remove(devices_->FileOutput());
+
+    stream = Open("sonavel_file", format);
+    stream->Write(BytesOf(signal), true);
+    ASSERT_TRUE(test::PollUntil([&] { return devices_->PlayedBytes() >= 3 * signal.Size(); }));
+    stream->Stop();
+    EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
+    EXPECT_EQ(stream->Failure(), "");
+    stream.reset();
+    const std::vector<std::uint8_t> played = devices_->PlayedRaw();
+    const std::size_t frames = played.size() / static_cast<std::size_t>(format.BytesPerFrame());
+    const std::size_t fade = FadeFramesAt(format.sampleRate);
+    ASSERT_GE(frames, 3 * 3001 + fade);
+    EXPECT_EQ(played, test::StoppedAt(bytes, format, true, frames - fade));
+    std::filesystem::remove(devices_->FileOutput());
   }
 }
 
@@ -132,6 +187,18 @@ TEST_F(AlsaStreamTest, ADeviceThatCannotBeOpenedSaysWhy) {
              "2 channels, 1 to 4294967295 Hz"}}) {
     EXPECT_EQ(test::ErrorMessageOf([&] { Open(c.name); }), c.message);
   }
+  // The format is asked for exactly: the floats it offers are taken, 24 bits
+  // are not turned into them.
+  EXPECT_EQ(test::ErrorMessageOf([&] {
+              Open("sonavel_float_stereo", {96000, 2, SampleEncoding::kFloat32});
+            }),
+            "no error");
+  EXPECT_EQ(test::ErrorMessageOf([&] {
+              Open("sonavel_float_stereo", {96000, 2, SampleEncoding::kInteger24});
+            }),
+            "No sound output: the ALSA device 'sonavel_float_stereo' cannot play 24-bit stereo "
+            "sound at 96000 Hz; it offers FLOAT_LE, FLOAT_BE, FLOAT64_LE or FLOAT64_BE, "
+            "2 channels, 1 to 4294967295 Hz");
 }
 
 TEST_F(AlsaStreamTest, ADeviceThatFailsWhilePlayingEndsTheStreamAndSaysWhy) {

@@ -215,6 +215,29 @@ TEST(SynthesisFormat, TheSampleRateIsTheBuffers) {
   }
 }
 
+// The vector evaluation covers every integer encoding (its bounds are relative
+// to the peak) and leaves the fade to the exact one: in each encoding, on
+// each channel, with a fade, the two paths give the same bytes. A float
+// sample is the exact value rounded once.
+TEST(SynthesisFormat, EveryEncodingAndChannelIsTheExactEvaluations) {
+  for (const SampleEncoding encoding : {SampleEncoding::kInteger16, SampleEncoding::kInteger24,
+                                        SampleEncoding::kInteger32, SampleEncoding::kFloat32}) {
+    for (const Channel channel : {Channel::kMono, Channel::kLeft, Channel::kBoth}) {
+      const SignalFormat format{48000, ChannelCountOf(channel), encoding};
+      for (const WaveformName& w : kWaveforms) {
+        if (IsNoise(w.waveform)) continue;
+        SCOPED_TRACE(DescribeFormat(format) + ", " + std::string(w.key));
+        ToneParameters sweep{10, 24000, 96000, w.waveform, GainOf(-0.5L)};
+        sweep.Channel = channel;
+        sweep.FadeFrames = 4801;
+        const ByteVector fast = Whole(sweep, SynthesisPath::kFastest, format);
+        ASSERT_EQ(fast.size(), 96000u * format.BytesPerFrame());
+        EXPECT_TRUE(fast == Whole(sweep, SynthesisPath::kExact, format));
+      }
+    }
+  }
+}
+
 using StreamedFile = test::InTestDirectory;
 
 ByteVector Read(const fs::path& path) {
