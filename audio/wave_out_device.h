@@ -44,6 +44,10 @@ class WaveOutDevice {
   // Why the stream stopped by itself (see waveOutGetError).
   MMRESULT Failure() const { return failure_; }
 
+  // The rate the sink runs at with the stream on it, as the server told when
+  // it confirmed the stream; 0 when it did not tell in time.
+  std::uint32_t SinkRate() const { return sinkRate_; }
+
   // True while a header is queued and not done.
   bool Busy() const { return !queue_.empty() || !written_.empty(); }
 
@@ -70,6 +74,7 @@ class WaveOutDevice {
   static void OnState(pa_stream* stream, void* self);
   static void OnWritable(pa_stream* stream, std::size_t bytes, void* self);
   static void OnDrained(pa_stream* stream, int success, void* self);
+  static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self);
   // For a stream whose device was closed before the server confirmed it.
   static void OnOrphanState(pa_stream* stream, void*);
 
@@ -79,10 +84,12 @@ class WaveOutDevice {
   pa_sample_spec sampleSpec_;
   std::string sinkName_;
   MMRESULT failure_ = MMSYSERR_NOERROR;
+  std::uint32_t sinkRate_ = 0;
+  bool sinkAnswered_ = false;
 
-  // The latest samples handed to the server (16-bit formats only), ending at
-  // byte writeIndex_ of the stream: what a fade at a stop starts from.
-  std::vector<std::int16_t> history_;
+  // The latest bytes handed to the server, ending at byte writeIndex_ of the
+  // stream: what a fade at a stop starts from.
+  std::vector<std::uint8_t> history_;
   std::int64_t writeIndex_ = 0;
 
   // Headers not yet handed to the server in full, first one being read.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/sound_text.h"
 #include "audio/wave_out.h"
 #include "synthesis/error.h"
 #include "synthesis/signal_format.h"
@@ -21,8 +22,12 @@ constexpr DWORD kLoopForever = 0xFFFFFFFFu;
 
 std::vector<OutputDevice> Devices(UINT count) {
   std::vector<OutputDevice> devices(count);
-  for (UINT device = 0; device < count; ++device)
+  for (UINT device = 0; device < count; ++device) {
     waveOutGetDevNames(device, &devices[device].description, &devices[device].name);
+    DWORD rate = 0;
+    if (waveOutGetDevRate(device, &rate) == MMSYSERR_NOERROR)
+      devices[device].sampleRate = static_cast<int>(rate);
+  }
   return devices;
 }
 
@@ -30,8 +35,9 @@ std::string NoLongerAvailable(const std::string& description) {
   return "The sound output '" + description + "' is no longer available";
 }
 
-// The message for a device that failed to start.
-std::string MessageFor(MMRESULT result, const std::string& description) {
+// The message for a device that failed to start, playing `format`.
+std::string MessageFor(MMRESULT result, const std::string& description,
+                       const SignalFormat& format = kDefaultSignalFormat) {
   switch (result) {
     case MMSYSERR_NODRIVER:
       return "No sound output: the sound server is not running";
@@ -41,7 +47,7 @@ std::string MessageFor(MMRESULT result, const std::string& description) {
       return description.empty() ? "No sound output: the sound server has no outputs"
                                  : NoLongerAvailable(description);
     case WAVERR_BADFORMAT:
-      return "No sound output: the sound server cannot play 16-bit mono sound at 44100 Hz";
+      return "No sound output: the sound server cannot play " + SoundOf(format);
     default:
       return "No sound output: the sound server refused to play";
   }
@@ -82,13 +88,19 @@ std::vector<OutputDevice> ListKnownDevices() {
   return Devices(waveOutGetKnownDevs());
 }
 
+std::string ResamplingNote(int outputRate, int signalRate) {
+  if (outputRate == 0 || outputRate == signalRate) return {};
+  return "the output runs at " + std::to_string(outputRate) + " Hz; the signal is resampled";
+}
+
 std::uint64_t DeviceChanges() {
   return waveOutGetDevChanges();
 }
 
 void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop) {
-  WaveFormat.wFormatTag = WAVE_FORMAT_PCM;
   const SignalFormat& format = buffer.Format();
+  WaveFormat.wFormatTag =
+      format.encoding == SampleEncoding::kFloat32 ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
   WaveFormat.nChannels = static_cast<WORD>(format.channels);
   WaveFormat.nSamplesPerSec = static_cast<DWORD>(format.sampleRate);
   WaveFormat.nAvgBytesPerSec = static_cast<DWORD>(format.BytesPerSecond());
@@ -127,8 +139,14 @@ void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop) {
     // Never queued, so never played out: done now, and the device closed.
     WaveHeader.dwFlags |= WHDR_DONE;
     StopDevice();
-    throw Error(MessageFor(result, PlayingOn));
+    throw Error(MessageFor(result, PlayingOn, format));
   }
+}
+
+int PlayingRate() {
+  DWORD rate = 0;
+  if (!WaveOutHandle || waveOutGetSinkRate(WaveOutHandle, &rate) != MMSYSERR_NOERROR) return 0;
+  return static_cast<int>(rate);
 }
 
 bool IsDone() {

@@ -17,6 +17,10 @@ namespace sonavel {
 struct OutputDevice {
   std::string name;         // the server's own name: the same while the device exists
   std::string description;  // what the user knows it by, whole (UTF-8)
+  // The rate the device runs at now, in frames per second (0: not told): the
+  // server resamples a signal at any other rate to it, unless it moves the
+  // device to the signal's rate when it starts (see PlayingRate).
+  int sampleRate = 0;
   bool operator==(const OutputDevice&) const = default;
 };
 
@@ -41,6 +45,11 @@ void SetServerPatience(std::chrono::milliseconds patience);
 // on, as after ListDevices.
 std::vector<OutputDevice> ListKnownDevices();
 
+// "the output runs at 48000 Hz; the signal is resampled" when an output that
+// runs at `outputRate` plays a signal at another `signalRate`; empty when the
+// rates agree or the output's is not known (0).
+std::string ResamplingNote(int outputRate, int signalRate);
+
 // A count that moves whenever the devices change as last heard from the
 // server: one added, removed or renamed, another default, the server gone or
 // back. Poll it now and then (it also looks for a lost server); never waits.
@@ -53,6 +62,12 @@ std::uint64_t DeviceChanges();
 // when the output cannot start: "No sound output: the sound server is not
 // running", "The sound output '<name>' is no longer available", ...
 void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop);
+
+// The rate the output PlayBuffer started runs at, with the signal on it, as
+// the server told before the first sample went: the signal is resampled when
+// it differs (see ResamplingNote). 0 when the server did not tell, or nothing
+// plays.
+int PlayingRate();
 
 // True once the header is done: a one-shot buffer has played out, the device
 // was stopped, or output failed (see OutputFailure).

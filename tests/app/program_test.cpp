@@ -128,12 +128,17 @@ TEST_F(Program, StartsPlaysShowsAboutAndEndsCleanly) {
   EXPECT_EQ(CountSound(got, atExit + 44100 / 10, got.size()), 0U);
 }
 
-// One channel of stereo frames recorded interleaved: 0 left, 1 right.
-std::vector<std::int16_t> ChannelOf(const MonitorRecorder::Samples& frames, int channel) {
+// The stereo frames of a recording: 16-bit little-endian samples, left and
+// right interleaved.
+constexpr pa_sample_spec kStereo = {PA_SAMPLE_S16LE, 44100, 2};
+
+// One channel (0 left, 1 right) of the frames `recorder` holds.
+std::vector<std::int16_t> ChannelOf(const MonitorRecorder& recorder, int channel) {
+  const std::vector<std::uint8_t> bytes = recorder.RecordedBytes();
   std::vector<std::int16_t> samples;
-  samples.reserve(frames.size() / 2);
-  for (std::size_t i = static_cast<std::size_t>(channel); i < frames.size(); i += 2)
-    samples.push_back(frames[i]);
+  samples.reserve(bytes.size() / 4);
+  for (std::size_t i = 2 * static_cast<std::size_t>(channel); i + 1 < bytes.size(); i += 4)
+    samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
   return samples;
 }
 
@@ -151,22 +156,22 @@ std::vector<std::int16_t> SignalOf(const ToneTexts& texts) {
                                               const std::vector<std::int16_t>& signal,
                                               std::size_t count, int live, std::size_t from) {
   const std::span<const std::int16_t> opening(signal.data(), 64);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   std::optional<std::size_t> at;
-  const bool arrived = recorder.WaitUntil(
-      [&](const MonitorRecorder::Samples& got) {
-        const std::vector<std::int16_t> samples = ChannelOf(got, live);
-        at = Find(samples, opening, from);
-        return at && samples.size() >= *at + count + 44100;
-      },
-      60s);
-  if (!arrived) return ::testing::AssertionFailure() << "the signal did not sound";
-  const MonitorRecorder::Samples got = recorder.Recorded();
-  const std::vector<std::int16_t> samples = ChannelOf(got, live);
+  std::vector<std::int16_t> samples;
+  for (;;) {
+    samples = ChannelOf(recorder, live);
+    at = Find(samples, opening, from);
+    if (at && samples.size() >= *at + count + 44100) break;
+    if (std::chrono::steady_clock::now() >= deadline || recorder.Failed())
+      return ::testing::AssertionFailure() << "the signal did not sound";
+    recorder.WaitForBytes(4 * (samples.size() + 4410), deadline - std::chrono::steady_clock::now());
+  }
   const Follow follow = FollowSignal(samples, *at, signal, count);
   if (follow.outcome != Follow::kFollows)
     return ::testing::AssertionFailure()
            << "only " << follow.matched << " of " << count << " samples arrived in order";
-  const std::size_t sounding = CountSound(ChannelOf(got, 1 - live), *at, follow.end);
+  const std::size_t sounding = CountSound(ChannelOf(recorder, 1 - live), *at, follow.end);
   if (sounding != 0)
     return ::testing::AssertionFailure() << sounding << " samples sound on the other channel";
   return ::testing::AssertionSuccess();
@@ -179,8 +184,10 @@ TEST(ProgramInStereo, PlaysEachChannelAloneNoiseAndALogarithmicSweep) {
   ScopedEnvironment environment;
   environment.Set("QT_QPA_PLATFORM", "xcb");
   XServer x;
-  PulseServer sound({{{"stereo", "Sonavel Stereo Output", 2}}, 0});
-  MonitorRecorder recorder(sound, "stereo", 2);
+  NullSink stereo{"stereo", "Sonavel Stereo Output"};
+  stereo.channels = 2;
+  PulseServer sound({{stereo}, 0});
+  MonitorRecorder recorder(sound, stereo.name, kStereo);
   ChildProcess program({SONAVEL_PROGRAM});
   const std::string notice = x.WaitForWindow("sonavel", 60s);
   ASSERT_FALSE(notice.empty()) << "no start-up notice";
@@ -196,7 +203,7 @@ TEST(ProgramInStereo, PlaysEachChannelAloneNoiseAndALogarithmicSweep) {
   // From On to Channel, "Left", back to On and On: the default tone, looped,
   // on the left channel alone.
   keys({"Tab", "Tab", "Tab", "Tab", "Down"}, backToOn);
-  std::size_t from = recorder.Count() / 2;
+  std::size_t from = recorder.RecordedBytes().size() / 4;
   x.Keys(window, {"space"});
   EXPECT_TRUE(SoundsOnOneChannel(recorder, DefaultTone(), 2 * 44100 + 64, 0, from)) << "Left";
 
@@ -207,7 +214,7 @@ TEST(ProgramInStereo, PlaysEachChannelAloneNoiseAndALogarithmicSweep) {
   keys({"space", "Tab", "ctrl+a", "minus", "2", "0", "Tab", "Down", "Down", "Down", "Tab", "Tab",
         "Down"},
        backToOn);
-  from = recorder.Count() / 2;
+  from = recorder.RecordedBytes().size() / 4;
   x.Keys(window, {"space"});
   EXPECT_TRUE(SoundsOnOneChannel(recorder, SignalOf(texts), 44100 + 64, 1, from)) << "noise";
 
@@ -222,7 +229,7 @@ TEST(ProgramInStereo, PlaysEachChannelAloneNoiseAndALogarithmicSweep) {
             std::vector<std::int16_t>(linear.begin(), linear.begin() + 44100));
   x.Keys(window, {"space", "Tab", "Tab", "Up", "Up", "Up", "Tab", "Tab", "Tab", "Right", "Tab",
                   "Tab", "Tab", "Tab", "Tab", "space", "Tab"});
-  from = recorder.Count() / 2;
+  from = recorder.RecordedBytes().size() / 4;
   x.Keys(window, {"space"});
   EXPECT_TRUE(SoundsOnOneChannel(recorder, logarithmic, logarithmic.size() + 64, 1, from))
       << "logarithmic sweep";

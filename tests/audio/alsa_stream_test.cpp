@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -101,25 +100,6 @@ TEST_F(AlsaStreamTest, ALoopRepeatsWithoutASeamAndAStopEndsItWithTheFade) {
   }
 }
 
-// Frames in `format` whose every sample differs from its neighbours: integer
-// noise, or floats below full scale.
-SignalBuffer Noise(const SignalFormat& format, std::size_t frames, std::uint32_t seed) {
-  const std::size_t bytes = frames * static_cast<std::size_t>(format.BytesPerFrame());
-  const SignalBuffer noise = test::NoiseBuffer(bytes / 2, seed);
-  SignalBuffer buffer(format);
-  std::uint8_t* out = buffer.Extend(bytes);
-  std::memcpy(out, noise.Data(), bytes);
-  if (format.encoding == SampleEncoding::kFloat32) {
-    for (std::size_t at = 0; at < bytes; at += 4) {
-      std::int32_t value;
-      std::memcpy(&value, out + at, 4);
-      const float sample = static_cast<float>(value) / 4294967296.0f;  // within +-0.5
-      std::memcpy(out + at, &sample, 4);
-    }
-  }
-  return buffer;
-}
-
 // Every encoding goes to the device as it is, and a stop fades it in that
 // encoding over 4 ms at the stream's rate.
 TEST_F(AlsaStreamTest, EveryEncodingIsPlayedExactlyAndFadedInItsOwnFormat) {
@@ -127,7 +107,7 @@ TEST_F(AlsaStreamTest, EveryEncodingIsPlayedExactlyAndFadedInItsOwnFormat) {
                                     SignalFormat{48000, 1, SampleEncoding::kInteger32},
                                     SignalFormat{192000, 2, SampleEncoding::kFloat32}}) {
     SCOPED_TRACE(DescribeFormat(format));
-    const SignalBuffer signal = Noise(format, 3001, 19);
+    const SignalBuffer signal = test::NoiseIn(format, 3001, 19);
     const std::vector<std::uint8_t> bytes(signal.Data(), signal.Data() + signal.Size());
     std::unique_ptr<OutputStream> stream = Open("sonavel_file", format);
     stream->Write(BytesOf(signal), false);

@@ -58,9 +58,9 @@ void WriteClientConfig(const std::string& directory) {
 // The arguments of module-null-sink for `sink`. norewinds: what the sink
 // rendered stays rendered, so its monitor holds exactly what was played.
 std::string NullSinkArguments(const NullSink& sink) {
-  const std::string channels = sink.channels == 2 ? "channels=2 channel_map=front-left,front-right"
-                                                  : "channels=1 channel_map=mono";
-  return "sink_name=" + sink.name + " rate=44100 format=s16le " + channels +
+  return "sink_name=" + sink.name + " rate=" + std::to_string(sink.rate) +
+         " format=" + sink.format + " channels=" + std::to_string(sink.channels) +
+         (sink.channels == 2 ? " channel_map=front-left,front-right" : " channel_map=mono") +
          " norewinds=1 sink_properties='device.description=\"" + sink.description + "\"'";
 }
 
