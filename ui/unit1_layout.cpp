@@ -151,8 +151,8 @@ bool TGenerator::TextsFit() const {
       }
     }
   }
-  // The check boxes on the right of the sweep page reach no further than the
-  // page's edge, at the size they take to show themselves whole.
+  // The check boxes reach no further than the page's edge, at the size they
+  // take to show themselves whole.
   for (const QCheckBox* box : {Loop, Logarithmic}) {
     const int right = laidOut(box).left() + std::max(box->width(), box->sizeHint().width()) - 1;
     if (right + kLabelGap >= kClientWidth - kPageOrigin.x()) return false;
@@ -183,14 +183,9 @@ void TGenerator::FitTexts() {
   }
   // A style with a bigger box than the layout allows for gets a check box its
   // size, from the same place; the page has room to its right and below.
-  // Logarithmic keeps its gap below a Loop grown so (the room down to the
-  // On/Off button takes the tallest box of the styles).
-  const int gap = Logarithmic->y() - Loop->geometry().bottom() - 1;
   for (QCheckBox* box : {Loop, Logarithmic}) {
     if (!ShowsWhole(*box)) box->resize(box->size().expandedTo(box->sizeHint()));
   }
-  Logarithmic->move(Logarithmic->x(),
-                    std::max(Logarithmic->y(), Loop->geometry().bottom() + 1 + gap));
 }
 
 }  // namespace sonavel

@@ -248,7 +248,9 @@ void TGenerator::BuildSweepPage() {
   Loop->setChecked(true);
   Logarithmic = new QCheckBox(QStringLiteral("Logarithmic"), page);
   Logarithmic->setObjectName(QStringLiteral("Logarithmic"));
-  Logarithmic->setGeometry(200, 72, 73, 17);
+  // On the channel list's row, under the waveform: the room beside Loop is
+  // too narrow for its caption.
+  Logarithmic->setGeometry(108, 150, 85, 17);
   const SharedLabels shared =
       MakeSharedLabels(page, "Label1", "Label13", "Label14", "Label15", "Label17");
   Label1 = shared.device;

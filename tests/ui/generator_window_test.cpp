@@ -144,7 +144,7 @@ TEST_F(GeneratorWindowTest, ControlsSitAtTheirPlaces) {
       {w.UpDown3, {61, 24, 15, 21}, true},      {w.fFinal, {104, 24, 49, 21}, true},
       {w.UpDown4, {153, 24, 15, 21}, true},     {w.Duration, {196, 24, 37, 21}, true},
       {w.UpDown5, {233, 24, 15, 21}, true},     {w.Loop, {200, 52, 49, 17}, true},
-      {w.Channel, {16, 176, 81, 21}, false},    {w.Logarithmic, {200, 72, 73, 17}, true},
+      {w.Channel, {16, 176, 81, 21}, false},    {w.Logarithmic, {108, 150, 85, 17}, true},
   };
   for (int tab : {0, 1}) {
     ShowPage(tab);
