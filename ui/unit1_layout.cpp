@@ -15,6 +15,7 @@
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "ui/device_list.h"
