@@ -38,8 +38,9 @@ const char* const kUsage =
       --fade MS          raised-cosine fade in and out, in milliseconds
                          (default 0)
   -o, --output FILE      write the signal: FILE ending in .wav gets a WAV
-                         header, any other name is raw PCM; "-" writes raw
-                         PCM to standard output
+                         header, .flac is FLAC (16 or 24 bits), any other
+                         name is raw PCM; "-" writes raw PCM to standard
+                         output
   -p, --play             play the signal (the default when no --output is
                          given)
       --loop             with --play: repeat seamlessly until interrupted
@@ -158,13 +159,6 @@ std::optional<std::pair<std::string_view, std::string_view>> PairOf(std::string_
 }
 
 }  // namespace
-
-bool IsWavName(const std::string& fileName) {
-  if (fileName.size() < 4) return false;
-  std::string tail = fileName.substr(fileName.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".wav";
-}
 
 Request ReadCommandLine(int argc, char* argv[]) {
   Request request;

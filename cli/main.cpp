@@ -30,10 +30,9 @@
 #include "synthesis/error.h"
 #include "synthesis/file_output.h"
 #include "synthesis/generate_signal.h"
-#include "synthesis/pcm_file.h"
 #include "synthesis/signal_format.h"
+#include "synthesis/sound_file.h"
 #include "synthesis/stream_output.h"
-#include "synthesis/wav_file.h"
 
 namespace sonavel::cli {
 namespace {
@@ -103,10 +102,8 @@ SignalBuffer Synthesise(const ToneParameters& parameters, const SignalFormat& fo
 void Write(const SignalBuffer& buffer, const std::string& output) {
   if (output == "-")
     WriteAll(STDOUT_FILENO, kStandardOutput, {Bytes(buffer.Data(), buffer.Size())});
-  else if (IsWavName(output))
-    SaveToWavFile(buffer, output);
   else
-    SaveToFile(buffer, output);
+    SaveToSoundFile(buffer, SoundFileTypeOf(output), output);
 }
 
 // Makes the signal block by block into the output, never holding it whole.
@@ -115,10 +112,8 @@ void Stream(const ToneParameters& parameters, const SignalFormat& format,
   const SynthesisProgress progress("writing the signal", parameters);
   if (output == "-")
     StreamSignal(parameters, format, STDOUT_FILENO, kStandardOutput, progress.options);
-  else if (IsWavName(output))
-    StreamToWavFile(parameters, format, output, progress.options);
   else
-    StreamToFile(parameters, format, output, progress.options);
+    StreamToSoundFile(parameters, format, SoundFileTypeOf(output), output, progress.options);
 }
 
 int Run(int argc, char* argv[]) {
@@ -143,6 +138,15 @@ int Run(int argc, char* argv[]) {
         return 0;
       case Request::Action::kRun:
         break;
+    }
+    // A container that cannot hold the format is a command line that cannot
+    // be followed, told before any work.
+    if (request.output && *request.output != "-") {
+      try {
+        CheckSoundFileFormat(SoundFileTypeOf(*request.output), ReadSignalFormat(request.tone));
+      } catch (const Error& error) {
+        throw UsageError("--output: " + error.Message());
+      }
     }
     if (request.play && request.backend == Request::Backend::kPulse) {
       WaitForTheServer();

@@ -82,8 +82,8 @@ constexpr long double kHalfPi = x87::kTwoPi / 4;
 
 // The exponential law's terms. With T = N/rate and L = T/ln(f1/f0):
 // growth = 1/(L·rate) = ln(f1/f0)/N and scale = 2π·f0·L = 2π·f0·N/(rate·ln(f1/f0)).
-// The synchronised law rounds K = f0·L to the nearest whole number (at least
-// 1): then 2π·f0·L·(k - 1) is a multiple of 2π for every whole k, so the k-th
+// The synchronised law rounds K = f0·L to the nearest whole number (not 0):
+// then 2π·f0·L·(k - 1) is a multiple of 2π for every whole k, so the k-th
 // harmonic sin(k·phase(t)) is sin(phase(t + L·ln k)), the sweep itself, later
 // and in phase; growth = f0/(K·rate), scale = 2π·K.
 void SetLogarithmicTerms(ToneTerms& t, const ToneParameters& p) {
@@ -96,8 +96,10 @@ void SetLogarithmicTerms(ToneTerms& t, const ToneParameters& p) {
     t.logScale = x87::kTwoPi * t.start * t.count * t.oneOverRate / ratio;
     return;
   }
+  // K has the sign of the sweep's direction (L < 0 going down), and is at
+  // least one cycle either way.
   long long cycles = x87::RoundToInteger(t.start * t.count * t.oneOverRate / ratio);
-  if (cycles < 1) cycles = 1;
+  if (cycles == 0) cycles = ratio > 0 ? 1 : -1;
   t.logGrowth = t.start * t.oneOverRate / static_cast<long double>(cycles);
   t.logScale = x87::kTwoPi * static_cast<long double>(cycles);
 }

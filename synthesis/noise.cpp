@@ -1,6 +1,7 @@
 #include "synthesis/noise.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <mutex>
 #include <tuple>
 #include <vector>
+
+#include <immintrin.h>
 
 #include "synthesis/error.h"
 #include "synthesis/gain.h"
@@ -106,24 +109,136 @@ void CosSinOfTurn(double v, double& cosine, double& sine) {
 // The largest magnitude of a white value: √(-2 ln 2^-53).
 constexpr double kWhitePeak = 8.5716814;
 
+// Eight pairs at a time with AVX-512 (F and DQ): the same operations as Log,
+// CosSinOfTurn and White in the same order, each correctly rounded in every
+// lane, so the values are those of the one-at-a-time code.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq")
+typedef double Doubles __attribute__((vector_size(64)));
+typedef std::uint64_t Words __attribute__((vector_size(64)));
+typedef std::int64_t Integers __attribute__((vector_size(64)));
+
+inline Words MixWide(Words z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+inline Doubles Select(Integers mask, Doubles a, Doubles b) {
+  return mask ? a : b;
+}
+
+inline Doubles LogWide(Doubles u) {
+  Words bits = reinterpret_cast<Words>(u);
+  Integers e = reinterpret_cast<Integers>((bits >> 52) & 0x7FF) - 1023;
+  bits = (bits & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u;
+  Doubles f = reinterpret_cast<Doubles>(bits);
+  const Integers big = f > 1.4142135623730951;
+  f = Select(big, f * 0.5, f);
+  e = e - big;  // a true mask is -1
+  constexpr double kLg1 = 6.666666666666735130e-01, kLg2 = 3.999999999940941908e-01,
+                   kLg3 = 2.857142874366239149e-01, kLg4 = 2.222219843214978396e-01,
+                   kLg5 = 1.818357216161805012e-01, kLg6 = 1.531383769920937332e-01,
+                   kLg7 = 1.479819860511658591e-01;
+  constexpr double kLn2High = 6.93147180369123816490e-01, kLn2Low = 1.90821492927058770002e-10;
+  const Doubles g = f - 1.0;
+  const Doubles s = g / (2.0 + g);
+  const Doubles z = s * s;
+  const Doubles w = z * z;
+  const Doubles r =
+      z * (kLg1 + w * (kLg3 + w * (kLg5 + w * kLg7))) + w * (kLg2 + w * (kLg4 + w * kLg6));
+  const Doubles halfSquare = 0.5 * g * g;
+  const Doubles k = __builtin_convertvector(e, Doubles);
+  return k * kLn2High - ((halfSquare - (s * (halfSquare + r) + k * kLn2Low)) - g);
+}
+
+inline void CosSinWide(Doubles v, Doubles& cosine, Doubles& sine) {
+  constexpr double kS1 = -1.66666666666666324348e-01, kS2 = 8.33333333332248946124e-03,
+                   kS3 = -1.98412698298579493134e-04, kS4 = 2.75573137070700676789e-06,
+                   kS5 = -2.50507602534068634195e-08, kS6 = 1.58969099521155010221e-10;
+  constexpr double kC1 = 4.16666666666666019037e-02, kC2 = -1.38888888888741095749e-03,
+                   kC3 = 2.48015872894767294178e-05, kC4 = -2.75573143513906633035e-07,
+                   kC5 = 2.08757232129817482790e-09, kC6 = -1.13596475577881948265e-11;
+  constexpr double kHalfPi = 1.57079632679489655800e+00;
+  const Words y = __builtin_convertvector(v * 0x1p53, Words);
+  const Words q = (y + ((1ULL << 50) - 1) + ((y >> 51) & 1)) >> 51;
+  const Doubles x = (4.0 * v - __builtin_convertvector(q, Doubles)) * kHalfPi;
+  const Doubles z = x * x;
+  const Doubles s = x + x * z * (kS1 + z * (kS2 + z * (kS3 + z * (kS4 + z * (kS5 + z * kS6)))));
+  const Doubles c =
+      1.0 - 0.5 * z + z * z * (kC1 + z * (kC2 + z * (kC3 + z * (kC4 + z * (kC5 + z * kC6)))));
+  const Integers quadrant = reinterpret_cast<Integers>(q & 3);
+  const Integers odd = (quadrant & 1) != 0;
+  const Doubles plainCos = Select(odd, -s, c);  // quadrants 0, 1
+  const Doubles plainSin = Select(odd, c, s);
+  const Integers turned = quadrant >= 2;
+  cosine = Select(turned, -plainCos, plainCos);
+  sine = Select(turned, -plainSin, plainSin);
+}
+
+// Pairs k0..k0+7 into out[0..15], cosine then sine of each.
+__attribute__((noinline)) void PairsWide(std::uint64_t key, std::uint64_t k0, double* out) {
+  Words pair;
+  for (int i = 0; i < 8; ++i) pair[i] = k0 + static_cast<std::uint64_t>(i);
+  const Words a = MixWide(key + (2 * pair + 1) * kGolden);
+  const Words b = MixWide(key + (2 * pair + 2) * kGolden);
+  const Doubles u = __builtin_convertvector((a >> 11) + 1, Doubles) * 0x1p-53;
+  const Doubles v = __builtin_convertvector(b >> 11, Doubles) * 0x1p-53;
+  // (The masked form: the plain one starts from an undefined register.)
+  const __m512d square = reinterpret_cast<__m512d>(-2.0 * LogWide(u));
+  const Doubles radius = reinterpret_cast<Doubles>(_mm512_mask_sqrt_pd(square, 0xFF, square));
+  Doubles cosine;
+  Doubles sine;
+  CosSinWide(v, cosine, sine);
+  const Doubles c = radius * cosine;
+  const Doubles s = radius * sine;
+  for (int i = 0; i < 8; ++i) {
+    out[2 * i] = c[i];
+    out[2 * i + 1] = s[i];
+  }
+}
+#pragma GCC pop_options
+
+std::atomic<bool> narrowNoise{false};
+
+// True when the eight-lane code may run: the processor has it, and it is not
+// held to one value at a time (NarrowNoiseForTests).
+bool WidePairsSupported() {
+  static const bool supported =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return supported && !narrowNoise.load(std::memory_order_relaxed);
+}
+
 // White values of samples first..first+count-1: pair k (samples 2k+1 and
 // 2k+2) is the Box-Muller pair of words 2k and 2k+1, u = (a+1)·2^-53 in
 // (0, 1] and v = b·2^-53 in [0, 1) from their top 53 bits: √(-2 ln u)·cos 2πv,
 // then √(-2 ln u)·sin 2πv.
-void White(std::uint64_t key, std::int64_t first, std::int64_t count, double* out) {
-  const std::int64_t last = first + count - 1;
-  for (std::int64_t k = (first - 1) / 2; 2 * k + 1 <= last; ++k) {
-    const auto pair = static_cast<std::uint64_t>(k);
+void PairsOneByOne(std::uint64_t key, std::uint64_t k0, std::int64_t pairs, double* out) {
+  for (std::int64_t i = 0; i < pairs; ++i) {
+    const std::uint64_t pair = k0 + static_cast<std::uint64_t>(i);
     const double u = static_cast<double>((Word(key, 2 * pair) >> 11) + 1) * 0x1p-53;
     const double v = static_cast<double>(Word(key, 2 * pair + 1) >> 11) * 0x1p-53;
     const double radius = std::sqrt(-2.0 * Log(u));
     double cosine;
     double sine;
     CosSinOfTurn(v, cosine, sine);
-    const std::int64_t m = 2 * k + 1;
-    if (m >= first) out[m - first] = radius * cosine;
-    if (m + 1 <= last) out[m + 1 - first] = radius * sine;
+    out[2 * i] = radius * cosine;
+    out[2 * i + 1] = radius * sine;
   }
+}
+
+void White(std::uint64_t key, std::int64_t first, std::int64_t count, double* out) {
+  const std::int64_t k0 = (first - 1) / 2;
+  const std::int64_t pairs = (first + count - 2) / 2 - k0 + 1;
+  thread_local std::vector<double> values;
+  values.resize(static_cast<std::size_t>(2 * pairs));
+  std::int64_t done = 0;
+  if (WidePairsSupported()) {
+    for (; done + 8 <= pairs; done += 8)
+      PairsWide(key, static_cast<std::uint64_t>(k0 + done), values.data() + 2 * done);
+  }
+  PairsOneByOne(key, static_cast<std::uint64_t>(k0 + done), pairs - done, values.data() + 2 * done);
+  std::copy_n(values.data() + (first - 1 - 2 * k0), count, out);
 }
 
 // ---- The filters. ----
@@ -236,6 +351,39 @@ PinkFilter PinkOf(int rate) {
   return f;
 }
 
+// The sum of the sixteen sections, z_s + z_(s+8) given as h: in this order,
+// the same for the one-at-a-time and the vector code.
+inline double SumOfSections(const double* h) {
+  return ((h[0] + h[4]) + (h[2] + h[6])) + ((h[1] + h[5]) + (h[3] + h[7]));
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq")
+__attribute__((noinline)) void PinkWide(const PinkFilter& f, double* state, double& lastValue,
+                                        double* x, std::int64_t count) {
+  Doubles low, high, aLow, aHigh, rLow, rHigh;
+  for (int s = 0; s < 8; ++s) {
+    low[s] = state[s], high[s] = state[s + 8];
+    aLow[s] = f.a[s], aHigh[s] = f.a[s + 8];
+    rLow[s] = f.r[s], rHigh[s] = f.r[s + 8];
+  }
+  double last = lastValue;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const double v = x[i];
+    low = aLow * low + rLow * v;
+    high = aHigh * high + rHigh * v;
+    const Doubles half = low + high;
+    double h[8];
+    for (int s = 0; s < 8; ++s) h[s] = half[s];
+    const double p = f.k0 * v + SumOfSections(h);
+    x[i] = f.g0 * p + f.g1 * last;
+    last = p;
+  }
+  for (int s = 0; s < 8; ++s) state[s] = low[s], state[s + 8] = high[s];
+  lastValue = last;
+}
+#pragma GCC pop_options
+
 // One noise: its key, its filters, and their state after sample `next - 1`.
 class Noise {
  public:
@@ -286,18 +434,24 @@ class Noise {
     next_ += count;
   }
 
-  // Each value: z_s = a_s·z_s + r_s·x for every section, p = k0·x + Σ z_s
-  // (summed in order), then g0·p + g1·(the previous p).
+  // Each value: z_s = a_s·z_s + r_s·x for every section, then p = k0·x + Σ z_s
+  // (SumOfSections), then g0·p + g1·(the previous p). Sixteen sections at a
+  // time where the processor has AVX-512, the same operations in each lane.
   void Pink(double* x, std::int64_t count) {
+    if (WidePairsSupported()) {
+      PinkWide(pink_, pinkState_, pinkLast_, x, count);
+      return;
+    }
     const PinkFilter& f = pink_;
     double z[kMaxPinkSections];
     std::copy(std::begin(pinkState_), std::end(pinkState_), z);
     double last = pinkLast_;
     for (std::int64_t i = 0; i < count; ++i) {
       const double v = x[i];
-      double p = f.k0 * v;
       for (int s = 0; s < kMaxPinkSections; ++s) z[s] = f.a[s] * z[s] + f.r[s] * v;
-      for (int s = 0; s < kMaxPinkSections; ++s) p += z[s];  // unused sections stay 0
+      double half[8];
+      for (int s = 0; s < 8; ++s) half[s] = z[s] + z[s + 8];
+      const double p = f.k0 * v + SumOfSections(half);
       x[i] = f.g0 * p + f.g1 * last;
       last = p;
     }
@@ -390,6 +544,10 @@ std::string NoiseClipsMessage(long double level, long double highest) {
                 "%.1Lf dB",
                 level + 0.0L, highest + 0.0L);
   return text;
+}
+
+void NarrowNoiseForTests(bool narrow) {
+  narrowNoise = narrow;
 }
 
 void NoiseValues(const ToneParameters& parameters, int sampleRate, std::int64_t first,

@@ -38,6 +38,11 @@ void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& forma
 void NoiseValues(const ToneParameters& parameters, int sampleRate, std::int64_t first,
                  std::int64_t count, double* out);
 
+// Holds the noises to one value at a time, as on a processor without
+// AVX-512, when `narrow`; for tests that compare the two, which give the
+// same values to the last bit.
+void NarrowNoiseForTests(bool narrow);
+
 // The largest magnitude of NoiseValues over samples 1..N.
 double NoisePeak(const ToneParameters& parameters, int sampleRate);
 

@@ -8,14 +8,19 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/digest.h"
+#include "tests/support/test_directory.h"
+#include "tests/support/wav_reader.h"
 
 namespace sonavel::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The raw samples of a run that writes to standard output; fails the test
 // unless it succeeds quietly.
@@ -384,6 +389,75 @@ TEST(CliSignals, UsageErrorsNameTheOption) {
     EXPECT_EQ(run.err, "sonavel-cli: " + c.message + "\n");
     EXPECT_EQ(run.out, "");
   }
+}
+
+class CliFiles : public InTestDirectory {};
+
+// Each container read back by an independent reader: Python's wave module for
+// the canonical header, soxi and sox for the others, flac's own test for
+// FLAC; the samples in each are those of the raw output.
+TEST_F(CliFiles, EachContainerIsReadBackByAnIndependentReader) {
+  const std::vector<std::string> stereo = {"-c",   "right", "-r",  "48000", "-w",
+                                           "pink", "-l",    "-20", "-d",    "0.5"};
+  {
+    const fs::path file = dir_ / "both.wav";
+    std::vector<std::string> arguments = {"-c", "both", "-f", "997", "-o", file.string()};
+    ASSERT_EQ(RunCli(arguments).exitCode, 0);
+    const WavReading wav = ReadWithPythonWave(file.string());
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.sampleWidth, 2);
+    EXPECT_EQ(wav.frameRate, 44100);
+    EXPECT_EQ(fs::file_size(file), 44 + 4 * 44100u);
+    EXPECT_TRUE(std::string(wav.frames.begin(), wav.frames.end()) ==
+                Raw({"-c", "both", "-f", "997"}));
+  }
+  const struct {
+    const char* name;
+    const char* bits;
+    const char* soxi;  // channels, rate, bits and encoding as soxi tells them
+  } files[] = {
+      {"x24.wav", "24", "2 48000 24 Signed Integer PCM"},
+      {"x32.wav", "32", "2 48000 32 Signed Integer PCM"},
+      {"xf.wav", "float", "2 48000 32 Floating Point PCM"},
+      {"x16.flac", "16", "2 48000 16 FLAC"},
+      {"x24.flac", "24", "2 48000 24 FLAC"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const fs::path file = dir_ / f.name;
+    std::vector<std::string> arguments = stereo;
+    arguments.insert(arguments.end(), {"-b", f.bits});
+    const std::string raw = Raw(arguments);
+    arguments.insert(arguments.end(), {"-o", file.string()});
+    ASSERT_EQ(RunCli(arguments).exitCode, 0);
+    const CommandOutput info =
+        RunCommand({"sh", "-c",
+                    "printf '%s %s %s %s' \"$(soxi -c \"$0\")\" \"$(soxi -r \"$0\")\" "
+                    "\"$(soxi -b \"$0\")\" \"$(soxi -e \"$0\")\"",
+                    file.string()});
+    EXPECT_EQ(info.out, f.soxi) << info.err;
+    const std::string type = std::string(f.bits) == "float" ? "floating-point" : "signed-integer";
+    const std::string width = std::string(f.bits) == "float" ? "32" : f.bits;
+    const CommandOutput decoded =
+        RunCommand({"sox", file.string(), "-t", "raw", "-e", type, "-b", width, "-"});
+    if (std::string(f.bits) == "float") {
+      // sox carries samples as integers of its own: a float comes back
+      // within a float's step at full scale (2^-23).
+      const std::vector<double> back = Decode(decoded.out, "float"), ours = Decode(raw, "float");
+      ASSERT_EQ(back.size(), ours.size());
+      for (std::size_t i = 0; i < ours.size(); ++i) ASSERT_NEAR(back[i], ours[i], 0x1p-23) << i;
+    } else {
+      EXPECT_TRUE(decoded.out == raw) << decoded.err;
+    }
+    if (std::string(f.name).ends_with(".flac")) {
+      const CommandOutput test = RunCommand({"flac", "-t", "-s", file.string()});
+      EXPECT_EQ(test.exitCode, 0) << test.err;
+    }
+  }
+  const CommandOutput refused = RunCli({"-b", "32", "-o", (dir_ / "x32.flac").string()});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err.rfind("sonavel-cli: --output: ", 0), 0u) << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ / "x32.flac"));
 }
 
 }  // namespace

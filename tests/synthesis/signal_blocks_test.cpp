@@ -69,6 +69,9 @@ std::vector<ToneParameters> Tones() {
       continue;
     }
     tones.push_back({100, 10000, 44100, w.waveform, GainOf(-3.5L)});
+    ToneParameters exponential{20000, 20, 60000, w.waveform, GainOf(-1)};
+    exponential.Law = SweepLaw::kLogarithmic;
+    tones.push_back(exponential);
     tones.push_back({22050, 10, 30011, w.waveform, GainOf(0)});
     tones.push_back({1001, 1001, 20000, w.waveform, GainOf(-20)});
   }
@@ -227,12 +230,16 @@ TEST(SynthesisFormat, EveryEncodingAndChannelIsTheExactEvaluations) {
       for (const WaveformName& w : kWaveforms) {
         if (IsNoise(w.waveform)) continue;
         SCOPED_TRACE(DescribeFormat(format) + ", " + std::string(w.key));
-        ToneParameters sweep{10, 24000, 96000, w.waveform, GainOf(-0.5L)};
-        sweep.Channel = channel;
-        sweep.FadeFrames = 4801;
-        const ByteVector fast = Whole(sweep, SynthesisPath::kFastest, format);
-        ASSERT_EQ(fast.size(), 96000u * format.BytesPerFrame());
-        EXPECT_TRUE(fast == Whole(sweep, SynthesisPath::kExact, format));
+        for (const SweepLaw law :
+             {SweepLaw::kLinear, SweepLaw::kLogarithmic, SweepLaw::kLogarithmicSync}) {
+          ToneParameters sweep{10, 24000, 96000, w.waveform, GainOf(-0.5L)};
+          sweep.Law = law;
+          sweep.Channel = channel;
+          sweep.FadeFrames = 4801;
+          const ByteVector fast = Whole(sweep, SynthesisPath::kFastest, format);
+          ASSERT_EQ(fast.size(), 96000u * format.BytesPerFrame());
+          EXPECT_TRUE(fast == Whole(sweep, SynthesisPath::kExact, format));
+        }
       }
     }
   }
