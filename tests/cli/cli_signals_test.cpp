@@ -183,16 +183,22 @@ TEST(CliSignals, EveryRateHasRateTimesDurationSamplesAndTheExactFrequency) {
 // rising zero crossings, is f0·e^(t/L) within 0.1 %, with L = T/ln(f1/f0),
 // or for --sync with f0·L rounded to a whole number.
 TEST(CliSignals, TheLogarithmicSweepFollowsItsLaw) {
-  const double rate = 96000, f0 = 50, f1 = 8000, seconds = 3;
-  for (const bool sync : {false, true}) {
-    SCOPED_TRACE(sync ? "sync" : "free");
-    std::vector<std::string> arguments = {"-s", "50:8000", "--log", "-d",   "3",
-                                          "-r", "96000",   "-b",    "float"};
-    if (sync) arguments.push_back("--sync");
+  const double rate = 96000, seconds = 3;
+  const struct {
+    double f0, f1;
+    bool sync;
+  } sweeps[] = {{50, 8000, false}, {50, 8000, true}, {8000, 50, true}, {5000, 20, false}};
+  for (const auto& sweep : sweeps) {
+    const std::string range = std::to_string(static_cast<int>(sweep.f0)) + ":" +
+                              std::to_string(static_cast<int>(sweep.f1));
+    SCOPED_TRACE(range + (sweep.sync ? " sync" : ""));
+    std::vector<std::string> arguments = {"-s", range,   "--log", "-d",   "3",
+                                          "-r", "96000", "-b",    "float"};
+    if (sweep.sync) arguments.push_back("--sync");
     const std::vector<double> x = Decode(Raw(arguments), "float");
     ASSERT_EQ(x.size(), rate * seconds);
-    double L = seconds / std::log(f1 / f0);
-    if (sync) L = std::round(f0 * L) / f0;
+    double L = seconds / std::log(sweep.f1 / sweep.f0);
+    if (sweep.sync) L = std::round(sweep.f0 * L) / sweep.f0;
     const std::vector<double> zeros = RisingZeros(x);
     ASSERT_GT(zeros.size(), 1000u);
     double worst = 0;
@@ -200,7 +206,7 @@ TEST(CliSignals, TheLogarithmicSweepFollowsItsLaw) {
       // Sample i (from 0) is at t = (i + 1)/rate.
       const double t = ((zeros[k] + zeros[k + 1]) / 2 + 1) / rate;
       const double measured = rate / (zeros[k + 1] - zeros[k]);
-      worst = std::max(worst, std::abs(measured / (f0 * std::exp(t / L)) - 1));
+      worst = std::max(worst, std::abs(measured / (sweep.f0 * std::exp(t / L)) - 1));
     }
     EXPECT_LT(worst, 0.001);
   }
