@@ -25,7 +25,6 @@
 
 #include "audio/wave_output.h"
 #include "synthesis/channel.h"
-#include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/text_readers.h"
 #include "synthesis/tone_texts.h"
@@ -358,13 +357,6 @@ ToneTexts TGenerator::ReadTexts() const {
 
 ToneParameters TGenerator::ReadToneParameters() {
   const ToneTexts texts = ReadTexts();
-  // The window's duration is whole seconds, as its spin button counts them:
-  // a text with decimals is refused like any other that is no whole number,
-  // where the rules read it (after the level, before the frequencies).
-  if (texts.mode == ToneMode::kSweep) {
-    GainOf(ReadRealNumber(texts.level));
-    ReadWholeNumber(texts.duration);
-  }
   return ReadToneTexts(texts, ReadSignalFormat(texts));
 }
 
