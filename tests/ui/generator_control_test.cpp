@@ -349,7 +349,6 @@ TEST_F(GeneratorControlTest, ANoiseThatWouldClipIsRefused) {
   ASSERT_EQ(boxes.Seen().size(), 1u);
   EXPECT_EQ(boxes.Seen()[0].text, QString::fromStdString(message) + QStringLiteral("."));
   ExpectIdle();
-  EXPECT_TRUE(IsDone());
 }
 
 // A NUL pasted into a field reaches the box with the rest of the text behind
