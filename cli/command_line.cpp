@@ -336,6 +336,7 @@ Request ReadCommandLine(int argc, char* argv[]) {
   if (!noise && seed) throw UsageError("--seed: only a noise (white or pink) has a seed");
   if (logAsked && !sweep) throw UsageError("--log needs --sweep");
   if (request.tone.synchronised && !logAsked) throw UsageError("--sync needs --log");
+  request.tone.durationDecimals = true;
   if (sweep) {
     const std::size_t colon = sweep->find(':');
     request.tone.mode = ToneMode::kSweep;

@@ -83,7 +83,9 @@ SignalFormat ReadSignalFormat(const ToneTexts& texts) {
 ToneParameters ReadToneTexts(const ToneTexts& texts, const SignalFormat& format) {
   ToneParameters parameters;
   parameters.Gain = GainOf(ReadRealNumber(texts.level));
-  parameters.SampleCount = SampleCountOfText(texts.duration, format.sampleRate);
+  parameters.SampleCount = texts.durationDecimals
+                               ? SampleCountOfText(texts.duration, format.sampleRate)
+                               : SampleCountOf(ReadWholeNumber(texts.duration), format.sampleRate);
   if (texts.mode == ToneMode::kConstant) {
     parameters.StartFrequency = ReadWholeNumber(texts.frequency);
     parameters.FinalFrequency = ReadWholeNumber(texts.frequency);

@@ -23,7 +23,10 @@ struct ToneTexts {
   std::string frequency = "1000";        // constant tone: both f0 and f1
   std::string initialFrequency = "100";  // sweep: f0
   std::string finalFrequency = "10000";  // sweep: f1
-  std::string duration = "1";            // seconds, up to three decimals
+  std::string duration = "1";            // seconds
+  // The command line's durations may have up to three decimals; the window's
+  // are whole seconds, as they always were.
+  bool durationDecimals = false;
   Waveform waveform = Waveform::kSine;
   // The format: a rate of kSampleRates, an encoding key of kEncodings, and the
   // channel (whose count the format takes).
@@ -52,12 +55,11 @@ SignalFormat ReadSignalFormat(const ToneTexts& texts);
 // initial and final frequencies (sweep). The sample count is the duration
 // times the sample rate of `format`, the format the signal is made in: a
 // whole number of seconds as it always was (a product that wraps in 32
-// bits), a duration with decimals rounded to the nearest sample (see
-// SampleCountOfText). Frequencies are strict whole numbers; the level is read
-// by ReadRealNumber and never rejected as a text. Then the channel, the law
-// (logarithmic only for a sweep), the seed, the band and the fade (its
-// samples: ms·rate/1000 rounded to the nearest, at most half the signal).
-// Throws Error("'<text>' is not a valid integer value") and the errors of
+// bits), or with durationDecimals also a duration with decimals, rounded to
+// the nearest sample (see SampleCountOfText). Frequencies are strict whole numbers; the level is
+// read by ReadRealNumber and never rejected as a text. Then the channel, the law (logarithmic only
+// for a sweep), the seed, the band and the fade (its samples: ms·rate/1000 rounded to the nearest,
+// at most half the signal). Throws Error("'<text>' is not a valid integer value") and the errors of
 // GainOf.
 ToneParameters ReadToneTexts(const ToneTexts& texts,
                              const SignalFormat& format = kDefaultSignalFormat);

@@ -134,6 +134,8 @@ TEST(ReadToneTexts, TheNewTextsGiveTheFormatTheLawTheNoiseAndTheFade) {
   texts.logarithmic = true;
   texts.synchronised = true;
   texts.duration = "0.5";
+  EXPECT_EQ(ErrorOf(texts), "'0.5' is not a valid integer value");  // the window's
+  texts.durationDecimals = true;                                    // the command line's
   texts.fade = "10";
   ToneParameters p = ReadToneTexts(texts, format);
   EXPECT_EQ(p.Law, SweepLaw::kLogarithmicSync);
