@@ -15,15 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace sonavel {
+#include "synthesis/signal_format.h"
 
-// The samples a stream takes: interleaved 16-bit signed little-endian PCM,
-// `channels` samples a frame, `rate` frames a second.
-struct StreamFormat {
-  unsigned rate = 44100;
-  unsigned channels = 1;
-  bool operator==(const StreamFormat&) const = default;
-};
+namespace sonavel {
 
 // One output of a backend.
 struct OutputInfo {
@@ -72,10 +66,11 @@ class OutputBackend {
   virtual std::vector<OutputInfo> ListOutputs() = 0;
 
   // A stream on the output named `name` (as ListOutputs gives it; empty: the
-  // backend's default output) for `format`. Throws Error, with nothing left
-  // open, when the output cannot be opened or cannot take the format.
+  // backend's default output) for samples in `format`, the buffer's own.
+  // Throws Error, with nothing left open, when the output cannot be opened
+  // or cannot take the format.
   virtual std::unique_ptr<OutputStream> Open(const std::string& name,
-                                             const StreamFormat& format) = 0;
+                                             const SignalFormat& format) = 0;
 };
 
 }  // namespace sonavel

@@ -1,28 +1,39 @@
 #pragma once
 
-// Wave output: the bridge between a finished SignalBuffer and the device. The
-// whole signal is queued as one buffer with one header, and the device itself
-// repeats it when looping. One instance per process; user-interface thread only.
+// Wave output: the bridge between a finished SignalBuffer and an output
+// stream (audio/output_backend.h). The whole signal is handed over as one
+// buffer, and the stream itself repeats it when looping. Devices are the
+// sound server's outputs; with ALSA allowed (UseAlsaWithoutServer), ALSA's
+// outputs while no sound server runs. One instance per process;
+// user-interface thread only.
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "audio/output_backend.h"
 #include "synthesis/signal_buffer.h"
 
 namespace sonavel {
 
-// An output device as the sound server knows it.
-struct OutputDevice {
-  std::string name;         // the server's own name: the same while the device exists
-  std::string description;  // what the user knows it by, whole (UTF-8)
-  bool operator==(const OutputDevice&) const = default;
-};
+// An output device: `name` is the server's (or ALSA's) own name, the same
+// while the device exists; `description` what the user knows it by.
+using OutputDevice = OutputInfo;
+
+// From now on, while no sound server runs, the devices are ALSA's outputs
+// and play goes through ALSA directly (a server that runs but does not
+// answer is still a failure). Without this, no server means no devices.
+void UseAlsaWithoutServer();
+
+// True when the latest listing found the devices on ALSA, no sound server
+// running.
+bool DevicesAreAlsas();
 
 // The output devices' names (descriptions): the server's default output
 // first, then the others in the server's order. A name's position is its
-// device number. Asks the server; empty when there is none.
+// device number. Asks the server; empty when there is none (ALSA's outputs,
+// `default` first, when allowed).
 std::vector<std::string> ListDevices();
 
 // Empty when the latest ListDevices heard from the server (though it may have

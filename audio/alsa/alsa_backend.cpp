@@ -64,7 +64,7 @@ std::vector<OutputInfo> AlsaBackend::ListOutputs() {
 }
 
 std::unique_ptr<OutputStream> AlsaBackend::Open(const std::string& name,
-                                                const StreamFormat& format) {
+                                                const SignalFormat& format) {
   return std::make_unique<AlsaStream>(name.empty() ? kDefaultName : name, format);
 }
 

@@ -31,7 +31,7 @@ class AlsaBackend final : public OutputBackend {
   std::vector<OutputInfo> ListOutputs() override;
 
   // An empty name is `default`.
-  std::unique_ptr<OutputStream> Open(const std::string& name, const StreamFormat& format) override;
+  std::unique_ptr<OutputStream> Open(const std::string& name, const SignalFormat& format) override;
 };
 
 // The devices as ALSA's name hints give them, outputs only, in their order;

@@ -65,10 +65,11 @@ std::string CannotOpenMessage(const std::string& device, int error) {
   return "No sound output: cannot open ALSA device " + Quoted(device) + Reason(error);
 }
 
-std::string FormatRefusedMessage(const std::string& device, const StreamFormat& wanted,
+std::string FormatRefusedMessage(const std::string& device, const SignalFormat& wanted,
                                  const AlsaOffer& offer) {
   return "No sound output: the ALSA device " + Quoted(device) + " cannot play 16-bit " +
-         SoundOf(wanted.channels) + " sound at " + std::to_string(wanted.rate) + " Hz; it offers " +
+         SoundOf(wanted.channels) + " sound at " + std::to_string(wanted.sampleRate) +
+         " Hz; it offers " +
          (offer.formats.empty() ? std::string("no format") : Alternatives(offer.formats)) + ", " +
          Channels(offer.minChannels, offer.maxChannels) + ", " + Rates(offer);
 }

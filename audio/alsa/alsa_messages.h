@@ -33,7 +33,7 @@ std::string CannotOpenMessage(const std::string& device, int error);
 
 // "No sound output: the ALSA device 'hw:0' cannot play 16-bit mono sound at
 // 44100 Hz; it offers S32_LE, 2 channels, 44100 or 48000 Hz".
-std::string FormatRefusedMessage(const std::string& device, const StreamFormat& wanted,
+std::string FormatRefusedMessage(const std::string& device, const SignalFormat& wanted,
                                  const AlsaOffer& offer);
 
 // "The sound stopped: the ALSA device 'hw:0' failed (No such device)".

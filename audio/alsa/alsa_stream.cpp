@@ -70,18 +70,22 @@ AlsaOffer OfferOf(snd_pcm_t* pcm) {
 }
 
 // Sets `hw` to exactly `format`; false when the device does not take it.
-bool TakesFormat(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, const StreamFormat& format) {
+bool TakesFormat(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, const SignalFormat& format) {
   return snd_pcm_hw_params_any(pcm, hw) >= 0 &&
          snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) == 0 &&
          snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE) == 0 &&
-         snd_pcm_hw_params_set_channels(pcm, hw, format.channels) == 0 &&
-         snd_pcm_hw_params_set_rate(pcm, hw, format.rate, 0) == 0;
+         snd_pcm_hw_params_set_channels(pcm, hw, static_cast<unsigned>(format.channels)) == 0 &&
+         snd_pcm_hw_params_set_rate(pcm, hw, static_cast<unsigned>(format.sampleRate), 0) == 0;
 }
 
 }  // namespace
 
-AlsaStream::AlsaStream(const std::string& device, const StreamFormat& format)
+AlsaStream::AlsaStream(const std::string& device, const SignalFormat& format)
     : device_(device), format_(format) {
+  // The stream's writer and its fade work on 16-bit samples.
+  if (format.encoding != SampleEncoding::kInteger16)
+    throw Error("No sound output: ALSA output plays 16-bit integer samples only, not " +
+                DescribeFormat(format));
   SilenceAlsaMessages();
   // Not blocking: a device another program holds fails at once instead of
   // waiting for it to be let go.
@@ -107,7 +111,7 @@ AlsaStream::AlsaStream(const std::string& device, const StreamFormat& format)
   snd_pcm_uframes_t periodFrames = 0;
   snd_pcm_get_params(pcm_, &bufferFrames, &periodFrames);
   bufferFrames_ = bufferFrames;
-  marginFrames_ = (format.rate * 3 + 1999) / 2000;  // 1.5 ms
+  marginFrames_ = static_cast<unsigned long>(format.sampleRate * 3 + 1999) / 2000;  // 1.5 ms
 
   // The device starts once the ring is full (or the buffer is all there),
   // and wakes the writer thread for every period it has room for.
@@ -132,7 +136,7 @@ AlsaStream::~AlsaStream() {
 
 void AlsaStream::Write(std::span<const std::uint8_t> bytes, bool loop) {
   if (writer_.joinable() || done_.load()) return;
-  const std::size_t frameBytes = 2 * format_.channels;
+  const std::size_t frameBytes = 2 * static_cast<std::size_t>(format_.channels);
   bytes_ = bytes;
   frames_ = bytes.size() / frameBytes;
   loop_ = loop;
@@ -183,7 +187,7 @@ void AlsaStream::Run() {
 }
 
 AlsaStream::Fed AlsaStream::Feed() {
-  const std::size_t frameBytes = 2 * format_.channels;
+  const std::size_t frameBytes = 2 * static_cast<std::size_t>(format_.channels);
   while (true) {
     if (stopAsked_.load()) return Fed::kStopAsked;
     if (!loop_ && position_ == frames_) return Fed::kAll;
@@ -228,7 +232,8 @@ void AlsaStream::AwaitPlayOut() {
     // The last moment is left to the drain.
     if (held <= marginFrames_) return;
     pollfd wake{wake_, POLLIN, 0};
-    const auto ms = static_cast<int>((held - marginFrames_) * 1000 / format_.rate);
+    const auto ms = static_cast<int>((held - marginFrames_) * 1000 /
+                                     static_cast<unsigned long>(format_.sampleRate));
     poll(&wake, 1, std::clamp(ms, 1, kLongestWaitMs));
   }
   FadeOut();
@@ -249,7 +254,7 @@ void AlsaStream::FadeOut() {
   // Nothing handed over, or all of it taken back: nothing has sounded.
   if (handed_ == back) return;
   // The frames that would have followed, from where the device now goes on.
-  const std::size_t channels = format_.channels;
+  const auto channels = static_cast<std::size_t>(format_.channels);
   std::size_t from;
   std::size_t count;
   if (loop_) {
@@ -317,7 +322,7 @@ bool AlsaStream::AwaitRoom(bool orStop) {
 }
 
 bool AlsaStream::WriteAll(std::span<const std::int16_t> samples) {
-  const std::size_t channels = format_.channels;
+  const auto channels = static_cast<std::size_t>(format_.channels);
   std::size_t done = 0;
   const std::size_t frames = samples.size() / channels;
   while (done < frames) {

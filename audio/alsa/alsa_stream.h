@@ -33,9 +33,10 @@ namespace sonavel {
 class AlsaStream final : public OutputStream {
  public:
   // Opens `device` (an ALSA name) and sets it up for `format`, exactly as
-  // given: 16-bit signed little-endian, interleaved. Throws Error when the
+  // given: 16-bit signed little-endian (other encodings are refused),
+  // interleaved. Throws Error when the
   // device cannot be opened or refuses the format, naming what it offers.
-  AlsaStream(const std::string& device, const StreamFormat& format);
+  AlsaStream(const std::string& device, const SignalFormat& format);
   ~AlsaStream() override;
   AlsaStream(const AlsaStream&) = delete;
   AlsaStream& operator=(const AlsaStream&) = delete;
@@ -65,7 +66,7 @@ class AlsaStream final : public OutputStream {
   void Fail(long error);
 
   std::string device_;
-  StreamFormat format_;
+  SignalFormat format_;
   _snd_pcm* pcm_ = nullptr;
   unsigned long bufferFrames_ = 0;
   unsigned long marginFrames_ = 0;  // left in the ring when taking back

@@ -32,7 +32,8 @@ class AlsaStreamTest : public test::InTestDirectory {
     InTestDirectory::TearDown();
   }
 
-  std::unique_ptr<OutputStream> Open(const std::string& name, StreamFormat format = {}) {
+  std::unique_ptr<OutputStream> Open(const std::string& name,
+                                     SignalFormat format = kDefaultSignalFormat) {
     return backend_.Open(name, format);
   }
 
@@ -46,16 +47,21 @@ std::span<const std::uint8_t> BytesOf(const SignalBuffer& buffer) {
 
 TEST_F(AlsaStreamTest, APlayedOnceBufferReachesTheDeviceExactlyAndEndsByItself) {
   struct Case {
-    StreamFormat format;
+    SignalFormat format;
     std::size_t frames;
   };
   // Nothing, one frame, less than the ring, about the ring, much more, and
   // stereo at another rate.
-  for (const Case& c : {Case{{44100, 1}, 0}, Case{{44100, 1}, 1}, Case{{44100, 1}, 300},
-                        Case{{44100, 1}, 441}, Case{{44100, 1}, 100000}, Case{{48000, 2}, 5001}}) {
+  for (const Case& c : {Case{{44100, 1, SampleEncoding::kInteger16}, 0},
+                        Case{{44100, 1, SampleEncoding::kInteger16}, 1},
+                        Case{{44100, 1, SampleEncoding::kInteger16}, 300},
+                        Case{{44100, 1, SampleEncoding::kInteger16}, 441},
+                        Case{{44100, 1, SampleEncoding::kInteger16}, 100000},
+                        Case{{48000, 2, SampleEncoding::kInteger16}, 5001}}) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.format.channels
-                                    << " channels at " << c.format.rate << " Hz");
-    const SignalBuffer signal = test::NoiseBuffer(c.frames * c.format.channels, 7);
+                                    << " channels at " << c.format.sampleRate << " Hz");
+    const SignalBuffer signal =
+        test::NoiseBuffer(c.frames * static_cast<std::size_t>(c.format.channels), 7);
     std::unique_ptr<OutputStream> stream = Open("sonavel_file", c.format);
     stream->Write(BytesOf(signal), false);
     EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
@@ -77,7 +83,8 @@ TEST_F(AlsaStreamTest, ALoopRepeatsWithoutASeamAndAStopEndsItWithTheFade) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.channels << " channels"
                                     << (c.byDestructor ? ", let go of" : ", stopped"));
     const SignalBuffer signal = test::NoiseBuffer(c.frames * c.channels, 11);
-    std::unique_ptr<OutputStream> stream = Open("sonavel_file", {44100, c.channels});
+    std::unique_ptr<OutputStream> stream =
+        Open("sonavel_file", {44100, static_cast<int>(c.channels), SampleEncoding::kInteger16});
     stream->Write(BytesOf(signal), true);
     const std::size_t passes = 5;
     ASSERT_TRUE(test::PollUntil([&] { return devices_->PlayedBytes() >= passes * signal.Size(); }));

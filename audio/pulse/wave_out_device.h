@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "audio/looping_reader.h"
-#include "audio/pulse_connection.h"
-#include "audio/wave_out.h"
+#include "audio/pulse/pulse_connection.h"
+#include "audio/pulse/wave_out.h"
 
 namespace sonavel {
 
@@ -43,6 +43,8 @@ class WaveOutDevice {
 
   // Why the stream stopped by itself (see waveOutGetError).
   MMRESULT Failure() const { return failure_; }
+  // The server's error code for the failure (PA_ERR_*), 0 for none.
+  int ServerError() const { return serverError_; }
 
   // True while a header is queued and not done.
   bool Busy() const { return !queue_.empty() || !written_.empty(); }
@@ -79,6 +81,7 @@ class WaveOutDevice {
   pa_sample_spec sampleSpec_;
   std::string sinkName_;
   MMRESULT failure_ = MMSYSERR_NOERROR;
+  int serverError_ = 0;
 
   // The latest samples handed to the server (16-bit formats only), ending at
   // byte writeIndex_ of the stream: what a fade at a stop starts from.
