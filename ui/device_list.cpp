@@ -121,7 +121,7 @@ DeviceList::DeviceList(QWidget* parent) : QComboBox(parent) {
   connect(this, &QComboBox::currentIndexChanged, this, &DeviceList::FollowSelection);
 }
 
-void DeviceList::Fill(const std::vector<OutputDevice>& devices) {
+void DeviceList::Fill(const std::vector<OutputDevice>& devices, bool namesInToolTips) {
   const QString selected = currentData(kDeviceNameRole).toString();
   {
     const QSignalBlocker quiet(this);
@@ -133,7 +133,8 @@ void DeviceList::Fill(const std::vector<OutputDevice>& devices) {
       const QString name = QString::fromStdString(device.name);
       addItem(description, name);
       const int row = count() - 1;
-      setItemData(row, description, Qt::ToolTipRole);
+      setItemData(row, namesInToolTips ? description + QLatin1Char('\n') + name : description,
+                  Qt::ToolTipRole);
       widest = std::max(widest, fontMetrics().horizontalAdvance(description));
       if (!selected.isEmpty() && name == selected) select = row;
     }
@@ -164,7 +165,7 @@ void DeviceList::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void DeviceList::FollowSelection() {
-  setToolTip(currentText());
+  setToolTip(currentData(Qt::ToolTipRole).toString());
 }
 
 }  // namespace sonavel

@@ -27,8 +27,10 @@ class DeviceList : public QComboBox {
   // Fills the list with `devices`. The selection stays with the device that
   // was selected (by its server name); when that one is gone, or none was,
   // the first entry (the default output) is selected, or none when the list
-  // is empty. Emits no signals of the list.
-  void Fill(const std::vector<OutputDevice>& devices);
+  // is empty. Emits no signals of the list. With `namesInToolTips` (ALSA's
+  // outputs, whose names are what an engineer knows them by), each tooltip
+  // adds the device's name on a line of its own.
+  void Fill(const std::vector<OutputDevice>& devices, bool namesInToolTips = false);
 
   // The text the closed list paints for the selected entry.
   QString ShownText() const;
@@ -37,7 +39,7 @@ class DeviceList : public QComboBox {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // The closed list's tooltip is the selected entry's whole description.
+  // The closed list's tooltip is the selected entry's.
   void FollowSelection();
 };
 
