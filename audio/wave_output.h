@@ -57,15 +57,16 @@ std::vector<OutputDevice> ListKnownDevices();
 // back. Poll it now and then (it also looks for a lost server); never waits.
 std::uint64_t DeviceChanges();
 
-// Opens device `deviceNumber` (-1: the server's default output), prepares the
-// one header over `buffer` and queues it, looped for ever or played once. The
-// buffer must stay unchanged until StopDevice has returned. An empty buffer
-// plays nothing and is done at once. Throws Error, with the device closed,
-// when the output cannot start: "No sound output: the sound server is not
-// running", "The sound output '<name>' is no longer available", ...
+// Opens a stream on device `deviceNumber` of the latest list (-1: the default
+// output), for the buffer's own format, and plays `buffer` on it, looped for
+// ever or once. The buffer must stay unchanged until StopDevice has returned.
+// An empty buffer plays nothing and is done at once. Throws Error, with
+// nothing left open, when the output cannot start: "No sound output: the
+// sound server is not running", "The sound output '<name>' is no longer
+// available", "No sound output: there is no output number 7", ...
 void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop);
 
-// True once the header is done: a one-shot buffer has played out, the device
+// True once the stream is done: a one-shot buffer has played out, the device
 // was stopped, or output failed (see OutputFailure).
 bool IsDone();
 
@@ -74,9 +75,9 @@ bool IsDone();
 // removed), the message that tells the user why.
 std::string OutputFailure();
 
-// Stops the device with a short fade (at once when it has played out),
-// unprepares the header and closes the device; returns at once, while the
-// fade plays on.
+// Stops the device with a short fade (at once when it has played out) and
+// lets its stream go; returns within milliseconds: the sound server's fade
+// plays on by itself, ALSA's has been handed to the device.
 void StopDevice();
 
 // Waits until the fade of the last stop has sounded (some milliseconds; at

@@ -80,9 +80,7 @@ std::string DescriptionOf(const std::string& name) {
 class PulseStream final : public OutputStream {
  public:
   PulseStream(HWAVEOUT device, std::string description)
-      : device_(device), description_(std::move(description)) {
-    header_.dwFlags = 0;
-  }
+      : device_(device), description_(std::move(description)) {}
   ~PulseStream() override {
     Stop();
     waveOutClose(device_);
@@ -143,8 +141,9 @@ std::unique_ptr<OutputStream> PulseBackend::Open(const std::string& name,
   const WAVEFORMATEX wave = WaveFormatOf(format);
   HWAVEOUT device = nullptr;
   const MMRESULT result = waveOutOpenSink(&device, name, &wave);
-  if (result != MMSYSERR_NOERROR) throw Error(MessageFor(result, DescriptionOf(name)));
-  return std::make_unique<PulseStream>(device, DescriptionOf(name));
+  std::string description = DescriptionOf(name);
+  if (result != MMSYSERR_NOERROR) throw Error(MessageFor(result, description));
+  return std::make_unique<PulseStream>(device, std::move(description));
 }
 
 }  // namespace sonavel
