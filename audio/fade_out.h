@@ -10,16 +10,27 @@
 #include <span>
 #include <vector>
 
+#include "synthesis/signal_format.h"
+
 namespace sonavel {
 
-// The fade's length in frames: 4 ms at 44100 Hz.
-inline constexpr std::size_t kFadeFrames = 176;
+// The fade's length in frames at `sampleRate` frames a second: 4 ms.
+constexpr std::size_t FadeFramesAt(int sampleRate) {
+  return static_cast<std::size_t>(sampleRate) * 4 / 1000;
+}
+// At 44100 Hz: 176 frames.
+inline constexpr std::size_t kFadeFrames = FadeFramesAt(44100);
 
-// `held`: interleaved 16-bit samples of `channels` channels, as the server
+// `held`: interleaved samples in `format` (signal_format.h), as the server
 // holds them from its read position on. The result has the same length: the
-// first `keepFrames` frames as held, the next kFadeFrames faded along half a
-// cosine from just below 1 to just above 0, and zeros after. (Shorter when
-// `held` is.)
+// first `keepFrames` frames as held, the next FadeFramesAt(rate) faded along
+// half a cosine from just below 1 to just above 0, and silence after. Integer
+// samples are rounded to the nearest, floats multiplied as they are.
+// (Shorter when `held` is; a trailing partial frame is silence.)
+std::vector<std::uint8_t> FadedOut(std::span<const std::uint8_t> held, const SignalFormat& format,
+                                   std::size_t keepFrames);
+
+// The same for 16-bit samples of `channels` channels at 44100 Hz.
 std::vector<std::int16_t> FadedOut(std::span<const std::int16_t> held, std::size_t channels,
                                    std::size_t keepFrames);
 

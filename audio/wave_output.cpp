@@ -38,10 +38,15 @@ void TakeList(std::vector<OutputDevice> serverDevices, bool noServer) {
   output.devices = output.onAlsa ? output.alsa.ListOutputs() : std::move(serverDevices);
 }
 
+// The server's outputs as last heard, with their rates.
 std::vector<OutputDevice> Known() {
   std::vector<OutputDevice> devices(waveOutGetKnownDevs());
-  for (UINT device = 0; device < devices.size(); ++device)
+  for (UINT device = 0; device < devices.size(); ++device) {
     waveOutGetDevNames(device, &devices[device].description, &devices[device].name);
+    DWORD rate = 0;
+    if (waveOutGetDevRate(device, &rate) == MMSYSERR_NOERROR)
+      devices[device].sampleRate = static_cast<int>(rate);
+  }
   return devices;
 }
 
@@ -103,6 +108,11 @@ std::vector<OutputDevice> ListKnownDevices() {
   return State().devices;
 }
 
+std::string ResamplingNote(int outputRate, int signalRate) {
+  if (outputRate == 0 || outputRate == signalRate) return {};
+  return "the output runs at " + std::to_string(outputRate) + " Hz; the signal is resampled";
+}
+
 std::uint64_t DeviceChanges() {
   return waveOutGetDevChanges();
 }
@@ -123,6 +133,11 @@ void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop) {
   OutputBackend& backend = output.onAlsa ? static_cast<OutputBackend&>(output.alsa) : output.pulse;
   output.stream = backend.Open(NameOf(deviceNumber), buffer.Format());
   output.stream->Write({buffer.Data(), buffer.Size()}, loop);
+}
+
+int PlayingRate() {
+  const Output& output = State();
+  return output.stream ? output.stream->OutputRate() : 0;
 }
 
 bool IsDone() {

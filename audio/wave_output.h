@@ -18,7 +18,8 @@
 namespace sonavel {
 
 // An output device: `name` is the server's (or ALSA's) own name, the same
-// while the device exists; `description` what the user knows it by.
+// while the device exists; `description` what the user knows it by;
+// `sampleRate` the rate it runs at now (0: not told; see PlayingRate).
 using OutputDevice = OutputInfo;
 
 // From now on, while no sound server runs, the devices are ALSA's outputs
@@ -52,6 +53,11 @@ void SetServerPatience(std::chrono::milliseconds patience);
 // on, as after ListDevices.
 std::vector<OutputDevice> ListKnownDevices();
 
+// "the output runs at 48000 Hz; the signal is resampled" when an output that
+// runs at `outputRate` plays a signal at another `signalRate`; empty when the
+// rates agree or the output's is not known (0).
+std::string ResamplingNote(int outputRate, int signalRate);
+
 // A count that moves whenever the devices change as last heard from the
 // server: one added, removed or renamed, another default, the server gone or
 // back. Poll it now and then (it also looks for a lost server); never waits.
@@ -65,6 +71,12 @@ std::uint64_t DeviceChanges();
 // sound server is not running", "The sound output '<name>' is no longer
 // available", "No sound output: there is no output number 7", ...
 void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop);
+
+// The rate the output PlayBuffer started runs at, with the signal on it, as
+// the server told before the first sample went: the signal is resampled when
+// it differs (see ResamplingNote). 0 when the server did not tell, or nothing
+// plays.
+int PlayingRate();
 
 // True once the stream is done: a one-shot buffer has played out, the device
 // was stopped, or output failed (see OutputFailure).

@@ -1,5 +1,8 @@
 // Speed and memory of GenerateSignal on the longest sweep the window offers
-// (5 s, 10 to 22050 Hz, 0 dB) and on a constant tone, for every waveform.
+// (5 s, 10 to 22050 Hz, 0 dB) and on a constant tone, for every waveform;
+// NewSignals: the noises and exponential sweeps (goal: at most 10 ns a
+// sample on one core) and the sweeps at 24 bits and at 48 kHz (goal:
+// vs_default at most 1.2), each with sox.
 //
 // Counters:
 //   cpu_ns_per_sample  processor time of all threads per sample: the cost on
@@ -35,6 +38,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -65,14 +69,15 @@ ToneParameters SweepOf(int waveform, int seconds) {
 
 // Runs the benchmark loop; returns processor nanoseconds per sample.
 double Run(benchmark::State& state, const ToneParameters& parameters,
-           sonavel::SynthesisPath path = sonavel::SynthesisPath::kFastest) {
+           sonavel::SynthesisPath path = sonavel::SynthesisPath::kFastest,
+           const sonavel::SignalFormat& format = sonavel::kDefaultSignalFormat) {
   const bool eight = path == sonavel::SynthesisPath::kFastest && sonavel::EightLanesSupported();
   state.SetLabel(eight ? "eight lanes" : "four lanes");
   std::atomic<std::int64_t> exact{0};
   double cpu = 0;
   double wall = 0;
   for (auto _ : state) {
-    sonavel::SignalBuffer buffer;
+    sonavel::SignalBuffer buffer(format);
     const double before = ProcessSeconds();
     const auto start = std::chrono::steady_clock::now();
     sonavel::GenerateSignal(parameters, buffer, {path, nullptr, &exact});
@@ -161,6 +166,111 @@ void SoxRatio(benchmark::State& state) {
   const double sox = (best - startUp) * 1e9 / (5 * sonavel::kDefaultSignalFormat.sampleRate);
   state.counters["sox_ns_per_sample"] = sox;
   state.counters["sox_ratio"] = sox / ours;
+}
+
+// The signals for speakers and rooms, each against sox making the same one
+// in the same run, and the formats against the default one.
+struct NewSignal {
+  const char* name;
+  ToneParameters parameters;
+  sonavel::SignalFormat format;
+  std::vector<std::string> sox;  // after "synth 5"
+};
+
+ToneParameters NoiseOf(sonavel::Waveform waveform) {
+  ToneParameters p{0, 0, 5 * 44100, waveform, sonavel::GainOf(-20)};
+  return p;
+}
+
+ToneParameters LogSweepOf(int waveform) {
+  ToneParameters p{20, 20000, 5 * 44100, sonavel::WaveformAt(waveform), sonavel::GainOf(0)};
+  p.Law = sonavel::SweepLaw::kLogarithmic;
+  return p;
+}
+
+ToneParameters AtRate(ToneParameters p, int rate) {
+  p.SampleCount = 5 * rate;
+  p.FinalFrequency = rate / 2;
+  return p;
+}
+
+const sonavel::SignalFormat k24Bit{44100, 1, sonavel::SampleEncoding::kInteger24};
+const sonavel::SignalFormat k48k{48000, 1, sonavel::SampleEncoding::kInteger16};
+
+const NewSignal kNewSignals[] = {
+    {"white",
+     NoiseOf(sonavel::Waveform::kWhiteNoise),
+     sonavel::kDefaultSignalFormat,
+     {"whitenoise", "vol", "0.1"}},
+    {"pink",
+     NoiseOf(sonavel::Waveform::kPinkNoise),
+     sonavel::kDefaultSignalFormat,
+     {"pinknoise", "vol", "0.1"}},
+    {"log sine", LogSweepOf(0), sonavel::kDefaultSignalFormat, {"sine", "20/20000"}},
+    {"log square", LogSweepOf(1), sonavel::kDefaultSignalFormat, {"square", "20/20000"}},
+    {"24-bit sine", SweepOf(0, 5), k24Bit, {"sine", "10:22050"}},
+    {"24-bit square", SweepOf(1, 5), k24Bit, {"square", "10:22050"}},
+    {"24-bit triangle", SweepOf(2, 5), k24Bit, {"triangle", "10:22050"}},
+    {"48 kHz sine", AtRate(SweepOf(0, 5), 48000), k48k, {"sine", "10:24000"}},
+    {"48 kHz square", AtRate(SweepOf(1, 5), 48000), k48k, {"square", "10:24000"}},
+    {"48 kHz triangle", AtRate(SweepOf(2, 5), 48000), k48k, {"triangle", "10:24000"}},
+};
+
+std::vector<std::string> SoxCommand(const NewSignal& signal, const std::string& seconds) {
+  std::vector<std::string> command = {
+      "sox",
+      "-D",
+      "-r",
+      std::to_string(signal.format.sampleRate),
+      "-n",
+      "-b",
+      std::to_string(sonavel::BitsPerSample(signal.format.encoding)),
+      "-c",
+      "1",
+      "-e",
+      "signed",
+      "-t",
+      "raw",
+      "/dev/null",
+      "synth",
+      seconds};
+  command.insert(command.end(), signal.sox.begin(), signal.sox.end());
+  return command;
+}
+
+// Argument: the place in kNewSignals. Counters as above, and vs_default:
+// our time per sample over the same waveform's 16-bit 44100 Hz sweep, for
+// the formats (goal: at most 1.2).
+void NewSignals(benchmark::State& state) {
+  const NewSignal& signal = kNewSignals[state.range(0)];
+  if (ChildSeconds({"sox", "--version"}) < 0) {
+    state.SkipWithError("sox is not installed (scripts/install-deps installs it)");
+    return;
+  }
+  const double ours =
+      Run(state, signal.parameters, sonavel::SynthesisPath::kFastest, signal.format);
+  state.SetLabel(signal.name);
+  double best = 1e9;
+  double startUp = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    best = std::min(best, ChildSeconds(SoxCommand(signal, "5")));
+    startUp = std::min(startUp, ChildSeconds(SoxCommand(signal, "1s")));
+  }
+  const double sox = (best - startUp) * 1e9 / signal.parameters.SampleCount;
+  state.counters["sox_ns_per_sample"] = sox;
+  state.counters["sox_ratio"] = sox / ours;
+  if (signal.format != sonavel::kDefaultSignalFormat) {
+    // The default format's sweep of the same waveform, timed the same way.
+    const ToneParameters base = SweepOf(sonavel::IndexOf(signal.parameters.Waveform), 5);
+    double cpu = 0;
+    for (int i = 0; i < 20; ++i) {
+      sonavel::SignalBuffer buffer;
+      const double before = ProcessSeconds();
+      sonavel::GenerateSignal(base, buffer);
+      cpu += ProcessSeconds() - before;
+    }
+    state.counters["vs_default"] = ours / (cpu * 1e9 / (20.0 * base.SampleCount));
+  }
 }
 
 // The bytes of the whole signal in `format`.
@@ -263,6 +373,10 @@ BENCHMARK(Sweep)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(SweepFourLanes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Constant)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SoxRatio)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NewSignals)
+    ->DenseRange(0, static_cast<int>(std::size(kNewSignals)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 // Argument: seconds of the sine sweep (5 s, and ten minutes).
 BENCHMARK(PeakMemory)
     ->Arg(5)

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
+
+#include "synthesis/channel.h"
+#include "synthesis/signal_format.h"
 
 #include "synthesis/text_readers.h"
 #include "synthesis/waveform.h"
@@ -13,17 +17,31 @@ namespace sonavel::cli {
 
 const char* const kUsage =
     R"(sonavel-cli [OPTIONS]
-  -w, --wave NAME        sine | square | triangular (default sine)
-  -f, --freq HZ          constant tone at HZ, 1 to 22050 (default 1000)
+sonavel-cli analyze [--json] FILE...   (sonavel-cli analyze --help)
+  -w, --wave NAME        sine | square | triangular | white | pink
+                         (default sine)
+  -f, --freq HZ          constant tone at HZ, 1 to half the rate (default 1000)
   -s, --sweep F0:F1      linear sweep instead of --freq: a sine goes from F0
                          to F1, a square or triangular wave from F0 to 2*F1-F0
-  -d, --duration SECONDS length in whole seconds (default 1 for a tone,
-                         3 for a sweep)
+      --log              with --sweep: logarithmic (exponential) sweep from
+                         F0 to F1 for every wave; --sync: its synchronised
+                         form, whose harmonics line up in phase
+  -d, --duration SECONDS length, up to three decimals (default 1, 3 for a
+                         sweep)
   -l, --level DB         amplitude in dB, -100 to 0, decimals allowed
+                         (default 0); for a noise, its RMS in dBFS
+  -r, --rate HZ          44100 (default) | 48000 | 88200 | 96000 | 176400 |
+                         192000
+  -b, --bits ENC         16 (default) | 24 | 32 | float
+  -c, --channel WHICH    mono (default) | left | right | both
+      --band LO:HI       with white or pink: limit the noise to LO..HI Hz
+      --seed N           with white or pink: the noise's seed (default 1)
+      --fade MS          raised-cosine fade in and out, in milliseconds
                          (default 0)
   -o, --output FILE      write the signal: FILE ending in .wav gets a WAV
-                         header, any other name is raw PCM; "-" writes raw
-                         PCM to standard output
+                         header, .flac is FLAC (16 or 24 bits), any other
+                         name is raw PCM; "-" writes raw PCM to standard
+                         output
   -p, --play             play the signal (the default when no --output is
                          given)
       --loop             with --play: repeat seamlessly until interrupted
@@ -43,20 +61,29 @@ const char* const kUsage =
 
 namespace {
 
-constexpr int kMaxFrequency = 22050;
-// What one buffer of the signal's format holds, for playing; files take the
-// same limit.
-constexpr std::int32_t kMaxDuration = MaxDurationSeconds(kDefaultSignalFormat);
 constexpr int kLoop = 1000;
 constexpr int kListDevices = 1001;
 constexpr int kBackend = 1002;
+constexpr int kLog = 1003;
+constexpr int kSync = 1004;
+constexpr int kBand = 1005;
+constexpr int kSeed = 1006;
+constexpr int kFade = 1007;
 
 const option kOptions[] = {
     {"wave", required_argument, nullptr, 'w'},
     {"freq", required_argument, nullptr, 'f'},
     {"sweep", required_argument, nullptr, 's'},
+    {"log", no_argument, nullptr, kLog},
+    {"sync", no_argument, nullptr, kSync},
     {"duration", required_argument, nullptr, 'd'},
     {"level", required_argument, nullptr, 'l'},
+    {"rate", required_argument, nullptr, 'r'},
+    {"bits", required_argument, nullptr, 'b'},
+    {"channel", required_argument, nullptr, 'c'},
+    {"band", required_argument, nullptr, kBand},
+    {"seed", required_argument, nullptr, kSeed},
+    {"fade", required_argument, nullptr, kFade},
     {"output", required_argument, nullptr, 'o'},
     {"play", no_argument, nullptr, 'p'},
     {"loop", no_argument, nullptr, kLoop},
@@ -67,7 +94,7 @@ const option kOptions[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
-constexpr const char* kShortOptions = ":w:f:s:d:l:o:pD:hV";
+constexpr const char* kShortOptions = ":w:f:s:d:l:r:b:c:o:pD:hV";
 
 std::string LongName(int value) {
   for (const option& o : kOptions)
@@ -90,32 +117,61 @@ bool IsWholeNumberIn(std::string_view text, std::int64_t low, std::int64_t high)
   return value >= low && value <= high;
 }
 
-// "sine, square, triangular".
-std::string WaveformKeys() {
+// Digits, then "." and one to three decimals or nothing: the value in
+// thousandths, or -1.
+std::int64_t ThousandthsOf(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view decimals =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (!IsWholeNumberIn(whole, 0, 999999999) ||
+      (point != std::string_view::npos && (decimals.empty() || decimals.size() > 3)))
+    return -1;
+  std::int64_t value = 0;
+  for (const char c : whole) value = value * 10 + (c - '0');
+  int places = 0;
+  for (const char c : decimals) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+    ++places;
+  }
+  for (; places < 3; ++places) value *= 10;
+  return value;
+}
+
+// "a, b, c" of the keys of a list.
+template <typename List>
+std::string KeysOf(const List& list) {
   std::string keys;
-  for (const WaveformName& w : kWaveforms) keys += (keys.empty() ? "" : ", ") + std::string(w.key);
+  for (const auto& entry : list) keys += (keys.empty() ? "" : ", ") + std::string(entry.key);
   return keys;
 }
 
-std::string FrequencyRule() {
-  return "a whole number from 1 to " + std::to_string(kMaxFrequency);
+std::string RateKeys() {
+  std::string keys;
+  for (const int rate : kSampleRates) keys += (keys.empty() ? "" : ", ") + std::to_string(rate);
+  return keys;
+}
+
+// LO:HI, or none.
+std::optional<std::pair<std::string_view, std::string_view>> PairOf(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  return std::make_pair(text.substr(0, colon), text.substr(colon + 1));
 }
 
 }  // namespace
 
-bool IsWavName(const std::string& fileName) {
-  if (fileName.size() < 4) return false;
-  std::string tail = fileName.substr(fileName.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".wav";
-}
-
 Request ReadCommandLine(int argc, char* argv[]) {
   Request request;
   bool playAsked = false;
+  bool logAsked = false;
   std::optional<std::string> frequency;
   std::optional<std::string> sweep;
   std::optional<std::string> duration;
+  std::optional<std::string> band;
+  std::optional<std::string> seed;
+  std::optional<std::string> fade;
 
   opterr = 0;
   optind = 0;  // a fresh scan, also when called again
@@ -133,25 +189,23 @@ Request ReadCommandLine(int argc, char* argv[]) {
             known = true;
           }
         }
-        if (!known) Reject(c, value, "one of " + WaveformKeys());
+        if (!known) Reject(c, value, "one of " + KeysOf(kWaveforms));
         break;
       }
       case 'f':
-        if (!IsWholeNumberIn(value, 1, kMaxFrequency)) Reject(c, value, FrequencyRule());
         frequency = value;
         break;
-      case 's': {
-        const std::size_t colon = value.find(':');
-        if (colon == std::string::npos ||
-            !IsWholeNumberIn(std::string_view(value).substr(0, colon), 1, kMaxFrequency) ||
-            !IsWholeNumberIn(std::string_view(value).substr(colon + 1), 1, kMaxFrequency))
-          Reject(c, value, "F0:F1, each " + FrequencyRule());
+      case 's':
         sweep = value;
         break;
-      }
+      case kLog:
+        logAsked = true;
+        request.tone.logarithmic = true;
+        break;
+      case kSync:
+        request.tone.synchronised = true;
+        break;
       case 'd':
-        if (!IsWholeNumberIn(value, 1, kMaxDuration))
-          Reject(c, value, "a whole number from 1 to " + std::to_string(kMaxDuration));
         duration = value;
         break;
       case 'l': {
@@ -161,6 +215,44 @@ Request ReadCommandLine(int argc, char* argv[]) {
         request.tone.level = value;
         break;
       }
+      case 'r':
+        if (!IsWholeNumberIn(value, 1, 1000000) || !IsSampleRate(std::stoi(value)))
+          Reject(c, value, "one of " + RateKeys());
+        request.tone.rate = value;
+        break;
+      case 'b': {
+        bool known = false;
+        for (const EncodingName& e : kEncodings) known = known || value == e.key;
+        if (!known) Reject(c, value, "one of " + KeysOf(kEncodings));
+        request.tone.bits = value;
+        break;
+      }
+      case 'c': {
+        bool known = false;
+        for (const ChannelName& name : kChannels) {
+          if (name.key == value) {
+            request.tone.channel = name.channel;
+            known = true;
+          }
+        }
+        if (!known) Reject(c, value, "one of " + KeysOf(kChannels));
+        break;
+      }
+      case kBand:
+        band = value;
+        break;
+      case kSeed:
+        if (value.empty() || value.size() > 20 ||
+            value.find_first_not_of("0123456789") != std::string::npos ||
+            (value.size() == 20 && value > "18446744073709551615"))
+          Reject(c, value, "a whole number from 0 to 18446744073709551615");
+        seed = value;
+        break;
+      case kFade:
+        if (!IsWholeNumberIn(value, 0, 100000000))
+          Reject(c, value, "a whole number of milliseconds from 0 to 100000000");
+        fade = value;
+        break;
       case 'o':
         if (value.empty()) Reject(c, value, "a file name");
         request.output = value;
@@ -206,9 +298,45 @@ Request ReadCommandLine(int argc, char* argv[]) {
     }
   }
   if (optind < argc) throw UsageError("unexpected argument '" + std::string(argv[optind]) + "'");
+
+  // The values whose range is the format's: frequencies up to half the rate,
+  // durations that one buffer of the format holds.
+  const SignalFormat format = ReadSignalFormat(request.tone);
+  const int highest = format.sampleRate / 2;
+  const std::string frequencyRule = "a whole number from 1 to " + std::to_string(highest);
+  if (frequency && !IsWholeNumberIn(*frequency, 1, highest)) Reject('f', *frequency, frequencyRule);
+  if (sweep) {
+    const auto pair = PairOf(*sweep);
+    if (!pair || !IsWholeNumberIn(pair->first, 1, highest) ||
+        !IsWholeNumberIn(pair->second, 1, highest))
+      Reject('s', *sweep, "F0:F1, each " + frequencyRule);
+  }
+  const std::int64_t maxDuration = MaxDurationSeconds(format);
+  const std::int64_t thousandths = duration ? ThousandthsOf(*duration) : 0;
+  if (duration && (thousandths < 1 || thousandths > maxDuration * 1000))
+    Reject('d', *duration,
+           "a number from 0.001 to " + std::to_string(maxDuration) + " with up to three decimals");
+  std::int64_t bandLow = 0;
+  std::int64_t bandHigh = 0;
+  if (band) {
+    const auto pair = PairOf(*band);
+    if (!pair || !IsWholeNumberIn(pair->first, 1, highest) ||
+        !IsWholeNumberIn(pair->second, 1, highest) ||
+        (bandLow = std::stoll(std::string(pair->first))) >=
+            (bandHigh = std::stoll(std::string(pair->second))))
+      Reject(kBand, *band, "LO:HI with LO below HI, each " + frequencyRule);
+  }
   if (request.action != Request::Action::kRun) return request;
 
+  const bool noise = IsNoise(request.tone.waveform);
   if (frequency && sweep) throw UsageError("--freq and --sweep cannot be used together");
+  if (noise && frequency) throw UsageError("--freq: a noise has no frequency");
+  if (noise && sweep) throw UsageError("--sweep: a noise has no frequency");
+  if (!noise && band) throw UsageError("--band: only a noise (white or pink) has a band");
+  if (!noise && seed) throw UsageError("--seed: only a noise (white or pink) has a seed");
+  if (logAsked && !sweep) throw UsageError("--log needs --sweep");
+  if (request.tone.synchronised && !logAsked) throw UsageError("--sync needs --log");
+  request.tone.durationDecimals = true;
   if (sweep) {
     const std::size_t colon = sweep->find(':');
     request.tone.mode = ToneMode::kSweep;
@@ -217,8 +345,20 @@ Request ReadCommandLine(int argc, char* argv[]) {
     request.tone.duration = duration.value_or("3");
   } else {
     request.tone.mode = ToneMode::kConstant;
-    request.tone.frequency = frequency.value_or("1000");
+    request.tone.frequency = noise ? "0" : frequency.value_or("1000");
     request.tone.duration = duration.value_or("1");
+  }
+  if (band) request.tone.band = *band;
+  if (seed) request.tone.seed = *seed;
+  if (fade && request.loop && std::stoll(*fade) > 0)
+    throw UsageError("--fade: a looped signal is never faded");
+  if (fade) {
+    // The fade at each end fits in half the signal.
+    const std::int64_t signal = ThousandthsOf(request.tone.duration);
+    if (std::stoll(*fade) * 2 > signal)
+      throw UsageError("--fade: '" + *fade + "' ms is longer than half the signal (" +
+                       std::to_string(signal / 2) + " ms)");
+    request.tone.fade = *fade;
   }
   request.play = playAsked || !request.output;
   if (request.loop && !request.play) throw UsageError("--loop needs --play");

@@ -26,7 +26,7 @@ struct Request {
   ToneTexts tone;
 
   // Where the signal is written: none, "-" for standard output, or a file
-  // name (WAV when it ends in ".wav", raw PCM otherwise).
+  // name (the container its name asks for, SoundFileTypeOf).
   std::optional<std::string> output;
   bool play = false;
   bool loop = false;
@@ -42,9 +42,6 @@ struct Request {
 
 // Reads the arguments after the program's name. Throws UsageError.
 Request ReadCommandLine(int argc, char* argv[]);
-
-// True for an output file name that gets a WAV header.
-bool IsWavName(const std::string& fileName);
 
 // The text of --help.
 extern const char* const kUsage;

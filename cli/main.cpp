@@ -23,6 +23,7 @@
 #endif
 
 #include "audio/alsa/alsa_backend.h"
+#include "cli/analyze_command.h"
 #include "cli/command_line.h"
 #include "cli/play.h"
 #include "cli/printable.h"
@@ -30,10 +31,9 @@
 #include "synthesis/error.h"
 #include "synthesis/file_output.h"
 #include "synthesis/generate_signal.h"
-#include "synthesis/pcm_file.h"
 #include "synthesis/signal_format.h"
+#include "synthesis/sound_file.h"
 #include "synthesis/stream_output.h"
-#include "synthesis/wav_file.h"
 
 namespace sonavel::cli {
 namespace {
@@ -118,10 +118,8 @@ SignalBuffer Synthesise(const ToneParameters& parameters, const SignalFormat& fo
 void Write(const SignalBuffer& buffer, const std::string& output) {
   if (output == "-")
     WriteAll(STDOUT_FILENO, kStandardOutput, {Bytes(buffer.Data(), buffer.Size())});
-  else if (IsWavName(output))
-    SaveToWavFile(buffer, output);
   else
-    SaveToFile(buffer, output);
+    SaveToSoundFile(buffer, SoundFileTypeOf(output), output);
 }
 
 // Makes the signal block by block into the output, never holding it whole.
@@ -130,16 +128,18 @@ void Stream(const ToneParameters& parameters, const SignalFormat& format,
   const SynthesisProgress progress("writing the signal", parameters);
   if (output == "-")
     StreamSignal(parameters, format, STDOUT_FILENO, kStandardOutput, progress.options);
-  else if (IsWavName(output))
-    StreamToWavFile(parameters, format, output, progress.options);
   else
-    StreamToFile(parameters, format, output, progress.options);
+    StreamToSoundFile(parameters, format, SoundFileTypeOf(output), output, progress.options);
 }
 
 int Run(int argc, char* argv[]) {
   Request request;
   int device = -1;
   try {
+    if (IsAnalyzeCommand(argc, argv)) {
+      Print(Analyze(argc - 1, argv + 1));
+      return 0;
+    }
     request = ReadCommandLine(argc, argv);
     switch (request.action) {
       case Request::Action::kHelp:
@@ -158,6 +158,15 @@ int Run(int argc, char* argv[]) {
       case Request::Action::kRun:
         break;
     }
+    // A container that cannot hold the format is a command line that cannot
+    // be followed, told before any work.
+    if (request.output && *request.output != "-") {
+      try {
+        CheckSoundFileFormat(SoundFileTypeOf(*request.output), ReadSignalFormat(request.tone));
+      } catch (const Error& error) {
+        throw UsageError("--output: " + error.Message());
+      }
+    }
     if (request.play && ChooseBackend(request, "playing through") == Request::Backend::kPulse)
       device = DeviceNumberOf(request.device);
   } catch (const UsageError& error) {
@@ -165,7 +174,7 @@ int Run(int argc, char* argv[]) {
     return kUsageFailure;
   }
 
-  const SignalFormat format = kDefaultSignalFormat;
+  const SignalFormat format = ReadSignalFormat(request.tone);
   const ToneParameters parameters = ReadToneTexts(request.tone, format);
   if (!request.play) {
     Stream(parameters, format, *request.output);
@@ -178,7 +187,7 @@ int Run(int argc, char* argv[]) {
   int signal = 0;
   if (request.backend == Request::Backend::kAlsa) {
     const std::unique_ptr<OutputStream> stream =
-        AlsaBackend().Open(request.device.value_or(""), buffer.Format());
+        AlsaBackend().Open(request.device.value_or(""), format);
     signal = Play(buffer, *stream, request.loop);
   } else {
     signal = Play(buffer, device, request.loop);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -106,6 +107,10 @@ int DeviceNumberOf(const std::optional<std::string>& device) {
 int Play(const SignalBuffer& buffer, int deviceNumber, bool loop) {
   CatchStopSignals();
   PlayBuffer(deviceNumber, buffer, loop);
+  // The rate was told before the first sample went; the sound follows the
+  // sink's few milliseconds later.
+  const std::string note = ResamplingNote(PlayingRate(), buffer.Format().sampleRate);
+  if (!note.empty()) std::fprintf(stderr, "sonavel-cli: note: %s\n", note.c_str());
   const bool playedOut = AwaitEnd(IsDone, buffer, loop);
   // A device that failed while playing is done too; it tells why.
   const std::string failure = OutputFailure();

@@ -22,6 +22,8 @@ long double SweepFactorOf(Waveform waveform) {
       return 0.5L;
     case Waveform::kSquare:
     case Waveform::kTriangular:
+    case Waveform::kWhiteNoise:
+    case Waveform::kPinkNoise:
       return 1.0L;
   }
   NotAWaveform();
@@ -50,6 +52,9 @@ long double SampleValue(const ToneTerms& t, long double m) {
       return t.peak * SquareValue(HoldReal(x87::Sin(phase)));
     case Waveform::kTriangular:
       return t.peak * TriangleValue(HoldReal(phase));
+    case Waveform::kWhiteNoise:
+    case Waveform::kPinkNoise:
+      break;  // no phase: made by noise.h
   }
   NotAWaveform();
 }
@@ -57,11 +62,11 @@ long double SampleValue(const ToneTerms& t, long double m) {
 }  // namespace
 
 void CheckSynthesisFormat(const SignalFormat& format) {
-  if (format.channels == 1 && format.encoding == SampleEncoding::kInteger16 &&
-      format.sampleRate >= 1)
+  if ((format.channels == 1 || format.channels == 2) && format.sampleRate >= 1 &&
+      BitsPerSample(format.encoding) > 0)
     return;
   throw Error("Cannot make " + DescribeFormat(format) +
-              " samples: the synthesis makes one channel of 16-bit integers, at 1 Hz or more");
+              " samples: the synthesis makes one or two channels, at 1 Hz or more");
 }
 
 namespace {
@@ -70,6 +75,33 @@ namespace {
 long double OneOverRateOf(const SignalFormat& format) {
   CheckSynthesisFormat(format);
   return x87::Reciprocal(static_cast<std::uint32_t>(format.sampleRate));
+}
+
+// π/2, exactly half the FLDPI value.
+constexpr long double kHalfPi = x87::kTwoPi / 4;
+
+// The exponential law's terms. With T = N/rate and L = T/ln(f1/f0):
+// growth = 1/(L·rate) = ln(f1/f0)/N and scale = 2π·f0·L = 2π·f0·N/(rate·ln(f1/f0)).
+// The synchronised law rounds K = f0·L to the nearest whole number (not 0):
+// then 2π·f0·L·(k - 1) is a multiple of 2π for every whole k, so the k-th
+// harmonic sin(k·phase(t)) is sin(phase(t + L·ln k)), the sweep itself, later
+// and in phase; growth = f0/(K·rate), scale = 2π·K.
+void SetLogarithmicTerms(ToneTerms& t, const ToneParameters& p) {
+  if (p.StartFrequency <= 0 || p.FinalFrequency <= 0)
+    throw Error(kInvalidFloatingPointOperation);     // no logarithm
+  if (p.StartFrequency == p.FinalFrequency) return;  // a constant tone
+  const long double ratio = x87::Ln(static_cast<long double>(p.FinalFrequency) / p.StartFrequency);
+  if (t.law == SweepLaw::kLogarithmic) {
+    t.logGrowth = ratio / t.count;
+    t.logScale = x87::kTwoPi * t.start * t.count * t.oneOverRate / ratio;
+    return;
+  }
+  // K has the sign of the sweep's direction (L < 0 going down), and is at
+  // least one cycle either way.
+  long long cycles = x87::RoundToInteger(t.start * t.count * t.oneOverRate / ratio);
+  if (cycles == 0) cycles = ratio > 0 ? 1 : -1;
+  t.logGrowth = t.start * t.oneOverRate / static_cast<long double>(cycles);
+  t.logScale = x87::kTwoPi * static_cast<long double>(cycles);
 }
 
 }  // namespace
@@ -82,10 +114,29 @@ ToneTerms::ToneTerms(const ToneParameters& p, const SignalFormat& format)
       start(p.StartFrequency),
       sweepFactor(SweepFactorOf(p.Waveform)),
       oneOverRate(OneOverRateOf(format)),
-      peak(p.Gain * kFullScale16) {}
+      peak(p.Gain * FullScaleOf(format.encoding)),
+      integer(format.encoding != SampleEncoding::kFloat32),
+      fadeFrames(p.FadeFrames > 0 ? p.FadeFrames : 0),
+      oneOverFade(p.FadeFrames > 0 ? x87::Reciprocal(static_cast<std::uint32_t>(p.FadeFrames))
+                                   : 0.0L) {
+  if (IsLogarithmic(law)) SetLogarithmicTerms(*this, p);
+}
+
+long double FadeWeight(const ToneTerms& terms, std::int32_t m) {
+  const long double n = terms.count;
+  const long double j = m <= terms.fadeFrames ? m - 1.0L : n - m;
+  if (j >= terms.fadeFrames) return 1.0L;
+  const long double s = x87::Sin(j * kHalfPi * terms.oneOverFade);
+  return s * s;
+}
+
+long double ExactValue(const ToneTerms& terms, std::int32_t m) {
+  const long double value = SampleValue(terms, m);
+  return InFade(terms, m) ? value * FadeWeight(terms, m) : value;
+}
 
 std::int32_t ExactSample(const ToneTerms& terms, std::int32_t m) {
-  return RoundSample(SampleValue(terms, m));
+  return RoundSample(ExactValue(terms, m));
 }
 
 int SquareValue(long double heldSine) {

@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -71,16 +72,23 @@ std::optional<FastShape> FastShapeOf(Waveform waveform) {
       return FastShape::kSquare;
     case Waveform::kTriangular:
       return FastShape::kTriangle;
+    case Waveform::kWhiteNoise:
+    case Waveform::kPinkNoise:
+      break;  // not a tone
   }
   return std::nullopt;
 }
 
-// The laws this evaluation knows: the linear one, whose base and phase
-// fast_kernel.inc bounds.
-bool CoversLaw(SweepLaw law) {
-  switch (law) {
+// The laws this evaluation knows, whose phases fast_kernel.inc bounds: the
+// linear one, and the exponential ones where they grow (f1 ≠ f0; the
+// constant tone they give otherwise is left to the exact path).
+bool CoversLaw(const ToneTerms& terms) {
+  switch (terms.law) {
     case SweepLaw::kLinear:
       return true;
+    case SweepLaw::kLogarithmic:
+    case SweepLaw::kLogarithmicSync:
+      return terms.logGrowth != 0.0L;
   }
   return false;
 }
@@ -97,6 +105,9 @@ struct Terms {
   Split oneOverRate;
   double squareHigh;  // the square's two samples: ±peak rounded by the processor
   double squareLow;
+  bool logarithmic;  // the exponential law, with its two terms
+  Split growth;
+  Split logScale;
 };
 
 // For a tone that FastSamplesCover covers.
@@ -111,7 +122,10 @@ Terms TermsOf(const ToneTerms& terms) {
           SplitOf(x87::kTwoPi),
           SplitOf(terms.oneOverRate),
           static_cast<double>(x87::RoundToInteger(terms.peak)),
-          static_cast<double>(x87::RoundToInteger(-terms.peak))};
+          static_cast<double>(x87::RoundToInteger(-terms.peak)),
+          IsLogarithmic(terms.law),
+          SplitOf(terms.logGrowth),
+          SplitOf(terms.logScale)};
 }
 
 #pragma GCC push_options
@@ -170,7 +184,7 @@ bool DefaultFloatingPointEnvironment() {
 
 bool FastSamplesCover(const ToneTerms& terms) {
   const long double limit = 2147483647.0L;
-  return FastShapeOf(terms.waveform) && CoversLaw(terms.law) && terms.peak <= limit &&
+  return FastShapeOf(terms.waveform) && CoversLaw(terms) && terms.integer && terms.peak <= limit &&
          terms.peak >= -limit;
 }
 
@@ -182,7 +196,7 @@ bool EightLanesSupported() {
 }
 
 std::int64_t FastSamples(const ToneTerms& terms, std::int32_t first, std::int32_t last,
-                         std::uint8_t* out, std::int32_t* current, FastLanes lanes) {
+                         std::int32_t* out, std::int32_t* current, FastLanes lanes) {
   const Terms t = TermsOf(terms);
   if (lanes == FastLanes::kWidest && EightLanesSupported()) {
     return eight::Evaluate(terms, t, first, last, out, current);

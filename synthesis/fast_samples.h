@@ -33,17 +33,20 @@ enum class FastLanes { kWidest, kFour };
 bool DefaultFloatingPointEnvironment();
 
 // True when FastSamples may be used for this tone: its waveform and sweep law
-// are ones the vector evaluation has proved, and no sample of it can leave
-// the 32-bit range (the errors are left to the exact path). For anything
-// else the exact evaluation answers.
+// are ones the vector evaluation has proved, it is rounded to integers (any
+// of the integer encodings: the bounds are relative to the peak), and no
+// sample of it can leave the 32-bit range (the errors are left to the exact
+// path). For anything else the exact evaluation answers.
 bool FastSamplesCover(const ToneTerms& terms);
 
-// Writes samples first..last (1 <= first <= last <= N) to `out`, two bytes
-// each, low byte first. Needs FastSamplesSupported(), the default environment
-// and FastSamplesCover(terms). Returns how many samples went to ExactSample;
-// `*current` is the sample being handed over, for an error thrown by it.
+// Writes samples first..last (1 <= first <= last <= N) to `out` as the
+// integers ExactSample gives, fade not applied (the caller leaves the fade's
+// samples to the exact path). Needs FastSamplesSupported(), the default
+// environment and FastSamplesCover(terms). Returns how many samples went to
+// ExactSample; `*current` is the sample being handed over, for an error
+// thrown by it.
 std::int64_t FastSamples(const ToneTerms& terms, std::int32_t first, std::int32_t last,
-                         std::uint8_t* out, std::int32_t* current,
+                         std::int32_t* out, std::int32_t* current,
                          FastLanes lanes = FastLanes::kWidest);
 
 // The estimates the vector evaluation decides by, one lane at a time, for

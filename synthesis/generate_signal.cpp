@@ -1,7 +1,11 @@
 #include "synthesis/generate_signal.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <exception>
+#include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -9,6 +13,7 @@
 #include "synthesis/error.h"
 #include "synthesis/exact_sample.h"
 #include "synthesis/fast_samples.h"
+#include "synthesis/noise.h"
 #include "synthesis/runtime_math.h"
 #include "synthesis/waveform.h"
 
@@ -20,8 +25,8 @@ namespace {
 constexpr std::int32_t kSamplesPerBlock = 8192;
 constexpr unsigned kMaxThreads = 8;
 
-// Samples [first, last] into `out` (one 16-bit frame each, sample `first` at
-// out[0]). Stops at the first sample that fails and records where.
+// Samples [first, last] into `out` (frames of the buffer's format, sample
+// `first` at out[0]). Stops at the first sample that fails and records where.
 struct Range {
   std::int32_t first;
   std::int32_t last;
@@ -30,29 +35,96 @@ struct Range {
   std::exception_ptr error;
 };
 
-std::int64_t ComputeExact(const ToneTerms& terms, Range& range, std::int32_t* current) {
-  std::uint8_t* out = range.out;
-  for (std::int32_t m = range.first; m <= range.last; ++m) {
-    *current = m;
-    StoreSample(ExactSample(terms, m), out);
-    out += 2;
+// One block's samples before they take their place in the frames: integers
+// of the encoding, or floats.
+struct Values {
+  std::int32_t integers[kSamplesPerBlock];
+  float floats[kSamplesPerBlock];
+};
+
+// Writes `count` samples as frames: the channel's samples in place, and
+// zeros (already there: Extend gives zero bytes) on a silent channel.
+void Place(const Values& values, std::int32_t count, const SignalFormat& format, Channel channel,
+           std::uint8_t* out) {
+  const int bytes = BytesPerSample(format.encoding);
+  const int frame = format.BytesPerFrame();
+  const bool left = channel != Channel::kRight;
+  const bool right = channel == Channel::kRight || channel == Channel::kBoth;
+  const int first = left ? 0 : bytes;
+  if (format.encoding == SampleEncoding::kFloat32) {
+    for (std::int32_t i = 0; i < count; ++i, out += frame) {
+      std::memcpy(out + first, &values.floats[i], 4);  // little-endian IEEE single
+      if (left && right) std::memcpy(out + bytes, &values.floats[i], 4);
+    }
+    return;
   }
-  return range.last - range.first + 1;
+  if (format.encoding == SampleEncoding::kInteger16 && channel == Channel::kMono) {
+    for (std::int32_t i = 0; i < count; ++i, out += 2) StoreSample(values.integers[i], out);
+    return;
+  }
+  for (std::int32_t i = 0; i < count; ++i, out += frame) {
+    StoreIntegerSample(values.integers[i], format.encoding, out + first);
+    if (left && right) StoreIntegerSample(values.integers[i], format.encoding, out + bytes);
+  }
 }
 
-void Compute(const ToneTerms& terms, bool fast, Range& range, const SynthesisOptions& options) {
+// Integer samples: rounded to the nearest, ties to even; a value whose
+// rounding leaves the 32-bit range is an error. Float samples: the value
+// rounded to the nearest float.
+void Store(const ToneTerms& terms, long double value, Values& values, std::int32_t i) {
+  if (terms.integer) {
+    const long long rounded = x87::RoundToInteger(value);
+    if (rounded < INT32_MIN || rounded > INT32_MAX) throw Error(kInvalidFloatingPointOperation);
+    values.integers[i] = static_cast<std::int32_t>(rounded);
+  } else {
+    values.floats[i] = static_cast<float>(value);
+  }
+}
+
+std::int64_t ComputeExact(const ToneTerms& terms, std::int32_t first, std::int32_t last,
+                          Values& values, std::int32_t from, std::int32_t* current) {
+  for (std::int32_t m = first; m <= last; ++m) {
+    *current = m;
+    Store(terms, ExactValue(terms, m), values, m - from);
+  }
+  return last - first + 1;
+}
+
+// The tone's samples of one range: the fast path where it may be used, and
+// the exact one for the fade at either end.
+std::int64_t ComputeTone(const ToneTerms& terms, bool fast, const Range& range, Values& values,
+                         std::int32_t* current, FastLanes lanes) {
+  if (!fast) return ComputeExact(terms, range.first, range.last, values, range.first, current);
+  const auto n = static_cast<std::int64_t>(terms.count);
+  const auto middleFirst =
+      static_cast<std::int32_t>(std::max<std::int64_t>(range.first, terms.fadeFrames + 1));
+  const auto middleLast =
+      static_cast<std::int32_t>(std::min<std::int64_t>(range.last, n - terms.fadeFrames));
+  if (middleFirst > middleLast)
+    return ComputeExact(terms, range.first, range.last, values, range.first, current);
+  std::int64_t exact =
+      ComputeExact(terms, range.first, middleFirst - 1, values, range.first, current);
+  exact += FastSamples(terms, middleFirst, middleLast,
+                       values.integers + (middleFirst - range.first), current, lanes);
+  exact += ComputeExact(terms, middleLast + 1, range.last, values, range.first, current);
+  return exact;
+}
+
+void Compute(const ToneTerms& terms, const SignalFormat& format, Channel channel, bool fast,
+             Range& range, const SynthesisOptions& options) {
+  thread_local std::unique_ptr<Values> values = std::make_unique<Values>();
   std::int32_t current = range.first;
   try {
     const FastLanes lanes =
         options.path == SynthesisPath::kFourLanes ? FastLanes::kFour : FastLanes::kWidest;
-    const std::int64_t exact =
-        fast ? FastSamples(terms, range.first, range.last, range.out, &current, lanes)
-             : ComputeExact(terms, range, &current);
+    const std::int64_t exact = ComputeTone(terms, fast, range, *values, &current, lanes);
     if (options.exactSamples) options.exactSamples->fetch_add(exact, std::memory_order_relaxed);
   } catch (...) {
     range.failedAt = current;
     range.error = std::current_exception();
   }
+  const std::int32_t done = (range.error ? range.failedAt : range.last + 1) - range.first;
+  Place(*values, done, format, channel, range.out);
   if (options.samplesDone) {
     options.samplesDone->fetch_add(range.last - range.first + 1, std::memory_order_relaxed);
   }
@@ -60,6 +132,44 @@ void Compute(const ToneTerms& terms, bool fast, Range& range, const SynthesisOpt
 
 bool UsesFastPath(const ToneTerms& terms, SynthesisPath path) {
   return path != SynthesisPath::kExact && FastPathAvailable() && FastSamplesCover(terms);
+}
+
+// A noise's samples from..to, in order: its values times the peak (and the
+// fade's weight), rounded as a tone's are.
+void GenerateNoise(const ToneParameters& parameters, const ToneTerms& terms,
+                   const SignalFormat& format, std::int32_t from, std::int32_t to,
+                   std::uint8_t* out, const SynthesisOptions& options) {
+  thread_local std::unique_ptr<Values> values = std::make_unique<Values>();
+  std::vector<double> noise(kSamplesPerBlock);
+  for (std::int32_t m = from; m <= to;) {
+    if (options.cancel && options.cancel->load(std::memory_order_relaxed)) return;
+    const std::int32_t count = std::min(kSamplesPerBlock, to - m + 1);
+    NoiseValues(parameters, format.sampleRate, m, count, noise.data());
+    if (terms.integer && !InFade(terms, m) && !InFade(terms, m + count - 1)) {
+      // The common case in one tight loop: no fade, and no sample past the
+      // 32-bit range (the level was checked against full scale).
+      for (std::int32_t i = 0; i < count; ++i) {
+        values->integers[i] = static_cast<std::int32_t>(
+            x87::RoundToInteger(terms.peak * static_cast<long double>(noise[i])));
+      }
+    } else {
+      for (std::int32_t i = 0; i < count; ++i) {
+        const long double value = terms.peak * static_cast<long double>(noise[i]);
+        Store(terms, InFade(terms, m + i) ? value * FadeWeight(terms, m + i) : value, *values, i);
+      }
+    }
+    Place(*values, count, format, parameters.Channel, out);
+    out += static_cast<std::size_t>(count) * format.BytesPerFrame();
+    m += count;
+    if (options.samplesDone) options.samplesDone->fetch_add(count, std::memory_order_relaxed);
+  }
+}
+
+void CheckChannels(const ToneParameters& parameters, const SignalFormat& format) {
+  CheckSynthesisFormat(format);
+  if (ChannelCountOf(parameters.Channel) != format.channels)
+    throw Error("Cannot make " + DescribeFormat(format) + " samples: the signal has " +
+                (ChannelCountOf(parameters.Channel) == 1 ? "1 channel" : "2 channels"));
 }
 
 }  // namespace
@@ -75,7 +185,7 @@ void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
 
 void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::int64_t count,
                      SignalBuffer& buffer, const SynthesisOptions& options) {
-  CheckSynthesisFormat(buffer.Format());
+  CheckChannels(parameters, buffer.Format());
   const std::int32_t n = parameters.SampleCount;
   if (n <= 0 || !IsWaveform(parameters.Waveform) || count <= 0) return;
   // The stretch cut to 1..N, in 128 bits so that no first and count wrap.
@@ -83,11 +193,18 @@ void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::
   const auto to = static_cast<std::int32_t>(
       std::clamp<__int128>(static_cast<__int128>(first) + count - 1, 0, n));
   if (from > to) return;
+  CheckNoiseLevel(parameters, buffer.Format());
 
   const std::size_t before = buffer.Size();
-  const std::size_t frameBytes = buffer.Format().BytesPerFrame();
+  const SignalFormat format = buffer.Format();
+  const std::size_t frameBytes = format.BytesPerFrame();
   std::uint8_t* out = buffer.Extend(frameBytes * static_cast<std::size_t>(to - from + 1));
-  const ToneTerms terms(parameters, buffer.Format());
+  const ToneTerms terms(parameters, format);
+  if (IsNoise(parameters.Waveform)) {
+    GenerateNoise(parameters, terms, format, from, to, out, options);
+    if (options.cancel && options.cancel->load()) buffer.Truncate(before);
+    return;
+  }
   const bool fast = UsesFastPath(terms, options.path);
 
   // Samples do not depend on each other, so the signal is cut into blocks
@@ -99,10 +216,10 @@ void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::
     blocks.push_back({m, last, out + frameBytes * static_cast<std::size_t>(m - from), 0, nullptr});
   }
   std::atomic<std::size_t> next{0};
-  auto work = [&terms, fast, &blocks, &next, &options] {
+  auto work = [&terms, &format, &parameters, fast, &blocks, &next, &options] {
     for (std::size_t i; (i = next.fetch_add(1)) < blocks.size();) {
       if (options.cancel && options.cancel->load(std::memory_order_relaxed)) break;
-      Compute(terms, fast, blocks[i], options);
+      Compute(terms, format, parameters.Channel, fast, blocks[i], options);
     }
   };
 
@@ -141,8 +258,9 @@ void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::
 void GenerateSignalInBlocks(const ToneParameters& parameters, const SignalFormat& format,
                             const std::function<void(const SignalBuffer& block)>& take,
                             const SynthesisOptions& options) {
-  CheckSynthesisFormat(format);
+  CheckChannels(parameters, format);
   if (parameters.SampleCount <= 0 || !IsWaveform(parameters.Waveform)) return;
+  CheckNoiseLevel(parameters, format);
   SignalBuffer block(format);
   for (std::int64_t first = 1; first <= parameters.SampleCount; first += kSamplesPerStreamBlock) {
     block.Truncate(0);

@@ -30,24 +30,32 @@ struct SynthesisOptions {
   const std::atomic<bool>* cancel = nullptr;
 };
 
-// Appends parameters.SampleCount samples of the tone to `buffer`, in the
+// Appends parameters.SampleCount frames of the signal to `buffer`, in the
 // buffer's format, or nothing when the count is 0 or less or the waveform
 // names none of kWaveforms.
 //
 // Sample m (1-based) of the sine is sin(base·m/rate) with
 //   base = held(((m·0.5/N)·(f1-f0) + f0)·2π);
 // the square and triangular waves use m/N in place of m·0.5/N, so a sweep of
-// theirs rises from f0 to 2·f1 - f0 (the linear law, sweep_law.h). Each value
-// times Gain·32767 is rounded to the nearest integer (ties to even) and its
-// low 16 bits are stored. The exact definition is ExactSample
-// (exact_sample.h).
+// theirs rises from f0 to 2·f1 - f0 (the linear law, sweep_law.h; the
+// exponential laws are there too). The noises are noise.h's values times the
+// gain. Each value is multiplied by the peak, Gain times the encoding's full
+// scale (FullScaleOf: 32767, 8388607 or 2147483647), and by the fade's weight
+// (FadeWeight) at either end; an integer encoding rounds it to the nearest
+// integer (ties to even) and stores its low 16, 24 or 32 bits, the float
+// encoding stores the value rounded to float (full scale 1). A left or right
+// signal has zeros on the other channel; both has the same sample on each.
+// At 44100 Hz, 16 bits, one channel and no fade, every sample is as it has
+// always been. The exact definition is ExactValue (exact_sample.h).
 //
 // Throws Error: "Cannot make <format> samples: ..." for a format the
-// synthesis does not make (see CheckSynthesisFormat); "Out of memory while
-// expanding memory stream" before any work when 2·N more bytes can never fit
-// the buffer; "Invalid floating point operation" at a sample whose rounded
-// value leaves the 32-bit range; "Floating point overflow" when a held value
-// cannot be held. Samples appended before the error stay in the buffer.
+// synthesis does not make (see CheckSynthesisFormat) or whose channel count
+// is not the signal's; a noise whose level would clip (CheckNoiseLevel)
+// before any sample; "Out of memory while expanding memory stream" before
+// any work when the frames can never fit the buffer; "Invalid floating point
+// operation" at a sample whose rounded value leaves the 32-bit range;
+// "Floating point overflow" when a held value cannot be held. Samples
+// appended before the error stay in the buffer.
 void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
                     const SynthesisOptions& options = {});
 

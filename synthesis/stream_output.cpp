@@ -7,15 +7,11 @@
 #include "synthesis/wav_file.h"
 
 namespace sonavel {
-namespace {
 
-// The bytes of the whole signal: N frames, or none (see GenerateSignal).
 std::uint64_t SignalBytes(const ToneParameters& parameters, const SignalFormat& format) {
   if (parameters.SampleCount <= 0 || !IsWaveform(parameters.Waveform)) return 0;
   return static_cast<std::uint64_t>(parameters.SampleCount) * format.BytesPerFrame();
 }
-
-}  // namespace
 
 void StreamSignal(const ToneParameters& parameters, const SignalFormat& format, int fd,
                   const std::string& name, const SynthesisOptions& options) {

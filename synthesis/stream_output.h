@@ -6,6 +6,7 @@
 // are those GenerateSignal gives and SaveToFile, SaveToWavFile or WriteAll
 // would write.
 
+#include <cstdint>
 #include <string>
 
 #include "synthesis/generate_signal.h"
@@ -14,16 +15,21 @@
 
 namespace sonavel {
 
+// The bytes of the whole signal in `format`: N frames, or none when
+// GenerateSignal makes none.
+std::uint64_t SignalBytes(const ToneParameters& parameters, const SignalFormat& format);
+
 // Writes the tone's samples in `format` to `fd` as raw PCM. Throws the errors
 // of GenerateSignal (the samples before a failing one are written first) and
 // FileError("Stream write error") naming `name`, as WriteAll does.
 void StreamSignal(const ToneParameters& parameters, const SignalFormat& format, int fd,
                   const std::string& name, const SynthesisOptions& options = {});
 
-// The same into a raw PCM file, or a WAV file whose header counts the whole
-// signal, created as SaveToFile creates it, with its errors. A format the
-// synthesis does not make is refused before the file is created; a cancel
-// (SynthesisOptions) ends the file where the samples end.
+// The same into a raw PCM file, or a WAV file with the canonical header
+// (wav_file.h) counting the whole signal, created as SaveToFile creates it,
+// with its errors. A format the synthesis does not make is refused before the
+// file is created; a cancel (SynthesisOptions) ends the file where the samples
+// end. StreamToSoundFile (sound_file.h) picks the container a name asks for.
 void StreamToFile(const ToneParameters& parameters, const SignalFormat& format,
                   const std::string& fileName, const SynthesisOptions& options = {});
 void StreamToWavFile(const ToneParameters& parameters, const SignalFormat& format,

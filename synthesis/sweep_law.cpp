@@ -18,12 +18,22 @@ long double LinearPhase(const ToneTerms& t, long double m) {
   return (base * m) * t.oneOverRate;
 }
 
+// phase = scale·(e^(m·growth) - 1) (exact_sample.cpp makes the terms); the
+// constant tone's 2π·f0·m/rate where f1 = f0. No step is held.
+long double LogarithmicPhase(const ToneTerms& t, long double m) {
+  if (t.logGrowth == 0.0L) return ((x87::kTwoPi * t.start) * m) * t.oneOverRate;
+  return t.logScale * (x87::Exp(m * t.logGrowth) - 1.0L);
+}
+
 }  // namespace
 
 long double SweepPhase(const ToneTerms& terms, long double m) {
   switch (terms.law) {
     case SweepLaw::kLinear:
       return LinearPhase(terms, m);
+    case SweepLaw::kLogarithmic:
+    case SweepLaw::kLogarithmicSync:
+      return LogarithmicPhase(terms, m);
   }
   throw std::invalid_argument("a value that names no sweep law");
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "synthesis/channel.h"
 #include "synthesis/signal_buffer.h"
 #include "synthesis/signal_format.h"
 #include "synthesis/tone_parameters.h"
@@ -22,18 +23,43 @@ struct ToneTexts {
   std::string frequency = "1000";        // constant tone: both f0 and f1
   std::string initialFrequency = "100";  // sweep: f0
   std::string finalFrequency = "10000";  // sweep: f1
-  std::string duration = "1";            // whole seconds
+  std::string duration = "1";            // seconds
+  // The command line's durations may have up to three decimals; the window's
+  // are whole seconds, as they always were.
+  bool durationDecimals = false;
   Waveform waveform = Waveform::kSine;
+  // The format: a rate of kSampleRates, an encoding key of kEncodings, and the
+  // channel (whose count the format takes).
+  std::string rate = "44100";
+  std::string bits = "16";
+  sonavel::Channel channel = sonavel::Channel::kMono;
+  // Sweep: the exponential law, and its synchronised form.
+  bool logarithmic = false;
+  bool synchronised = false;
+  // Noise: the seed (a whole number, 0 to 2^64 - 1) and the band "LO:HI" in
+  // hertz, empty for none.
+  std::string seed = "1";
+  std::string band;
+  // The raised-cosine fade at each end, in whole milliseconds.
+  std::string fade = "0";
 };
+
+// The format the texts ask for: their rate, encoding and channel count.
+// Throws Error("'<text>' is not a valid integer value") for a rate or
+// encoding that is not one of the lists.
+SignalFormat ReadSignalFormat(const ToneTexts& texts);
 
 // Reads the texts in this order: the level, turned into the gain at once (so a
 // level whose gain cannot be held is the error even when another text is
 // faulty); the duration; then the frequency twice (constant tone) or the
 // initial and final frequencies (sweep). The sample count is the duration
-// times the sample rate of `format`, the format the signal is made in.
-// Frequencies and the duration are strict whole numbers; the level is read by
-// ReadRealNumber and never rejected as a text.
-// Throws Error("'<text>' is not a valid integer value") and the errors of
+// times the sample rate of `format`, the format the signal is made in: a
+// whole number of seconds as it always was (a product that wraps in 32
+// bits), or with durationDecimals also a duration with decimals, rounded to
+// the nearest sample (see SampleCountOfText). Frequencies are strict whole numbers; the level is
+// read by ReadRealNumber and never rejected as a text. Then the channel, the law (logarithmic only
+// for a sweep), the seed, the band and the fade (its samples: ms·rate/1000 rounded to the nearest,
+// at most half the signal). Throws Error("'<text>' is not a valid integer value") and the errors of
 // GainOf.
 ToneParameters ReadToneTexts(const ToneTexts& texts,
                              const SignalFormat& format = kDefaultSignalFormat);
@@ -41,6 +67,13 @@ ToneParameters ReadToneTexts(const ToneTexts& texts,
 // Seconds × the sample rate as a 32-bit product that wraps, as any whole
 // number of seconds can be typed.
 std::int32_t SampleCountOf(std::int32_t seconds, int sampleRate);
+
+// The samples of a duration text: a strict whole number as SampleCountOf
+// takes it, or digits, "." and one to three decimals (d seconds), giving
+// d·rate rounded to the nearest whole sample (an exact decimal product; a
+// half rounds up). Throws Error("'<text>' is not a valid integer value")
+// for any other text or a count past the 32-bit range.
+std::int32_t SampleCountOfText(const std::string& duration, int sampleRate);
 
 // The longest duration, in whole seconds, whose samples in `format` fit one
 // SignalBuffer.

@@ -13,7 +13,15 @@
 
 namespace sonavel {
 
-enum class Waveform : int { kSine = 0, kSquare = 1, kTriangular = 2 };
+// The three tones, then the two noises (generated from a seed, see
+// noise.h), whose sample values do not follow a frequency.
+enum class Waveform : int {
+  kSine = 0,
+  kSquare = 1,
+  kTriangular = 2,
+  kWhiteNoise = 3,
+  kPinkNoise = 4,
+};
 
 struct WaveformName {
   Waveform waveform;
@@ -25,7 +33,14 @@ inline constexpr auto kWaveforms = std::to_array<WaveformName>({
     {Waveform::kSine, "Sine", "sine"},
     {Waveform::kSquare, "Square", "square"},
     {Waveform::kTriangular, "Triangular", "triangular"},
+    {Waveform::kWhiteNoise, "White Noise", "white"},
+    {Waveform::kPinkNoise, "Pink Noise", "pink"},
 });
+
+// True for the noises: no frequency, a seed, an RMS level.
+constexpr bool IsNoise(Waveform waveform) {
+  return waveform == Waveform::kWhiteNoise || waveform == Waveform::kPinkNoise;
+}
 
 // The place of `waveform` in the window's list.
 constexpr int IndexOf(Waveform waveform) {

@@ -11,6 +11,7 @@ import sys
 # A header of each layer, and the layers each may include.
 HEADERS = {
     "synthesis": "synthesis/error.h",
+    "analysis": "analysis/sound_file.h",
     "audio": "audio/wave_output.h",
     "cli": "cli/play.h",
     "ui": "ui/unit1.h",
@@ -18,8 +19,9 @@ HEADERS = {
 }
 ALLOWED = {
     "synthesis": {"synthesis"},
+    "analysis": {"synthesis", "analysis"},
     "audio": {"synthesis", "audio"},
-    "cli": {"synthesis", "audio", "cli"},
+    "cli": {"synthesis", "analysis", "audio", "cli"},
     "ui": {"synthesis", "audio", "ui"},
 }
 

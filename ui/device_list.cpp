@@ -12,6 +12,9 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
+
+#include "synthesis/signal_format.h"
 
 namespace sonavel {
 namespace {
@@ -133,8 +136,7 @@ void DeviceList::Fill(const std::vector<OutputDevice>& devices, bool namesInTool
       const QString name = QString::fromStdString(device.name);
       addItem(description, name);
       const int row = count() - 1;
-      setItemData(row, namesInToolTips ? description + QLatin1Char('\n') + name : description,
-                  Qt::ToolTipRole);
+      setItemData(row, ToolTipOf(device, namesInToolTips), Qt::ToolTipRole);
       widest = std::max(widest, fontMetrics().horizontalAdvance(description));
       if (!selected.isEmpty() && name == selected) select = row;
     }
@@ -164,8 +166,20 @@ void DeviceList::paintEvent(QPaintEvent* /*event*/) {
   painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
+QString DeviceList::ToolTipOf(const OutputDevice& device, bool withName) {
+  QString tip = QString::fromStdString(device.description);
+  if (withName) tip += QLatin1Char('\n') + QString::fromStdString(device.name);
+  const std::string note = ResamplingNote(device.sampleRate, kDefaultSignalFormat.sampleRate);
+  if (!note.empty()) {
+    QString sentence = QString::fromStdString(note) + QLatin1Char('.');
+    sentence[0] = sentence[0].toUpper();
+    tip += QLatin1Char('\n') + sentence;
+  }
+  return tip;
+}
+
 void DeviceList::FollowSelection() {
-  setToolTip(currentData(Qt::ToolTipRole).toString());
+  setToolTip(itemData(currentIndex(), Qt::ToolTipRole).toString());
 }
 
 }  // namespace sonavel

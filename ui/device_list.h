@@ -5,7 +5,8 @@
 // whole description. Only the closed list's painting shortens a description
 // too wide for it, in the middle, to the room its style really gives the text;
 // the entries, the open list, the tooltips and what a screen reader reads stay
-// whole.
+// whole. A tooltip also tells when the output runs at another rate than the
+// window's signals, which the sound server then resamples.
 
 #include <QComboBox>
 #include <QString>
@@ -35,11 +36,17 @@ class DeviceList : public QComboBox {
   // The text the closed list paints for the selected entry.
   QString ShownText() const;
 
+  // An entry's tooltip: the whole description; with `withName` the device's
+  // name on a line of its own; and on a line of its own "The output runs at
+  // 48000 Hz; the signal is resampled." when the device runs at another rate
+  // than the window's signals (the default format's).
+  static QString ToolTipOf(const OutputDevice& device, bool withName = false);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // The closed list's tooltip is the selected entry's.
+  // The closed list's tooltip is the selected entry's (see ToolTipOf).
   void FollowSelection();
 };
 

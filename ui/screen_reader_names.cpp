@@ -25,6 +25,7 @@ void NameControlsForScreenReaders(TGenerator& w) {
       {"Amplitude", w.Amplitude, w.UpDown1, "dB"},
       {"Wave Form", w.WaveForm, nullptr, ""},
       {"Wave Device", w.WaveDevice, nullptr, ""},
+      {"Channel", w.Channel, nullptr, ""},
   };
   const QList<QLabel*> labels = w.findChildren<QLabel*>();
   for (const auto& c : controls) {

@@ -4,7 +4,7 @@
 // field, list and spin button is named after its label, a list tells the entry
 // it shows (whole, however the closed list shortens it), each label is linked
 // to its control (so a click on it, or its relation, leads there), and a
-// field's unit is its description. The buttons and the check box are named
+// field's unit is its description. The buttons and the check boxes are named
 // by their captions, "On"/"Off" as it changes.
 
 namespace sonavel {

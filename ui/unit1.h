@@ -4,16 +4,19 @@
 //
 // The window holds every input of the synthesis: a two-page tab control for the
 // mode (constant tone or sweep) with the frequency and duration fields and, on
-// top of the pages, the amplitude, the waveform, the output device and the
-// On/Off button. Its handlers start, stop and save the signal. Everything runs
-// on the user-interface thread; there is one generator per process.
+// top of the pages, the amplitude, the waveform, the output device, the
+// channel and the On/Off button. Its handlers start, stop and save the
+// signal. Everything runs on the user-interface thread; there is one
+// generator per process.
 
 #include <QMainWindow>
 #include <cstdint>
 #include <memory>
 
 #include "synthesis/signal_buffer.h"
+#include "synthesis/signal_format.h"
 #include "synthesis/tone_parameters.h"
+#include "synthesis/tone_texts.h"
 #include "ui/device_list.h"
 #include "ui/save_dialog.h"
 
@@ -50,6 +53,9 @@ class TGenerator : public QMainWindow {
   SpinButton* UpDown1;
   QComboBox* WaveForm;
   DeviceList* WaveDevice;
+  // Which speakers sound: "Both" (the one-channel signal), "Left" or "Right"
+  // (two channels, the other one silent).
+  QComboBox* Channel;
 
   QLabel* Label3;
   QLabel* Label4;
@@ -58,6 +64,7 @@ class TGenerator : public QMainWindow {
   QLabel* Label11;
   QLabel* Label2;
   QLabel* Label12;
+  QLabel* Label16;
 
   QLabel* Label5;
   QLabel* Label6;
@@ -72,10 +79,13 @@ class TGenerator : public QMainWindow {
   SpinButton* UpDown5;
   QLabel* Label9;
   QCheckBox* Loop;
+  // The sweep's law: linear when clear, logarithmic when ticked.
+  QCheckBox* Logarithmic;
   QLabel* Label1;
   QLabel* Label13;
   QLabel* Label14;
   QLabel* Label15;
+  QLabel* Label17;
 
   QMenu* File1;
   QAction* SaveWaveFile1;
@@ -84,19 +94,24 @@ class TGenerator : public QMainWindow {
   QAction* About1;
   SaveDialog SaveDialog1;
 
-  // Selects the first waveform, fills the device list and selects its first
-  // entry (none when there are no devices).
+  // Selects the first waveform and the first channel, fills the device list
+  // and selects its first entry (none when there are no devices).
   void FormCreate();
   // Leaving Amplitude: its text becomes a whole number from -100 to 0.
   void AmplitudeExit();
   // Leaving fEdit, fInit or fFinal: fEdit (always fEdit) becomes a whole number
   // from 10 to 22000; then running output stops.
   void fEditExit();
-  // The inputs of one synthesis, read now: the gain from Amplitude first, then
-  // the frequencies and sample count of the page shown, then the waveform.
+  // The inputs of one synthesis, read now through the text rules
+  // (tone_texts.h): the gain from Amplitude first, then the sample count and
+  // the frequencies of the page shown (none for a noise), the waveform, the
+  // sweep's law (the Sweep page's, for a tone) and the channel.
   // Throws Error for a frequency or duration that is not a strict whole number
   // and for a level whose gain cannot be held.
   ToneParameters ReadToneParameters();
+  // The format the chosen signal is made in: the default one, with two
+  // channels for "Left" and "Right".
+  SignalFormat ChosenFormat() const;
 
   // --- Control ---
   // True from the start of a start sequence until the stop sequence ends.
@@ -110,8 +125,12 @@ class TGenerator : public QMainWindow {
   void StartOutput();
   // Stops the device, frees the signal and returns to idle; nothing when idle.
   void StopOutput();
-  // A frequency text or the waveform changed: running output stops.
+  // A frequency text, the waveform or the channel changed: running output
+  // stops.
   void fEditChange();
+  // The waveform changed: the frequency fields and the sweep's law apply to
+  // tones only, and are disabled while a noise is chosen.
+  void WaveFormChange();
   // A step of a frequency or duration spin button: running output stops.
   void UpDown2Changing(bool* allowChange);
   // A step of the amplitude spin button: running output stops.
@@ -134,6 +153,8 @@ class TGenerator : public QMainWindow {
  private:
   // The window closes, by any means: output stops.
   void FormClose();
+  // The texts of the inputs, as they stand now.
+  ToneTexts ReadTexts() const;
   void BuildWindow();
   void BuildConstantPage();
   void BuildSweepPage();

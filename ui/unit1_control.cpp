@@ -45,7 +45,7 @@ void TGenerator::StartOutput() {
   // No events are processed until the synthesis ends: show "Wait" now.
   OnButton->repaint();
   try {
-    signalBuffer_ = std::make_unique<SignalBuffer>();
+    signalBuffer_ = std::make_unique<SignalBuffer>(ChosenFormat());
     SynthesiseFor(this, OnButton, ReadToneParameters(), *signalBuffer_);
   } catch (...) {
     signalBuffer_.reset();
@@ -116,7 +116,7 @@ void TGenerator::SaveWaveFile1Click() {
   StopOutput();
   // A buffer of the save's own: it is freed on every path out of here.
   try {
-    SignalBuffer buffer;
+    SignalBuffer buffer(ChosenFormat());
     SynthesiseFor(this, OnButton, ReadToneParameters(), buffer);
     if (SaveDialog1.Execute(this)) {
       const std::string fileName = QFile::encodeName(SaveDialog1.FileName).toStdString();

@@ -15,6 +15,7 @@
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "ui/device_list.h"
@@ -121,9 +122,8 @@ void TGenerator::RegisterToPages() {
   const QPoint drop(std::max(0, origin.x() - kPageOrigin.x()),
                     std::max(0, origin.y() - kPageOrigin.y()));
   if (drop.isNull()) return;
-  for (QWidget* control : {static_cast<QWidget*>(OnButton), static_cast<QWidget*>(Amplitude),
-                           static_cast<QWidget*>(UpDown1), static_cast<QWidget*>(WaveForm),
-                           static_cast<QWidget*>(WaveDevice)})
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{OnButton, Amplitude, UpDown1, WaveForm, WaveDevice, Channel})
     control->move(control->pos() + drop);
   centralWidget()->setFixedSize(kClientWidth + drop.x(), kClientHeight + drop.y());
   SignalType->resize(centralWidget()->size());
@@ -135,7 +135,7 @@ bool TGenerator::TextsFit() const {
     return control->parentWidget() == centralWidget() ? control->geometry()
                                                       : control->geometry().translated(kPageOrigin);
   };
-  const QWidget* onTop[] = {OnButton, Amplitude, UpDown1, WaveForm, WaveDevice};
+  const QWidget* onTop[] = {OnButton, Amplitude, UpDown1, WaveForm, WaveDevice, Channel};
   for (const QWidget* page : {Constant, Sweep}) {
     const QList<QWidget*> onPage =
         PageArea(page)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -151,6 +151,12 @@ bool TGenerator::TextsFit() const {
           return false;
       }
     }
+  }
+  // The check boxes reach no further than the page's edge, at the size they
+  // take to show themselves whole.
+  for (const QCheckBox* box : {Loop, Logarithmic}) {
+    const int right = laidOut(box).left() + std::max(box->width(), box->sizeHint().width()) - 1;
+    if (right + kLabelGap >= kClientWidth - kPageOrigin.x()) return false;
   }
   // Each field shows the widest number its spin button writes.
   for (const SpinButton* spin : {UpDown1, UpDown2, UpDown3, UpDown4, UpDown5}) {
@@ -176,9 +182,11 @@ void TGenerator::FitTexts() {
     setFont(smaller);
     for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
   }
-  // A style with a bigger box than the layout allows for gets the check box
-  // its size, from the same place; the page has room to its right and below.
-  if (!ShowsWhole(*Loop)) Loop->resize(Loop->size().expandedTo(Loop->sizeHint()));
+  // A style with a bigger box than the layout allows for gets a check box its
+  // size, from the same place; the page has room to its right and below.
+  for (QCheckBox* box : {Loop, Logarithmic}) {
+    if (!ShowsWhole(*box)) box->resize(box->size().expandedTo(box->sizeHint()));
+  }
 }
 
 }  // namespace sonavel

@@ -17,11 +17,14 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "audio/wave_output.h"
+#include "synthesis/channel.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/text_readers.h"
 #include "synthesis/tone_texts.h"
@@ -97,13 +100,15 @@ struct SharedLabels {
   QLabel* amplitude;
   QLabel* dB;
   QLabel* waveForm;
+  QLabel* channel;
 };
 
 SharedLabels MakeSharedLabels(QWidget* page, const char* device, const char* amplitude,
-                              const char* dB, const char* waveForm) {
+                              const char* dB, const char* waveForm, const char* channel) {
   return {MakeLabel(page, device, "Wave Device:", 12, 56),
           MakeLabel(page, amplitude, "Amplitude:", 12, 96), MakeLabel(page, dB, "dB", 76, 116),
-          MakeLabel(page, waveForm, "Wave Form:", 108, 96)};
+          MakeLabel(page, waveForm, "Wave Form:", 108, 96),
+          MakeLabel(page, channel, "Channel:", 12, 136)};
 }
 
 }  // namespace
@@ -179,16 +184,21 @@ void TGenerator::BuildWindow() {
   for (const WaveformName& w : kWaveforms)
     WaveForm->addItem(QString::fromUtf8(w.title.data(), static_cast<qsizetype>(w.title.size())));
   WaveDevice = MakeList<DeviceList>(client, "WaveDevice", 16, 96, 177);
+  Channel = MakeList(client, "Channel", 16, 176, 81);
+  for (const ChannelTitle& c : kWindowChannels)
+    Channel->addItem(QString::fromUtf8(c.title.data(), static_cast<qsizetype>(c.title.size())));
 
   QWidget::setTabOrder(OnButton, Amplitude);
   QWidget::setTabOrder(Amplitude, WaveForm);
   QWidget::setTabOrder(WaveForm, WaveDevice);
-  QWidget::setTabOrder(WaveDevice, SignalType);
+  QWidget::setTabOrder(WaveDevice, Channel);
+  QWidget::setTabOrder(Channel, SignalType);
   QWidget::setTabOrder(SignalType, fEdit);
   QWidget::setTabOrder(fEdit, fInit);
   QWidget::setTabOrder(fInit, fFinal);
   QWidget::setTabOrder(fFinal, Duration);
   QWidget::setTabOrder(Duration, Loop);
+  QWidget::setTabOrder(Loop, Logarithmic);
 }
 
 QWidget* TGenerator::PageArea(const QWidget* page) const {
@@ -210,10 +220,11 @@ void TGenerator::BuildConstantPage() {
   Label4 = MakeFrequencyLabel(page, "Label4", "Hz", 80, 28);
   fEdit = MakeEdit(page, "fEdit", "1000", 12, 24, 49);
   UpDown2 = MakeSpin(page, "UpDown2", fEdit, 10, 20000, 100, 1000);
-  const SharedLabels shared = MakeSharedLabels(page, "Label11", "Label2", "Label12", "");
+  const SharedLabels shared = MakeSharedLabels(page, "Label11", "Label2", "Label12", "", "Label16");
   Label11 = shared.device;
   Label2 = shared.amplitude;
   Label12 = shared.dB;
+  Label16 = shared.channel;
 }
 
 void TGenerator::BuildSweepPage() {
@@ -234,11 +245,18 @@ void TGenerator::BuildSweepPage() {
   Loop->setObjectName(QStringLiteral("Loop"));
   Loop->setGeometry(200, 52, 49, 17);
   Loop->setChecked(true);
-  const SharedLabels shared = MakeSharedLabels(page, "Label1", "Label13", "Label14", "Label15");
+  Logarithmic = new QCheckBox(QStringLiteral("Logarithmic"), page);
+  Logarithmic->setObjectName(QStringLiteral("Logarithmic"));
+  // On the channel list's row, under the waveform: the room beside Loop is
+  // too narrow for its caption.
+  Logarithmic->setGeometry(108, 150, 85, 17);
+  const SharedLabels shared =
+      MakeSharedLabels(page, "Label1", "Label13", "Label14", "Label15", "Label17");
   Label1 = shared.device;
   Label13 = shared.amplitude;
   Label14 = shared.dB;
   Label15 = shared.waveForm;
+  Label17 = shared.channel;
 }
 
 void TGenerator::BuildMenus() {
@@ -260,7 +278,9 @@ void TGenerator::BindEvents() {
   connect(fEdit, &QLineEdit::textChanged, this, &TGenerator::fEditChange);
   connect(fInit, &QLineEdit::textChanged, this, &TGenerator::fEditChange);
   connect(fFinal, &QLineEdit::textChanged, this, &TGenerator::fEditChange);
+  connect(WaveForm, &QComboBox::currentIndexChanged, this, &TGenerator::WaveFormChange);
   connect(WaveForm, &QComboBox::currentIndexChanged, this, &TGenerator::fEditChange);
+  connect(Channel, &QComboBox::currentIndexChanged, this, &TGenerator::fEditChange);
   connect(UpDown1, &SpinButton::changing, this, &TGenerator::UpDown1Changing);
   for (SpinButton* spin : {UpDown2, UpDown3, UpDown4, UpDown5})
     connect(spin, &SpinButton::changing, this, &TGenerator::UpDown2Changing);
@@ -273,6 +293,7 @@ void TGenerator::BindEvents() {
 
 void TGenerator::FormCreate() {
   WaveForm->setCurrentIndex(0);
+  Channel->setCurrentIndex(0);
 
   // Asks the server, then takes that list with the names a selection follows:
   // ALSA's outputs when no server runs.
@@ -295,6 +316,13 @@ void TGenerator::FocusChanged(QWidget* /*old*/, QWidget* now) {
     fEditExit();
 }
 
+void TGenerator::WaveFormChange() {
+  const bool tone = !IsNoise(WaveformAt(WaveForm->currentIndex()));
+  for (QWidget* control : std::initializer_list<QWidget*>{fEdit, UpDown2, fInit, UpDown3, fFinal,
+                                                          UpDown4, Logarithmic})
+    control->setEnabled(tone);
+}
+
 void TGenerator::AmplitudeExit() {
   const std::int32_t value = std::clamp(ReadWholeNumberLeniently(Amplitude->text().toStdString()),
                                         kLowestLevel, kHighestLevel);
@@ -308,18 +336,34 @@ void TGenerator::fEditExit() {
   if (Playing()) OnButtonClick();
 }
 
-ToneParameters TGenerator::ReadToneParameters() {
+ToneTexts TGenerator::ReadTexts() const {
   // A constant tone lasts one second; the sweep's duration is its field's.
   ToneTexts texts;
   texts.level = Amplitude->text().toStdString();
   const bool constant = SignalType->currentWidget()->objectName() == QLatin1String("Constant");
   texts.mode = constant ? ToneMode::kConstant : ToneMode::kSweep;
-  texts.frequency = fEdit->text().toStdString();
-  texts.initialFrequency = fInit->text().toStdString();
-  texts.finalFrequency = fFinal->text().toStdString();
   texts.duration = constant ? "1" : Duration->text().toStdString();
   texts.waveform = WaveformAt(WaveForm->currentIndex());
-  return ReadToneTexts(texts);
+  // A noise has no frequency and no law: its disabled fields are not read.
+  if (!IsNoise(texts.waveform)) {
+    texts.frequency = fEdit->text().toStdString();
+    texts.initialFrequency = fInit->text().toStdString();
+    texts.finalFrequency = fFinal->text().toStdString();
+    texts.logarithmic = Logarithmic->isChecked();
+  }
+  const int channel = Channel->currentIndex();
+  if (channel >= 0 && channel < static_cast<int>(kWindowChannels.size()))
+    texts.channel = kWindowChannels[static_cast<std::size_t>(channel)].channel;
+  return texts;
+}
+
+ToneParameters TGenerator::ReadToneParameters() {
+  const ToneTexts texts = ReadTexts();
+  return ReadToneTexts(texts, ReadSignalFormat(texts));
+}
+
+SignalFormat TGenerator::ChosenFormat() const {
+  return ReadSignalFormat(ReadTexts());
 }
 
 }  // namespace sonavel

@@ -7,8 +7,8 @@
 // `default` first, then such as `hw:CARD=PCH,DEV=0` and
 // `plughw:CARD=PCH,DEV=0`, each with the card's description.
 //
-// Formats: a stream asks the device for exactly the buffer's format (16-bit,
-// its channels, its rate). A `hw:` device is the hardware itself: it takes
+// Formats: a stream asks the device for exactly the buffer's format (its
+// encoding, channels and rate). A `hw:` device is the hardware itself: it takes
 // that format or the open fails with a message naming the formats, channels
 // and rates it offers; nothing converts or resamples. Devices that are
 // plugins convert as ALSA's configuration says: `plughw:` and `plug:` change

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "audio/sound_text.h"
+
 namespace sonavel {
 namespace {
 
@@ -13,17 +15,6 @@ std::string Quoted(const std::string& device) {
 
 std::string Reason(int error) {
   return " (" + std::string(snd_strerror(error)) + ")";
-}
-
-std::string SoundOf(unsigned channels) {
-  switch (channels) {
-    case 1:
-      return "mono";
-    case 2:
-      return "stereo";
-    default:
-      return std::to_string(channels) + "-channel";
-  }
 }
 
 // "a", "a or b", "a, b or c".
@@ -67,9 +58,8 @@ std::string CannotOpenMessage(const std::string& device, int error) {
 
 std::string FormatRefusedMessage(const std::string& device, const SignalFormat& wanted,
                                  const AlsaOffer& offer) {
-  return "No sound output: the ALSA device " + Quoted(device) + " cannot play 16-bit " +
-         SoundOf(wanted.channels) + " sound at " + std::to_string(wanted.sampleRate) +
-         " Hz; it offers " +
+  return "No sound output: the ALSA device " + Quoted(device) + " cannot play " + SoundOf(wanted) +
+         "; it offers " +
          (offer.formats.empty() ? std::string("no format") : Alternatives(offer.formats)) + ", " +
          Channels(offer.minChannels, offer.maxChannels) + ", " + Rates(offer);
 }

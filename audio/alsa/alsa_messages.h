@@ -32,7 +32,8 @@ void SilenceAlsaMessages();
 std::string CannotOpenMessage(const std::string& device, int error);
 
 // "No sound output: the ALSA device 'hw:0' cannot play 16-bit mono sound at
-// 44100 Hz; it offers S32_LE, 2 channels, 44100 or 48000 Hz".
+// 44100 Hz; it offers S32_LE, 2 channels, 44100 or 48000 Hz" (the sound as
+// SoundOf in audio/sound_text.h tells it).
 std::string FormatRefusedMessage(const std::string& device, const SignalFormat& wanted,
                                  const AlsaOffer& offer);
 

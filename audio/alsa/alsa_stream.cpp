@@ -69,11 +69,27 @@ AlsaOffer OfferOf(snd_pcm_t* pcm) {
   return offer;
 }
 
+// ALSA's name for samples in `encoding`, laid out as a SignalBuffer holds
+// them: 24-bit samples are packed in three bytes.
+snd_pcm_format_t AlsaFormatOf(SampleEncoding encoding) {
+  switch (encoding) {
+    case SampleEncoding::kInteger16:
+      return SND_PCM_FORMAT_S16_LE;
+    case SampleEncoding::kInteger24:
+      return SND_PCM_FORMAT_S24_3LE;
+    case SampleEncoding::kInteger32:
+      return SND_PCM_FORMAT_S32_LE;
+    case SampleEncoding::kFloat32:
+      return SND_PCM_FORMAT_FLOAT_LE;
+  }
+  return SND_PCM_FORMAT_UNKNOWN;
+}
+
 // Sets `hw` to exactly `format`; false when the device does not take it.
 bool TakesFormat(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, const SignalFormat& format) {
   return snd_pcm_hw_params_any(pcm, hw) >= 0 &&
          snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) == 0 &&
-         snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE) == 0 &&
+         snd_pcm_hw_params_set_format(pcm, hw, AlsaFormatOf(format.encoding)) == 0 &&
          snd_pcm_hw_params_set_channels(pcm, hw, static_cast<unsigned>(format.channels)) == 0 &&
          snd_pcm_hw_params_set_rate(pcm, hw, static_cast<unsigned>(format.sampleRate), 0) == 0;
 }
@@ -82,10 +98,6 @@ bool TakesFormat(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, const SignalFormat& fo
 
 AlsaStream::AlsaStream(const std::string& device, const SignalFormat& format)
     : device_(device), format_(format) {
-  // The stream's writer and its fade work on 16-bit samples.
-  if (format.encoding != SampleEncoding::kInteger16)
-    throw Error("No sound output: ALSA output plays 16-bit integer samples only, not " +
-                DescribeFormat(format));
   SilenceAlsaMessages();
   // Not blocking: a device another program holds fails at once instead of
   // waiting for it to be let go.
@@ -111,7 +123,7 @@ AlsaStream::AlsaStream(const std::string& device, const SignalFormat& format)
   snd_pcm_uframes_t periodFrames = 0;
   snd_pcm_get_params(pcm_, &bufferFrames, &periodFrames);
   bufferFrames_ = bufferFrames;
-  marginFrames_ = static_cast<unsigned long>(format.sampleRate * 3 + 1999) / 2000;  // 1.5 ms
+  marginFrames_ = (static_cast<unsigned long>(format.sampleRate) * 3 + 1999) / 2000;  // 1.5 ms
 
   // The device starts once the ring is full (or the buffer is all there),
   // and wakes the writer thread for every period it has room for.
@@ -136,7 +148,7 @@ AlsaStream::~AlsaStream() {
 
 void AlsaStream::Write(std::span<const std::uint8_t> bytes, bool loop) {
   if (writer_.joinable() || done_.load()) return;
-  const std::size_t frameBytes = 2 * static_cast<std::size_t>(format_.channels);
+  const auto frameBytes = static_cast<std::size_t>(format_.BytesPerFrame());
   bytes_ = bytes;
   frames_ = bytes.size() / frameBytes;
   loop_ = loop;
@@ -187,7 +199,7 @@ void AlsaStream::Run() {
 }
 
 AlsaStream::Fed AlsaStream::Feed() {
-  const std::size_t frameBytes = 2 * static_cast<std::size_t>(format_.channels);
+  const auto frameBytes = static_cast<std::size_t>(format_.BytesPerFrame());
   while (true) {
     if (stopAsked_.load()) return Fed::kStopAsked;
     if (!loop_ && position_ == frames_) return Fed::kAll;
@@ -254,21 +266,22 @@ void AlsaStream::FadeOut() {
   // Nothing handed over, or all of it taken back: nothing has sounded.
   if (handed_ == back) return;
   // The frames that would have followed, from where the device now goes on.
-  const auto channels = static_cast<std::size_t>(format_.channels);
+  const auto frameBytes = static_cast<std::size_t>(format_.BytesPerFrame());
+  const std::size_t fadeFrames = FadeFramesAt(format_.sampleRate);
   std::size_t from;
   std::size_t count;
   if (loop_) {
     from = (position_ + frames_ - back % frames_) % frames_;
-    count = kFadeFrames;
+    count = fadeFrames;
   } else {
     from = position_ - std::min(back, position_);
-    count = std::min(kFadeFrames, frames_ - from);
+    count = std::min(fadeFrames, frames_ - from);
   }
-  std::vector<std::int16_t> held(count * channels);
+  std::vector<std::uint8_t> held(count * frameBytes);
   for (std::size_t frame = 0; frame < count; ++frame)
-    std::memcpy(held.data() + frame * channels,
-                bytes_.data() + ((from + frame) % frames_) * channels * 2, channels * 2);
-  WriteAll(FadedOut(held, channels, 0));
+    std::memcpy(held.data() + frame * frameBytes,
+                bytes_.data() + ((from + frame) % frames_) * frameBytes, frameBytes);
+  WriteAll(FadedOut(held, format_, 0));
 }
 
 void AlsaStream::Finish() {
@@ -321,13 +334,13 @@ bool AlsaStream::AwaitRoom(bool orStop) {
   return true;
 }
 
-bool AlsaStream::WriteAll(std::span<const std::int16_t> samples) {
-  const auto channels = static_cast<std::size_t>(format_.channels);
+bool AlsaStream::WriteAll(std::span<const std::uint8_t> bytes) {
+  const auto frameBytes = static_cast<std::size_t>(format_.BytesPerFrame());
   std::size_t done = 0;
-  const std::size_t frames = samples.size() / channels;
+  const std::size_t frames = bytes.size() / frameBytes;
   while (done < frames) {
     const snd_pcm_sframes_t written =
-        snd_pcm_writei(pcm_, samples.data() + done * channels, frames - done);
+        snd_pcm_writei(pcm_, bytes.data() + done * frameBytes, frames - done);
     if (written == -EAGAIN) {
       if (!AwaitRoom(false)) return false;
     } else if (written < 0) {

@@ -33,9 +33,9 @@ namespace sonavel {
 class AlsaStream final : public OutputStream {
  public:
   // Opens `device` (an ALSA name) and sets it up for `format`, exactly as
-  // given: 16-bit signed little-endian (other encodings are refused),
-  // interleaved. Throws Error when the
-  // device cannot be opened or refuses the format, naming what it offers.
+  // given: its rate, its channels interleaved, and its samples as they are
+  // (S16_LE, S24_3LE, S32_LE or FLOAT_LE). Throws Error when the device
+  // cannot be opened or refuses the format, naming what it offers.
   AlsaStream(const std::string& device, const SignalFormat& format);
   ~AlsaStream() override;
   AlsaStream(const AlsaStream&) = delete;
@@ -44,6 +44,8 @@ class AlsaStream final : public OutputStream {
   void Write(std::span<const std::uint8_t> bytes, bool loop) override;
   void Stop() override;
   bool Done() const override { return done_.load(); }
+  // The device took the format's rate exactly.
+  int OutputRate() const override { return format_.sampleRate; }
   std::string Failure() const override;
 
  private:
@@ -59,8 +61,9 @@ class AlsaStream final : public OutputStream {
   // Waits until the device may take more (or, with `orStop`, a stop is
   // asked); false when the device failed.
   bool AwaitRoom(bool orStop);
-  // Writes all of `samples`, waiting for room; false when the device failed.
-  bool WriteAll(std::span<const std::int16_t> samples);
+  // Writes all of `bytes` (whole frames), waiting for room; false when the
+  // device failed.
+  bool WriteAll(std::span<const std::uint8_t> bytes);
   // Deals with an error ALSA reported: true when playing can go on.
   bool Recover(long error);
   void Fail(long error);

@@ -21,6 +21,28 @@ constexpr pa_usec_t kEndSlack = 3 * PA_USEC_PER_MSEC;
 // longer than this: the stream then just goes.
 constexpr pa_usec_t kGiveUp = 5 * PA_USEC_PER_SEC;
 
+// The format of samples the fade can be made of: false for 8-bit ones.
+bool FadeableFormat(const pa_sample_spec& spec, SignalFormat& format) {
+  format.sampleRate = static_cast<int>(spec.rate);
+  format.channels = spec.channels;
+  switch (spec.format) {
+    case PA_SAMPLE_S16LE:
+      format.encoding = SampleEncoding::kInteger16;
+      return true;
+    case PA_SAMPLE_S24LE:
+      format.encoding = SampleEncoding::kInteger24;
+      return true;
+    case PA_SAMPLE_S32LE:
+      format.encoding = SampleEncoding::kInteger32;
+      return true;
+    case PA_SAMPLE_FLOAT32LE:
+      format.encoding = SampleEncoding::kFloat32;
+      return true;
+    default:
+      return false;
+  }
+}
+
 pa_usec_t Since(Clock::time_point start) {
   return static_cast<pa_usec_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
@@ -29,13 +51,13 @@ pa_usec_t Since(Clock::time_point start) {
 }  // namespace
 
 void FadingStream::Start(PulseConnection& connection, pa_stream* stream, const pa_sample_spec& spec,
-                         std::vector<std::int16_t> history, std::int64_t writeIndex) {
+                         std::vector<std::uint8_t> history, std::int64_t writeIndex) {
   auto* fading = new FadingStream(connection, stream, spec, std::move(history), writeIndex);
   fading->Ask();
 }
 
 FadingStream::FadingStream(PulseConnection& connection, pa_stream* stream,
-                           const pa_sample_spec& spec, std::vector<std::int16_t> history,
+                           const pa_sample_spec& spec, std::vector<std::uint8_t> history,
                            std::int64_t writeIndex)
     : connection_(connection),
       stream_(stream),
@@ -106,21 +128,20 @@ void FadingStream::WriteFade(const pa_timing_info& timing) {
     return;
   }
   const std::int64_t start = read + marginBytes - marginBytes % frame;
-  const std::int64_t historyStart =
-      writeIndex_ - static_cast<std::int64_t>(history_.size() * sizeof(std::int16_t));
-  if (spec_.format != PA_SAMPLE_S16LE || start < historyStart) {
-    // Nothing to fade from (8-bit samples are not kept): drop the rest at once.
+  const std::int64_t historyStart = writeIndex_ - static_cast<std::int64_t>(history_.size());
+  SignalFormat format{};
+  if (!FadeableFormat(spec_, format) || start < historyStart) {
+    // Nothing to fade from: drop the rest at once.
     Unref(pa_stream_flush(stream_, nullptr, nullptr));
     EndAfter(timing.sink_usec + kEndSlack);
     return;
   }
-  const std::size_t first = static_cast<std::size_t>(start - historyStart) / sizeof(std::int16_t);
-  const std::vector<std::int16_t> faded =
-      FadedOut(std::span(history_).subspan(first), spec_.channels, 0);
+  const auto first = static_cast<std::size_t>(start - historyStart);
+  const std::vector<std::uint8_t> faded = FadedOut(std::span(history_).subspan(first), format, 0);
   fadeStart_ = start;
-  fadeEnd_ = std::min(writeIndex_, start + static_cast<std::int64_t>(kFadeFrames) * frame);
-  if (pa_stream_write(stream_, faded.data(), faded.size() * sizeof(std::int16_t), nullptr, start,
-                      PA_SEEK_ABSOLUTE) != 0) {
+  fadeEnd_ = std::min(writeIndex_,
+                      start + static_cast<std::int64_t>(FadeFramesAt(format.sampleRate)) * frame);
+  if (pa_stream_write(stream_, faded.data(), faded.size(), nullptr, start, PA_SEEK_ABSOLUTE) != 0) {
     End();
     return;
   }

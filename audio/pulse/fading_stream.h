@@ -6,8 +6,8 @@
 // the way there and back) with a short fade and silence, asks again to learn
 // when the fade will have sounded (the server answers in order, so after it
 // took the fade), and only then disconnects the stream and deletes itself.
-// The server plays its own samples up to the fade (16-bit ones: 8-bit
-// samples are not kept, and end at once).
+// The server plays its own samples up to the fade (16-, 24- and 32-bit and
+// float ones; 8-bit samples end at once).
 // Everything runs on the main-loop thread; Start needs the main-loop lock.
 //
 // The reply and the replacement are handled in the same callback, on the
@@ -27,14 +27,14 @@ namespace sonavel {
 class FadingStream {
  public:
   // Takes over `stream` (ready; the caller's callbacks cleared). `history`:
-  // the latest 16-bit samples handed to the server, ending at byte
-  // `writeIndex` of the stream.
+  // the latest bytes handed to the server, ending at byte `writeIndex` of
+  // the stream.
   static void Start(PulseConnection& connection, pa_stream* stream, const pa_sample_spec& spec,
-                    std::vector<std::int16_t> history, std::int64_t writeIndex);
+                    std::vector<std::uint8_t> history, std::int64_t writeIndex);
 
  private:
   FadingStream(PulseConnection& connection, pa_stream* stream, const pa_sample_spec& spec,
-               std::vector<std::int16_t> history, std::int64_t writeIndex);
+               std::vector<std::uint8_t> history, std::int64_t writeIndex);
   ~FadingStream();
 
   // Asks the server for its read position; OnTiming follows.
@@ -54,7 +54,7 @@ class FadingStream {
   PulseConnection& connection_;
   pa_stream* stream_;
   pa_sample_spec spec_;
-  std::vector<std::int16_t> history_;
+  std::vector<std::uint8_t> history_;
   std::int64_t writeIndex_;
   std::chrono::steady_clock::time_point asked_;
   // Where the fade starts and ends, in bytes of the stream; -1 before it is written.

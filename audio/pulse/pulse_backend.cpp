@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "audio/pulse/wave_out.h"
+#include "audio/sound_text.h"
 #include "synthesis/error.h"
 
 namespace sonavel {
@@ -14,7 +15,8 @@ constexpr DWORD kLoopForever = 0xFFFFFFFFu;
 // The wave-out format of samples in `format`.
 WAVEFORMATEX WaveFormatOf(const SignalFormat& format) {
   WAVEFORMATEX wave{};
-  wave.wFormatTag = WAVE_FORMAT_PCM;
+  wave.wFormatTag =
+      format.encoding == SampleEncoding::kFloat32 ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
   wave.nChannels = static_cast<WORD>(format.channels);
   wave.nSamplesPerSec = static_cast<DWORD>(format.sampleRate);
   wave.nAvgBytesPerSec = static_cast<DWORD>(format.BytesPerSecond());
@@ -33,8 +35,9 @@ std::string Reason(const std::string& reason) {
   return reason.empty() ? std::string() : " (" + reason + ")";
 }
 
-// The message for a device that failed to start.
-std::string MessageFor(MMRESULT result, const std::string& description) {
+// The message for a device that failed to start, playing `format`.
+std::string MessageFor(MMRESULT result, const std::string& description,
+                       const SignalFormat& format = kDefaultSignalFormat) {
   switch (result) {
     case MMSYSERR_NODRIVER:
       return "No sound output: the sound server is not running";
@@ -44,7 +47,7 @@ std::string MessageFor(MMRESULT result, const std::string& description) {
       return description.empty() ? "No sound output: the sound server has no outputs"
                                  : NoLongerAvailable(description);
     case WAVERR_BADFORMAT:
-      return "No sound output: the sound server cannot play 16-bit mono sound at 44100 Hz";
+      return "No sound output: the sound server cannot play " + SoundOf(format);
     default:
       return "No sound output: the sound server refused the stream" +
              Reason(waveOutGetOpenReason());
@@ -109,6 +112,12 @@ class PulseStream final : public OutputStream {
 
   bool Done() const override { return (header_.dwFlags.load() & WHDR_DONE) != 0; }
 
+  int OutputRate() const override {
+    DWORD rate = 0;
+    if (waveOutGetSinkRate(device_, &rate) != MMSYSERR_NOERROR) return 0;
+    return static_cast<int>(rate);
+  }
+
   std::string Failure() const override {
     const MMRESULT failure = waveOutGetError(device_);
     if (failure == MMSYSERR_NOERROR || failure == MMSYSERR_INVALHANDLE) return {};
@@ -131,8 +140,12 @@ std::string PulseBackend::Unavailable() {
 
 std::vector<OutputInfo> PulseBackend::ListOutputs() {
   std::vector<OutputInfo> outputs(waveOutGetNumDevs());
-  for (UINT device = 0; device < outputs.size(); ++device)
+  for (UINT device = 0; device < outputs.size(); ++device) {
     waveOutGetDevNames(device, &outputs[device].description, &outputs[device].name);
+    DWORD rate = 0;
+    if (waveOutGetDevRate(device, &rate) == MMSYSERR_NOERROR)
+      outputs[device].sampleRate = static_cast<int>(rate);
+  }
   return outputs;
 }
 
@@ -142,7 +155,7 @@ std::unique_ptr<OutputStream> PulseBackend::Open(const std::string& name,
   HWAVEOUT device = nullptr;
   const MMRESULT result = waveOutOpenSink(&device, name, &wave);
   std::string description = DescriptionOf(name);
-  if (result != MMSYSERR_NOERROR) throw Error(MessageFor(result, description));
+  if (result != MMSYSERR_NOERROR) throw Error(MessageFor(result, description, format));
   return std::make_unique<PulseStream>(device, std::move(description));
 }
 

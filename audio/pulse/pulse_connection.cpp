@@ -179,6 +179,7 @@ void PulseConnection::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol,
   sink.name = info->name ? info->name : "";
   sink.description = info->description && *info->description ? info->description : sink.name;
   sink.channels = info->sample_spec.channels;
+  sink.rate = info->sample_spec.rate;
   connection->refreshSinks_.push_back(std::move(sink));
 }
 

@@ -45,6 +45,7 @@ struct SinkInfo {
   std::string name;         // the server's name, for connecting a stream
   std::string description;  // what a desktop's sound settings show, whole
   std::uint8_t channels = 0;
+  std::uint32_t rate = 0;  // the sink's own rate: a stream at another one is resampled
   bool operator==(const SinkInfo&) const = default;
 };
 

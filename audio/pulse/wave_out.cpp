@@ -27,17 +27,29 @@ bool IsOpen(HWAVEOUT handle) {
   return handle && OpenDevices().count(handle) != 0;
 }
 
+// The server's sample format for the tag and the bits of a sample.
+pa_sample_format_t SampleFormatOf(WORD tag, WORD bits) {
+  if (tag == WAVE_FORMAT_IEEE_FLOAT) return bits == 32 ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_INVALID;
+  if (tag != WAVE_FORMAT_PCM) return PA_SAMPLE_INVALID;
+  switch (bits) {
+    case 8:
+      return PA_SAMPLE_U8;
+    case 16:
+      return PA_SAMPLE_S16LE;
+    case 24:
+      return PA_SAMPLE_S24LE;
+    case 32:
+      return PA_SAMPLE_S32LE;
+    default:
+      return PA_SAMPLE_INVALID;
+  }
+}
+
 // The server sample format for a linear PCM format, or nothing.
 bool ToSampleSpec(const WAVEFORMATEX& format, pa_sample_spec& sampleSpec) {
-  if (format.wFormatTag != WAVE_FORMAT_PCM) return false;
   if (format.nChannels != 1 && format.nChannels != 2) return false;
-  if (format.wBitsPerSample == 8) {
-    sampleSpec.format = PA_SAMPLE_U8;
-  } else if (format.wBitsPerSample == 16) {
-    sampleSpec.format = PA_SAMPLE_S16LE;
-  } else {
-    return false;
-  }
+  sampleSpec.format = SampleFormatOf(format.wFormatTag, format.wBitsPerSample);
+  if (sampleSpec.format == PA_SAMPLE_INVALID) return false;
   sampleSpec.channels = static_cast<std::uint8_t>(format.nChannels);
   sampleSpec.rate = format.nSamplesPerSec;
   const DWORD blockAlign = format.nChannels * format.wBitsPerSample / 8u;
@@ -162,6 +174,15 @@ MMRESULT waveOutGetDevNames(UINT uDeviceID, std::string* description, std::strin
   return MMSYSERR_NOERROR;
 }
 
+MMRESULT waveOutGetDevRate(UINT uDeviceID, DWORD* samplesPerSec) {
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  if (uDeviceID >= pulse.devices.size()) return MMSYSERR_BADDEVICEID;
+  if (!samplesPerSec) return MMSYSERR_INVALPARAM;
+  *samplesPerSec = pulse.devices[uDeviceID].rate;
+  return MMSYSERR_NOERROR;
+}
+
 std::uint64_t waveOutGetDevChanges() {
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
@@ -188,6 +209,14 @@ std::string waveOutGetOpenReason() {
 
 MMRESULT waveOutOpenSink(HWAVEOUT* phwo, const std::string& serverName, const WAVEFORMATEX* pwfx) {
   return Open(phwo, pwfx, [&](PulseConnection&, const Call&) { return serverName; });
+}
+
+MMRESULT waveOutGetSinkRate(HWAVEOUT hwo, DWORD* samplesPerSec) {
+  PulseConnection::Lock lock(PulseConnection::Instance());
+  if (!IsOpen(hwo)) return MMSYSERR_INVALHANDLE;
+  if (!samplesPerSec) return MMSYSERR_INVALPARAM;
+  *samplesPerSec = hwo->SinkRate();
+  return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,

@@ -55,7 +55,9 @@ inline constexpr UINT WAVE_MAPPER = static_cast<UINT>(-1);
 // waveOutOpen flags: only CALLBACK_NULL (no notification; poll the header).
 inline constexpr DWORD CALLBACK_NULL = 0x00000000;
 
+// Format tags: integer PCM, and 32-bit IEEE floats.
 inline constexpr WORD WAVE_FORMAT_PCM = 1;
+inline constexpr WORD WAVE_FORMAT_IEEE_FLOAT = 3;
 
 // WAVEHDR.dwFlags bits.
 inline constexpr DWORD WHDR_DONE = 0x01;      // set by the layer when the buffer is finished with
@@ -65,8 +67,10 @@ inline constexpr DWORD WHDR_BEGINLOOP =
 inline constexpr DWORD WHDR_ENDLOOP = 0x08;
 inline constexpr DWORD WHDR_INQUEUE = 0x10;  // queued on a device, not done yet
 
-// Linear PCM format: 8-bit unsigned or 16-bit signed little-endian samples,
-// one or two interleaved channels.
+// Linear PCM format, one or two interleaved channels at any rate the server
+// takes: with WAVE_FORMAT_PCM, 8-bit unsigned or 16-, 24- (packed in three
+// bytes) or 32-bit signed little-endian samples; with
+// WAVE_FORMAT_IEEE_FLOAT, 32-bit little-endian floats.
 struct WAVEFORMATEX {
   WORD wFormatTag;
   WORD nChannels;
@@ -126,6 +130,10 @@ UINT waveOutGetKnownDevs();
 // (which stays the same while the device exists).
 MMRESULT waveOutGetDevNames(UINT uDeviceID, std::string* description, std::string* serverName);
 
+// The rate, in frames per second, at which device `uDeviceID` of the latest
+// list runs: the server resamples a stream at any other rate to it.
+MMRESULT waveOutGetDevRate(UINT uDeviceID, DWORD* samplesPerSec);
+
 // A count that moves whenever the server's devices change as last heard: one
 // added, removed or renamed, another default, the server gone or back. Also
 // looks for a lost server again now and then, so poll it. Never waits.
@@ -165,6 +173,11 @@ MMRESULT waveOutGetServerState();
 // The server's own words for why the latest open failed once the server had
 // the stream (such as "Access denied"); empty when it gave none.
 std::string waveOutGetOpenReason();
+// The rate, in frames per second, of the sink an open device plays on, with
+// its stream on it (a server may move a sink to the stream's rate): the
+// server resamples to it when it differs from the format's. 0 when the server
+// did not tell in time.
+MMRESULT waveOutGetSinkRate(HWAVEOUT hwo, DWORD* samplesPerSec);
 
 // Opens device `uDeviceID` (or WAVE_MAPPER) for `pwfx`. Only CALLBACK_NULL is
 // supported; dwCallback and dwInstance must be 0. Sets *phwo to the new handle,

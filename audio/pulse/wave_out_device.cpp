@@ -1,7 +1,6 @@
 #include "audio/pulse/wave_out_device.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "audio/pulse/fading_stream.h"
@@ -19,8 +18,8 @@ namespace {
 // without a gap.
 constexpr pa_usec_t kTargetLatency = 250 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kRefillPeriod = 120 * PA_USEC_PER_MSEC;
-// The samples kept for a fade: more than the server ever holds of a stream.
-constexpr std::size_t kHistorySamples = 32768;
+// The sound kept for a fade: more than the server ever holds of a stream.
+constexpr pa_usec_t kHistoryTime = 3 * kTargetLatency;
 
 void MarkDone(WAVEHDR* header) {
   DWORD flags = header->dwFlags.load();
@@ -80,6 +79,18 @@ MMRESULT WaveOutDevice::Connect(const Call& call) {
   if (!StartStream()) return stream_ ? MMSYSERR_ERROR : MMSYSERR_NOMEM;
   connection_.WaitUntil([this] { return pa_stream_get_state(stream_) != PA_STREAM_CREATING; },
                         call);
+  if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
+    // The sink's rate once the stream is on it: a server that may follow the
+    // stream's rate has done so by now. Nothing is played yet.
+    pa_operation* asking = pa_context_get_sink_info_by_index(
+        context_, pa_stream_get_device_index(stream_), &WaveOutDevice::OnSinkInfo, this);
+    if (asking) {
+      connection_.WaitUntil([this] { return sinkAnswered_; }, call);
+      // An answer that comes later must not reach this device.
+      if (!sinkAnswered_) pa_operation_cancel(asking);
+      pa_operation_unref(asking);
+    }
+  }
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) return MMSYSERR_NOERROR;
   return failure_ != MMSYSERR_NOERROR ? failure_ : MMSYSERR_ERROR;
 }
@@ -149,14 +160,12 @@ void WaveOutDevice::Reset() {
 
 void WaveOutDevice::Remember(const std::uint8_t* data, std::size_t size) {
   writeIndex_ += static_cast<std::int64_t>(size);
-  if (sampleSpec_.format != PA_SAMPLE_S16LE) return;
-  const std::size_t samples = size / sizeof(std::int16_t);
-  const std::size_t old = history_.size();
-  history_.resize(old + samples);
-  std::memcpy(history_.data() + old, data, samples * sizeof(std::int16_t));
-  if (history_.size() > kHistorySamples)
-    history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(
-                                                            history_.size() - kHistorySamples));
+  history_.insert(history_.end(), data, data + size);
+  // Whole frames: the time's bytes are rounded to them.
+  const std::size_t keep = pa_usec_to_bytes(kHistoryTime, &sampleSpec_);
+  if (history_.size() > keep)
+    history_.erase(history_.begin(),
+                   history_.begin() + static_cast<std::ptrdiff_t>(history_.size() - keep));
 }
 
 void WaveOutDevice::Feed() {
@@ -235,6 +244,14 @@ void WaveOutDevice::OnWritable(pa_stream*, std::size_t, void* self) {
   auto* device = static_cast<WaveOutDevice*>(self);
   device->connection_.Heard();  // the server asks for more: it is alive
   device->Feed();
+}
+
+void WaveOutDevice::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self) {
+  auto* device = static_cast<WaveOutDevice*>(self);
+  device->connection_.Heard();
+  if (eol == 0 && info) device->sinkRate_ = info->sample_spec.rate;
+  if (eol != 0) device->sinkAnswered_ = true;
+  device->connection_.Wake();
 }
 
 void WaveOutDevice::OnDrained(pa_stream*, int, void* self) {

@@ -46,6 +46,10 @@ class WaveOutDevice {
   // The server's error code for the failure (PA_ERR_*), 0 for none.
   int ServerError() const { return serverError_; }
 
+  // The rate the sink runs at with the stream on it, as the server told when
+  // it confirmed the stream; 0 when it did not tell in time.
+  std::uint32_t SinkRate() const { return sinkRate_; }
+
   // True while a header is queued and not done.
   bool Busy() const { return !queue_.empty() || !written_.empty(); }
 
@@ -72,6 +76,7 @@ class WaveOutDevice {
   static void OnState(pa_stream* stream, void* self);
   static void OnWritable(pa_stream* stream, std::size_t bytes, void* self);
   static void OnDrained(pa_stream* stream, int success, void* self);
+  static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self);
   // For a stream whose device was closed before the server confirmed it.
   static void OnOrphanState(pa_stream* stream, void*);
 
@@ -82,10 +87,12 @@ class WaveOutDevice {
   std::string sinkName_;
   MMRESULT failure_ = MMSYSERR_NOERROR;
   int serverError_ = 0;
+  std::uint32_t sinkRate_ = 0;
+  bool sinkAnswered_ = false;
 
-  // The latest samples handed to the server (16-bit formats only), ending at
-  // byte writeIndex_ of the stream: what a fade at a stop starts from.
-  std::vector<std::int16_t> history_;
+  // The latest bytes handed to the server, ending at byte writeIndex_ of the
+  // stream: what a fade at a stop starts from.
+  std::vector<std::uint8_t> history_;
   std::int64_t writeIndex_ = 0;
 
   // Headers not yet handed to the server in full, first one being read.

@@ -79,7 +79,7 @@ depends=$(dpkg-deb -f "$deb" Depends) recommends=$(dpkg-deb -f "$deb" Recommends
 echo "   Depends: $depends"
 echo "   Recommends: $recommends"
 depends_names=$(sed 's/ ([^)]*)//g; s/, */\n/g' <<<"$depends")
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpulse0 \
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpulse0 libsndfile1 \
   libqt6svg6 fonts-liberation2; do
   grep -qFx "$package" <<<"$depends_names" || fail "Depends lacks $package"
 done

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,12 +18,15 @@
 
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
+#include "synthesis/tone_texts.h"
 #include "tests/app/window_probe.h"
 #include "tests/app/x_server.h"
 #include "tests/support/command.h"
+#include "tests/support/monitor_recorder.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/samples.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/sound_checks.h"
 
 namespace sonavel::test {
 namespace {
@@ -123,6 +127,118 @@ TEST_F(Program, StartsPlaysShowsAboutAndEndsCleanly) {
   EXPECT_EQ(CountSound(got, atExit + 44100 / 10, got.size()), 0U);
 }
 
+// The stereo frames of a recording: 16-bit little-endian samples, left and
+// right interleaved.
+constexpr pa_sample_spec kStereo = {PA_SAMPLE_S16LE, 44100, 2};
+
+// One channel (0 left, 1 right) of the frames `recorder` holds.
+std::vector<std::int16_t> ChannelOf(const MonitorRecorder& recorder, int channel) {
+  const std::vector<std::uint8_t> bytes = recorder.RecordedBytes();
+  std::vector<std::int16_t> samples;
+  samples.reserve(bytes.size() / 4);
+  for (std::size_t i = 2 * static_cast<std::size_t>(channel); i + 1 < bytes.size(); i += 4)
+    samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+  return samples;
+}
+
+// The one-channel signal that the window's texts give.
+std::vector<std::int16_t> SignalOf(const ToneTexts& texts) {
+  SignalBuffer buffer;
+  GenerateSignal(ReadToneTexts(texts), buffer);
+  return SamplesOf(buffer.Data(), buffer.Size());
+}
+
+// Waits until channel `live` of a stereo recording, from frame `from` on,
+// holds `count` samples of `signal` (looped) in order while the other channel
+// stays all zeros over the same frames.
+::testing::AssertionResult SoundsOnOneChannel(const MonitorRecorder& recorder,
+                                              const std::vector<std::int16_t>& signal,
+                                              std::size_t count, int live, std::size_t from) {
+  const std::span<const std::int16_t> opening(signal.data(), 64);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  std::optional<std::size_t> at;
+  std::vector<std::int16_t> samples;
+  for (;;) {
+    samples = ChannelOf(recorder, live);
+    at = Find(samples, opening, from);
+    if (at && samples.size() >= *at + count + 44100) break;
+    if (std::chrono::steady_clock::now() >= deadline || recorder.Failed())
+      return ::testing::AssertionFailure() << "the signal did not sound";
+    recorder.WaitForBytes(4 * (samples.size() + 4410), deadline - std::chrono::steady_clock::now());
+  }
+  const Follow follow = FollowSignal(samples, *at, signal, count);
+  if (follow.outcome != Follow::kFollows)
+    return ::testing::AssertionFailure()
+           << "only " << follow.matched << " of " << count << " samples arrived in order";
+  const std::size_t sounding = CountSound(ChannelOf(recorder, 1 - live), *at, follow.end);
+  if (sounding != 0)
+    return ::testing::AssertionFailure() << sounding << " samples sound on the other channel";
+  return ::testing::AssertionSuccess();
+}
+
+// The window's new signals as they reach a stereo output, chosen by keys: a
+// tone on the left only, white noise on the right only, and a logarithmic
+// sweep where the box is ticked.
+TEST(ProgramInStereo, PlaysEachChannelAloneNoiseAndALogarithmicSweep) {
+  ScopedEnvironment environment;
+  environment.Set("QT_QPA_PLATFORM", "xcb");
+  XServer x;
+  NullSink stereo{"stereo", "Sonavel Stereo Output"};
+  stereo.channels = 2;
+  PulseServer sound({{stereo}, 0});
+  MonitorRecorder recorder(sound, stereo.name, kStereo);
+  Command program({SONAVEL_PROGRAM}, Command::InBackground{});
+  const std::string notice = x.WaitForWindow("sonavel", 60s);
+  ASSERT_FALSE(notice.empty()) << "no start-up notice";
+  x.Keys(notice, {"Return"});
+  const std::string window = x.WaitForWindow("Sonavel", 30s);
+  ASSERT_FALSE(window.empty()) << "no main window after the notice";
+  const std::vector<std::string> backToOn = {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"};
+  const auto keys = [&](std::vector<std::string> first, const std::vector<std::string>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    x.Keys(window, first);
+  };
+
+  // From On to Channel, "Left", back to On and On: the default tone, looped,
+  // on the left channel alone.
+  keys({"Tab", "Tab", "Tab", "Tab", "Down"}, backToOn);
+  std::size_t from = recorder.RecordedBytes().size() / 4;
+  x.Keys(window, {"space"});
+  EXPECT_TRUE(SoundsOnOneChannel(recorder, DefaultTone(), 2 * 44100 + 64, 0, from)) << "Left";
+
+  // Off; -20 dB, "White Noise" and "Right".
+  ToneTexts texts;
+  texts.level = "-20";
+  texts.waveform = Waveform::kWhiteNoise;
+  keys({"space", "Tab", "ctrl+a", "minus", "2", "0", "Tab", "Down", "Down", "Down", "Tab", "Tab",
+        "Down"},
+       backToOn);
+  from = recorder.RecordedBytes().size() / 4;
+  x.Keys(window, {"space"});
+  EXPECT_TRUE(SoundsOnOneChannel(recorder, SignalOf(texts), 44100 + 64, 1, from)) << "noise";
+
+  // Off; "Sine" again, the Sweep page, Logarithmic ticked, and On from there.
+  texts.waveform = Waveform::kSine;
+  texts.mode = ToneMode::kSweep;
+  texts.duration = "3";
+  const std::vector<std::int16_t> linear = SignalOf(texts);
+  texts.logarithmic = true;
+  const std::vector<std::int16_t> logarithmic = SignalOf(texts);
+  ASSERT_NE(std::vector<std::int16_t>(logarithmic.begin(), logarithmic.begin() + 44100),
+            std::vector<std::int16_t>(linear.begin(), linear.begin() + 44100));
+  x.Keys(window, {"space", "Tab", "Tab", "Up", "Up", "Up", "Tab", "Tab", "Tab", "Right", "Tab",
+                  "Tab", "Tab", "Tab", "Tab", "space", "Tab"});
+  from = recorder.RecordedBytes().size() / 4;
+  x.Keys(window, {"space"});
+  EXPECT_TRUE(SoundsOnOneChannel(recorder, logarithmic, logarithmic.size() + 64, 1, from))
+      << "logarithmic sweep";
+
+  x.Keys(window, {"alt+f", "e"});
+  const std::optional<int> status = program.WaitFor(10s);
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
 // Every exit ends the process soon after the window closed: with a tone
 // running, and without a sound server, run after run. (The time counts
 // from before the key that chooses Exit is sent, so it bounds the exit.)
@@ -180,8 +296,8 @@ TEST_F(Program, ClosingTheWindowDuringAOneShotEndsTheProcessWithinAPause) {
     const std::string window = MainWindowPastTheNotice();
     ASSERT_FALSE(window.empty());
     // Loop off on the Sweep page, back to On, and On: a 3 s sweep, once.
-    x_.Keys(window, {"Tab", "Tab", "Tab", "Tab", "Right", "Tab", "Tab", "Tab", "Tab", "space",
-                     "Tab", "space"});
+    x_.Keys(window, {"Tab", "Tab", "Tab", "Tab", "Tab", "Right", "Tab", "Tab", "Tab", "Tab",
+                     "space", "Tab", "Tab", "space"});
     ASSERT_TRUE(recorder.WaitUntil(
         [](const MonitorRecorder::Samples& got) { return CountSound(got, 0, got.size()) > 0; },
         30s))
@@ -229,6 +345,47 @@ TEST_F(Program, OutlivesAFileSizeLimit) {
   EXPECT_TRUE(ignored & (1ULL << (SIGXFSZ - 1))) << "SigIgn " << std::hex << ignored;
 }
 
+// A sound server that dies while a tone loops is told in a box within 200 ms
+// (the median of a few runs, measured from the kill to the box on the X
+// server; the sanitizers' builds get their own checks' time).
+TEST_F(Program, AServerThatDiesIsToldWithin200Ms) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const auto bound = 1000ms;
+#else
+  const auto bound = 200ms;
+#endif
+  std::vector<long long> told;
+  for (int run = 0; run < 3; ++run) {
+    std::optional<PulseServer> sound(std::in_place);
+    MonitorRecorder recorder(*sound, sound->DefaultSink().name);
+    Command program({SONAVEL_PROGRAM}, Command::InBackground{});
+    const std::string window = MainWindowPastTheNotice();
+    ASSERT_FALSE(window.empty());
+    x_.Keys(window, {"space"});
+    ASSERT_TRUE(recorder.WaitUntil(
+        [](const MonitorRecorder::Samples& got) { return CountSound(got, 0, got.size()) > 4410; },
+        30s))
+        << "the tone did not sound";
+    const auto killed = std::chrono::steady_clock::now();
+    sound->Kill();
+    // The box is the one window captioned with the application title.
+    std::string box;
+    while (box.empty() && std::chrono::steady_clock::now() - killed < 10s)
+      box =
+          test::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^Sonavel $"}, 20s).out;
+    ASSERT_FALSE(box.empty()) << "no error box";
+    told.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - killed)
+                       .count());
+    program.Kill();
+  }
+  std::sort(told.begin(), told.end());
+  std::string all;
+  for (const long long ms : told) all += std::to_string(ms) + " ms ";
+  std::cout << "error boxes after the server died: " << all << "\n";
+  EXPECT_LE(told[told.size() / 2], bound.count()) << all;
+}
+
 TEST(ProgramWithoutADisplay, SaysSoInOneLineAndExits) {
   const std::string unreachable = UnusedDisplay();
   const std::string headless = "; for headless use try sonavel-cli\n";
@@ -267,16 +424,16 @@ TEST(ProgramWithoutADisplay, SaysSoInOneLineAndExits) {
 // range, so nearly every sample is computed by the exact x87 path. The focus
 // goes from On to the Sweep page's fields and back to On.
 std::vector<std::string> LongSweepKeys() {
-  std::vector<std::string> keys{"Tab", "Tab", "Tab", "Tab", "Right", "Tab"};
+  std::vector<std::string> keys{"Tab", "Tab", "Tab", "Tab", "Tab", "Right", "Tab"};
   auto replace = [&keys](const std::string& text) {
     keys.push_back("ctrl+a");
     for (char c : text) keys.push_back(std::string(1, c));
     keys.push_back("Tab");
   };
-  replace("2147483647");  // initial frequency
-  replace("2147483647");  // final frequency
-  replace("1200");        // seconds
-  keys.push_back("Tab");  // past Loop, back to On
+  replace("2147483647");                    // initial frequency
+  replace("2147483647");                    // final frequency
+  replace("1200");                          // seconds
+  keys.insert(keys.end(), {"Tab", "Tab"});  // past Loop and Logarithmic, back to On
   return keys;
 }
 

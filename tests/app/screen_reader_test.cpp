@@ -94,6 +94,19 @@ TEST(ScreenReader, HearsEachListsLabelAndTheEntryItShowsAfterEveryChange) {
   ASSERT_EQ(again.size(), expectedAgain.size());
   for (std::size_t i = 0; i < expectedAgain.size(); ++i)
     EXPECT_EQ(Spoken(again[i]), expectedAgain[i]) << "reading " << i << ": " << again[i];
+
+  // On to the Channel list below: Down, Down, Up.
+  const std::vector<std::string> channel =
+      Read(window, {"Tab", "read", "Down", "read", "Down", "read", "Up", "read"});
+  const std::vector<std::string> expectedChannel = {
+      List("Channel", "Both"),
+      List("Channel", "Left"),
+      List("Channel", "Right"),
+      List("Channel", "Left"),
+  };
+  ASSERT_EQ(channel.size(), expectedChannel.size());
+  for (std::size_t i = 0; i < expectedChannel.size(); ++i)
+    EXPECT_EQ(Spoken(channel[i]), expectedChannel[i]) << "reading " << i << ": " << channel[i];
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -50,18 +51,13 @@ TEST_F(AlsaStreamTest, APlayedOnceBufferReachesTheDeviceExactlyAndEndsByItself) 
     SignalFormat format;
     std::size_t frames;
   };
+  const SignalFormat mono = kDefaultSignalFormat;
   // Nothing, one frame, less than the ring, about the ring, much more, and
   // stereo at another rate.
-  for (const Case& c : {Case{{44100, 1, SampleEncoding::kInteger16}, 0},
-                        Case{{44100, 1, SampleEncoding::kInteger16}, 1},
-                        Case{{44100, 1, SampleEncoding::kInteger16}, 300},
-                        Case{{44100, 1, SampleEncoding::kInteger16}, 441},
-                        Case{{44100, 1, SampleEncoding::kInteger16}, 100000},
-                        Case{{48000, 2, SampleEncoding::kInteger16}, 5001}}) {
-    SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.format.channels
-                                    << " channels at " << c.format.sampleRate << " Hz");
-    const SignalBuffer signal =
-        test::NoiseBuffer(c.frames * static_cast<std::size_t>(c.format.channels), 7);
+  for (const Case& c : {Case{mono, 0}, Case{mono, 1}, Case{mono, 300}, Case{mono, 441},
+                        Case{mono, 100000}, Case{{48000, 2, SampleEncoding::kInteger16}, 5001}}) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames of " << DescribeFormat(c.format));
+    const SignalBuffer signal = test::NoiseBuffer(c.frames * c.format.channels, 7);
     std::unique_ptr<OutputStream> stream = Open("sonavel_file", c.format);
     stream->Write(BytesOf(signal), false);
     EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
@@ -104,6 +100,38 @@ TEST_F(AlsaStreamTest, ALoopRepeatsWithoutASeamAndAStopEndsItWithTheFade) {
   }
 }
 
+// Every encoding goes to the device as it is, and a stop fades it in that
+// encoding over 4 ms at the stream's rate.
+TEST_F(AlsaStreamTest, EveryEncodingIsPlayedExactlyAndFadedInItsOwnFormat) {
+  for (const SignalFormat format : {SignalFormat{96000, 2, SampleEncoding::kInteger24},
+                                    SignalFormat{48000, 1, SampleEncoding::kInteger32},
+                                    SignalFormat{192000, 2, SampleEncoding::kFloat32}}) {
+    SCOPED_TRACE(DescribeFormat(format));
+    const SignalBuffer signal = test::NoiseIn(format, 3001, 19);
+    const std::vector<std::uint8_t> bytes(signal.Data(), signal.Data() + signal.Size());
+    std::unique_ptr<OutputStream> stream = Open("sonavel_file", format);
+    stream->Write(BytesOf(signal), false);
+    EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
+    stream.reset();
+    EXPECT_EQ(devices_->PlayedRaw(), bytes);
+    std::filesystem::remove(devices_->FileOutput());
+
+    stream = Open("sonavel_file", format);
+    stream->Write(BytesOf(signal), true);
+    ASSERT_TRUE(test::PollUntil([&] { return devices_->PlayedBytes() >= 3 * signal.Size(); }));
+    stream->Stop();
+    EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
+    EXPECT_EQ(stream->Failure(), "");
+    stream.reset();
+    const std::vector<std::uint8_t> played = devices_->PlayedRaw();
+    const std::size_t frames = played.size() / static_cast<std::size_t>(format.BytesPerFrame());
+    const std::size_t fade = FadeFramesAt(format.sampleRate);
+    ASSERT_GE(frames, 3 * 3001 + fade);
+    EXPECT_EQ(played, test::StoppedAt(bytes, format, true, frames - fade));
+    std::filesystem::remove(devices_->FileOutput());
+  }
+}
+
 TEST_F(AlsaStreamTest, AStoppedOneShotEndsWithTheFadeWhereverItWas) {
   // Long enough that the stop comes while it is still being handed over.
   const SignalBuffer signal = test::NoiseBuffer(20'000'000, 13);
@@ -139,6 +167,18 @@ TEST_F(AlsaStreamTest, ADeviceThatCannotBeOpenedSaysWhy) {
              "2 channels, 1 to 4294967295 Hz"}}) {
     EXPECT_EQ(test::ErrorMessageOf([&] { Open(c.name); }), c.message);
   }
+  // The format is asked for exactly: the floats it offers are taken, 24 bits
+  // are not turned into them.
+  EXPECT_EQ(test::ErrorMessageOf([&] {
+              Open("sonavel_float_stereo", {96000, 2, SampleEncoding::kFloat32});
+            }),
+            "no error");
+  EXPECT_EQ(test::ErrorMessageOf([&] {
+              Open("sonavel_float_stereo", {96000, 2, SampleEncoding::kInteger24});
+            }),
+            "No sound output: the ALSA device 'sonavel_float_stereo' cannot play 24-bit stereo "
+            "sound at 96000 Hz; it offers FLOAT_LE, FLOAT_BE, FLOAT64_LE or FLOAT64_BE, "
+            "2 channels, 1 to 4294967295 Hz");
 }
 
 TEST_F(AlsaStreamTest, ADeviceThatFailsWhilePlayingEndsTheStreamAndSaysWhy) {

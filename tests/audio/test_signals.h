@@ -5,6 +5,7 @@
 // and any lost, repeated or inserted sample.
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "synthesis/signal_buffer.h"
@@ -22,6 +23,25 @@ inline SignalBuffer NoiseBuffer(std::size_t samples, std::uint32_t start) {
     if (sample == 0) sample = 1;
     *out++ = static_cast<std::uint8_t>(sample & 0xFF);
     *out++ = static_cast<std::uint8_t>(sample >> 8);
+  }
+  return buffer;
+}
+
+// `frames` frames in `format` made the same way: integers of any width from
+// the same noise, floats within +-0.5.
+inline SignalBuffer NoiseIn(const SignalFormat& format, std::size_t frames, std::uint32_t start) {
+  const std::size_t bytes = frames * static_cast<std::size_t>(format.BytesPerFrame());
+  const SignalBuffer noise = NoiseBuffer((bytes + 1) / 2, start);
+  SignalBuffer buffer(format);
+  std::uint8_t* out = buffer.Extend(bytes);
+  std::memcpy(out, noise.Data(), bytes);
+  if (format.encoding == SampleEncoding::kFloat32) {
+    for (std::size_t at = 0; at < bytes; at += 4) {
+      std::int32_t value;
+      std::memcpy(&value, out + at, 4);
+      const float sample = static_cast<float>(value) / 4294967296.0f;
+      std::memcpy(out + at, &sample, 4);
+    }
   }
   return buffer;
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <vector>
 
+#include "audio/fade_out.h"
 #include "synthesis/generate_signal.h"
 #include "tests/audio/test_signals.h"
 #include "tests/support/error_message.h"
@@ -71,8 +74,10 @@ TEST(WaveOutputDeviceList, DefaultOutputFirstThenTheOthersInServerOrderWithWhole
       "Ausgang Kopfh\xC3\xB6rer \xE2\x80\x93 Wohnzimmer rechts"};
   EXPECT_EQ(ListDevices(), expected);
   const std::vector<OutputDevice> known = ListKnownDevices();
-  EXPECT_EQ(known, (std::vector<OutputDevice>{
-                       {"out_b", expected[0]}, {"out_a", expected[1]}, {"out_c", expected[2]}}));
+  // Each at the rate its sink runs at.
+  EXPECT_EQ(known, (std::vector<OutputDevice>{{"out_b", expected[0], 44100},
+                                              {"out_a", expected[1], 44100},
+                                              {"out_c", expected[2], 44100}}));
 
   // Another default moves to the front; device numbers follow the new list.
   const std::uint64_t before = DeviceChanges();
@@ -227,6 +232,110 @@ TEST_F(WaveOutputOnServerTest, StopFadesOutFromThePlayingSampleAndKeepsEverySamp
   EXPECT_EQ(test::CountSound(recorded, last + 1, recorded.size()), 0u);
 }
 
+// The frame where `signal` starts in `recorded`, both in frames of
+// `frameBytes` bytes; nothing when it is not there whole.
+std::optional<std::size_t> FrameOf(const std::vector<std::uint8_t>& recorded,
+                                   const std::vector<std::uint8_t>& signal,
+                                   std::size_t frameBytes) {
+  for (auto at = recorded.begin();;) {
+    at = std::search(at, recorded.end(), signal.begin(), signal.end());
+    if (at == recorded.end()) return std::nullopt;
+    const auto offset = static_cast<std::size_t>(at - recorded.begin());
+    if (offset % frameBytes == 0) return offset / frameBytes;
+    ++at;
+  }
+}
+
+// Every encoding the synthesis makes plays on a sink of its own format bit
+// for bit, once or looped, and a stop fades it in that format, over 4 ms at
+// its rate, into silence.
+TEST(WaveOutputFormats, EveryEncodingPlaysExactlyAndAStopFadesItInItsFormat) {
+  const struct {
+    test::NullSink sink;
+    SignalFormat format;
+    pa_sample_format_t sampleFormat;
+  } cases[] = {
+      {{"s24", "24-bit", 96000, "s24le", 2},
+       {96000, 2, SampleEncoding::kInteger24},
+       PA_SAMPLE_S24LE},
+      {{"s32", "32-bit", 48000, "s32le", 1},
+       {48000, 1, SampleEncoding::kInteger32},
+       PA_SAMPLE_S32LE},
+      {{"float", "Float", 192000, "float32le", 2},
+       {192000, 2, SampleEncoding::kFloat32},
+       PA_SAMPLE_FLOAT32LE},
+  };
+  test::PulseServerOptions options{{}, 0};
+  for (const auto& c : cases) options.sinks.push_back(c.sink);
+  PulseServer server(options);
+  ASSERT_TRUE(test::PollUntil([] { return ListDevices().size() == 3u; }));
+  for (std::size_t device = 0; device < std::size(cases); ++device) {
+    const auto& c = cases[device];
+    SCOPED_TRACE(DescribeFormat(c.format));
+    const auto frameBytes = static_cast<std::size_t>(c.format.BytesPerFrame());
+    MonitorRecorder recorder(server, c.sink.name,
+                             {c.sampleFormat, static_cast<std::uint32_t>(c.format.sampleRate),
+                              static_cast<std::uint8_t>(c.format.channels)});
+    const SignalBuffer once = test::NoiseIn(c.format, 5000, 23);
+    const std::vector<std::uint8_t> onceBytes(once.Data(), once.Data() + once.Size());
+    PlayBuffer(static_cast<int>(device), once, false);
+    ASSERT_TRUE(test::PollUntil(IsDone));
+    StopDevice();
+    EXPECT_TRUE(test::PollUntil(
+        [&] { return FrameOf(recorder.RecordedBytes(), onceBytes, frameBytes).has_value(); }));
+
+    // A loop of a tenth of a second, stopped after a few passes.
+    const SignalBuffer loop =
+        test::NoiseIn(c.format, static_cast<std::size_t>(c.format.sampleRate / 10), 29);
+    const std::vector<std::uint8_t> loopBytes(loop.Data(), loop.Data() + loop.Size());
+    const std::size_t frames = loopBytes.size() / frameBytes;
+    const std::size_t before = recorder.RecordedBytes().size();
+    PlayBuffer(static_cast<int>(device), loop, true);
+    ASSERT_TRUE(test::PollUntil([&] {
+      const std::vector<std::uint8_t> got = recorder.RecordedBytes();
+      const std::vector<std::uint8_t> since(got.begin() + static_cast<std::ptrdiff_t>(before),
+                                            got.end());
+      const auto start = FrameOf(since, loopBytes, frameBytes);
+      return start && since.size() / frameBytes > *start + 3 * frames;
+    }));
+    StopDevice();
+    WaitForQuiet();
+    const std::size_t atStop = recorder.RecordedBytes().size();
+    ASSERT_TRUE(recorder.WaitForBytes(atStop + frameBytes * c.format.sampleRate / 4, kPatience));
+
+    const std::vector<std::uint8_t> all = recorder.RecordedBytes();
+    const std::vector<std::uint8_t> got(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                        all.end());
+    const std::size_t start = *FrameOf(got, loopBytes, frameBytes);
+    const auto frameAt = [&](const std::vector<std::uint8_t>& bytes, std::size_t frame) {
+      return std::vector<std::uint8_t>(
+          bytes.begin() + static_cast<std::ptrdiff_t>(frame * frameBytes),
+          bytes.begin() + static_cast<std::ptrdiff_t>((frame + 1) * frameBytes));
+    };
+    std::size_t differs = start;
+    while ((differs + 1) * frameBytes <= got.size() &&
+           frameAt(got, differs) == frameAt(loopBytes, (differs - start) % frames))
+      ++differs;
+    ASSERT_GT(differs, start + 3 * frames) << "the loop changed before the stop";
+    // The fade starts at the first frame that differs, or a few before, where
+    // a faded frame still equals the loop's.
+    const std::size_t fadeFrames = FadeFramesAt(c.format.sampleRate);
+    bool faded = false;
+    for (std::size_t fade = differs; !faded && fade + 8 > differs && fade > start; --fade) {
+      std::vector<std::uint8_t> held;
+      for (std::size_t f = 0; f < fadeFrames; ++f) {
+        const std::vector<std::uint8_t> frame = frameAt(loopBytes, (fade - start + f) % frames);
+        held.insert(held.end(), frame.begin(), frame.end());
+      }
+      std::vector<std::uint8_t> expected = FadedOut(held, c.format, 0);
+      expected.resize(got.size() - fade * frameBytes, 0);  // then silence
+      faded = std::equal(expected.begin(), expected.end(),
+                         got.begin() + static_cast<std::ptrdiff_t>(fade * frameBytes));
+    }
+    EXPECT_TRUE(faded) << "no fade into silence where the loop ends, at frame " << differs;
+  }
+}
+
 TEST_F(WaveOutputOnServerTest, AnEmptyBufferIsNoFailureAndADeviceThatIsNotThereIsOne) {
   // An empty buffer has nothing to play: no error, and a one-shot wait ends
   // at once.
@@ -277,9 +386,9 @@ TEST_F(WaveOutputOnServerTest, DeviceChangesFollowTheServer) {
       return true;
     });
   };
-  server_.AddSink({"headset", "USB Headset"});
+  server_.AddSink({"headset", "USB Headset", 48000});
   ASSERT_TRUE(changed()) << "an added output went unnoticed";
-  EXPECT_EQ(ListKnownDevices().back(), (OutputDevice{"headset", "USB Headset"}));
+  EXPECT_EQ(ListKnownDevices().back(), (OutputDevice{"headset", "USB Headset", 48000}));
   server_.RemoveSink("headset");
   ASSERT_TRUE(changed()) << "a removed output went unnoticed";
   EXPECT_EQ(ListKnownDevices().size(), 2u);

@@ -195,6 +195,37 @@ TEST_F(CliSoundTest, AServerThatStallsForAMomentIsWaitedFor) {
   }
 }
 
+// A device whose sink runs at another rate than the signal resamples it: the
+// program says so, once, as the sound starts. A sink in use (here: recorded)
+// keeps its rate; an idle one that the server moves to the signal's rate
+// resamples nothing, and then nothing is said, as at the signal's own rate.
+TEST(CliResampling, AnOutputAtAnotherRateIsTold) {
+  PulseServer server({{{"studio", "Studio Output", 48000},
+                       {"plain", "Plain Output"},
+                       {"follows", "Following Output", 96000}},
+                      0});
+  const std::vector<std::string> tone = {"-f", "1000", "-d", "1", "-l", "-40"};
+  const auto play = [&](std::vector<std::string> device) {
+    device.insert(device.end(), tone.begin(), tone.end());
+    const CommandOutput run = RunCli(device);
+    EXPECT_EQ(run.exitCode, 0);
+    return run.err;
+  };
+  const std::string note =
+      "sonavel-cli: note: the output runs at 48000 Hz; the signal is resampled\n";
+  {
+    // Recorded at its own rate, which it then keeps.
+    MonitorRecorder busy(server, "studio", {PA_SAMPLE_S16LE, 48000, 1});
+    EXPECT_EQ(play({}), note);
+    EXPECT_EQ(play({"-D", "Studio Output"}), note);
+  }
+  MonitorRecorder recorder(server.Address(), "plain");
+  EXPECT_EQ(play({"-D", "Plain Output"}), "");
+  const std::vector<std::int16_t> signal = SamplesOf(SignalBytes(0, 1000, 1000, 1, -40));
+  EXPECT_TRUE(Sounds(recorder, signal, signal.size()));
+  EXPECT_EQ(play({"-D", "Following Output"}), "");
+}
+
 // A server that lists no outputs is told apart from no server at all.
 TEST(CliWithoutOutputs, ListingSaysNoOutputDevicesFound) {
   PulseServer server;

@@ -101,8 +101,9 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("sonavel-cli [OPTIONS]\n", 0), 0u);
   for (const char* option :
-       {"--wave", "--freq", "--sweep", "--duration", "--level", "--output", "--play", "--loop",
-        "--device", "--list-devices", "--help", "--version"})
+       {"--wave", "--freq", "--sweep", "--log", "--duration", "--level", "--rate", "--bits",
+        "--channel", "--band", "--seed", "--fade", "--output", "--play", "--loop", "--device",
+        "--list-devices", "--help", "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(RunCli({"-f", "abc", "--help"}).exitCode, 2);  // values are checked first
   EXPECT_EQ(RunCli({"--help", "-o", "x.pcm"}).out, help.out);
@@ -144,15 +145,18 @@ TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
       {{"-s", "100:"}, "--sweep: '100:' is not F0:F1, each a whole number from 1 to 22050"},
       {{"-s", "0:100"}, "--sweep: '0:100' is not F0:F1, each a whole number from 1 to 22050"},
       {{"-s", "1:2:3"}, "--sweep: '1:2:3' is not F0:F1, each a whole number from 1 to 22050"},
-      {{"-d", "0"}, "--duration: '0' is not a whole number from 1 to 24347"},
-      {{"-d", "24348"}, "--duration: '24348' is not a whole number from 1 to 24347"},
-      {{"-d", "1.5"}, "--duration: '1.5' is not a whole number from 1 to 24347"},
+      {{"-d", "0"},
+       "--duration: '0' is not a number from 0.001 to 24347 with up to three decimals"},
+      {{"-d", "24348"},
+       "--duration: '24348' is not a number from 0.001 to 24347 with up to three decimals"},
+      {{"-d", "1.5s"},
+       "--duration: '1.5s' is not a number from 0.001 to 24347 with up to three decimals"},
       {{"-l", "0.1"}, "--level: '0.1' is not a number from -100 to 0"},
       {{"-l", "-100.01"}, "--level: '-100.01' is not a number from -100 to 0"},
       {{"-l", "-6dB"}, "--level: '-6dB' is not a number from -100 to 0"},
       {{"-l", ""}, "--level: '' is not a number from -100 to 0"},
-      {{"-w", "saw"}, "--wave: 'saw' is not one of sine, square, triangular"},
-      {{"-w", "Sine"}, "--wave: 'Sine' is not one of sine, square, triangular"},
+      {{"-w", "saw"}, "--wave: 'saw' is not one of sine, square, triangular, white, pink"},
+      {{"-w", "Sine"}, "--wave: 'Sine' is not one of sine, square, triangular, white, pink"},
       {{"-o", ""}, "--output: '' is not a file name"},
       {{"-f", "440", "-s", "100:200"}, "--freq and --sweep cannot be used together"},
       {{"--loop", "-o", "x.pcm"}, "--loop needs --play"},
@@ -258,14 +262,15 @@ TEST_F(CliTest, EchoedValuesShowControlCharactersEscaped) {
   } cases[] = {
       {{"-f", "4\n40"}, "--freq: '4\\n40' is not a whole number from 1 to 22050"},
       {{"-w", "\x1b[2J\x1b]0;title\x07sine"},
-       "--wave: '\\x1b[2J\\x1b]0;title\\x07sine' is not one of sine, square, triangular"},
+       "--wave: '\\x1b[2J\\x1b]0;title\\x07sine' is not one of sine, square, triangular, white, "
+       "pink"},
       {{"-l",
         "\xc2\x9b"
         "31m"},
        "--level: '\\xc2\\x9b31m' is not a number from -100 to 0"},
-      {{"-w", "caf\xe9"}, "--wave: 'caf\\xe9' is not one of sine, square, triangular"},
+      {{"-w", "caf\xe9"}, "--wave: 'caf\\xe9' is not one of sine, square, triangular, white, pink"},
       {{"-w", "caf\xc3\xa9 \xe2\x82\xac"},
-       "--wave: 'caf\xc3\xa9 \xe2\x82\xac' is not one of sine, square, triangular"},
+       "--wave: 'caf\xc3\xa9 \xe2\x82\xac' is not one of sine, square, triangular, white, pink"},
       {{"--bo\tgus\r"}, "unknown option '--bo\\tgus\\r'"},
       {{"-f", "440", "a\x7f\x01"}, "unexpected argument 'a\\x7f\\x01'"},
   };

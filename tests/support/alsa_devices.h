@@ -56,6 +56,12 @@ class AlsaDevices {
     return error ? 0 : size;
   }
 
+  // The bytes sonavel_file has written so far, whatever their format.
+  std::vector<std::uint8_t> PlayedRaw() const {
+    std::ifstream in(output_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
   // The samples sonavel_file has written so far.
   std::vector<std::int16_t> Played() const {
     std::ifstream in(output_, std::ios::binary);
@@ -89,6 +95,26 @@ inline std::vector<std::int16_t> StoppedAt(const std::vector<std::int16_t>& sign
       FadedOut(std::span(played).subspan(stopAt * channels), channels, 0);
   std::copy(fade.begin(), fade.end(),
             played.begin() + static_cast<std::ptrdiff_t>(stopAt * channels));
+  return played;
+}
+
+// The same for frames in any format, as bytes.
+inline std::vector<std::uint8_t> StoppedAt(const std::vector<std::uint8_t>& signal,
+                                           const SignalFormat& format, bool loop,
+                                           std::size_t stopAt) {
+  const auto frameBytes = static_cast<std::size_t>(format.BytesPerFrame());
+  const std::size_t frames = signal.size() / frameBytes;
+  const std::size_t fadeFrames = FadeFramesAt(format.sampleRate);
+  const std::size_t end = loop ? stopAt + fadeFrames : std::min(stopAt + fadeFrames, frames);
+  std::vector<std::uint8_t> played;
+  for (std::size_t frame = 0; frame < end; ++frame) {
+    const auto at = signal.begin() + static_cast<std::ptrdiff_t>((frame % frames) * frameBytes);
+    played.insert(played.end(), at, at + static_cast<std::ptrdiff_t>(frameBytes));
+  }
+  const std::vector<std::uint8_t> fade =
+      FadedOut(std::span(played).subspan(stopAt * frameBytes), format, 0);
+  std::copy(fade.begin(), fade.end(),
+            played.begin() + static_cast<std::ptrdiff_t>(stopAt * frameBytes));
   return played;
 }
 

@@ -23,7 +23,18 @@ const pa_sample_spec kSpec = {PA_SAMPLE_S16LE, kRate, 1};
 MonitorRecorder::MonitorRecorder(const PulseServer& server, const std::string& sinkName)
     : MonitorRecorder(server.Address(), sinkName) {}
 
-MonitorRecorder::MonitorRecorder(const std::string& serverAddress, const std::string& sinkName) {
+MonitorRecorder::MonitorRecorder(const std::string& serverAddress, const std::string& sinkName)
+    : spec_(kSpec) {
+  Start(serverAddress, sinkName);
+}
+
+MonitorRecorder::MonitorRecorder(const PulseServer& server, const std::string& sinkName,
+                                 const pa_sample_spec& spec)
+    : spec_(spec), raw_(true) {
+  Start(server.Address(), sinkName);
+}
+
+void MonitorRecorder::Start(const std::string& serverAddress, const std::string& sinkName) {
   loop_ = pa_threaded_mainloop_new();
   pa_threaded_mainloop_lock(loop_);
   context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "sonavel-test-recorder");
@@ -53,20 +64,22 @@ MonitorRecorder::MonitorRecorder(const std::string& serverAddress, const std::st
   }
 
   pa_threaded_mainloop_lock(loop_);
-  stream_ = pa_stream_new(context_, "Monitor recording", &kSpec, nullptr);
+  stream_ = pa_stream_new(context_, "Monitor recording", &spec_, nullptr);
   pa_stream_set_state_callback(stream_, &MonitorRecorder::OnStreamState, this);
   pa_stream_set_read_callback(stream_, &MonitorRecorder::OnReadable, this);
   pa_buffer_attr attributes;
   std::memset(&attributes, 0xFF, sizeof attributes);  // all -1: server defaults
   // Small pieces: a sample is passed on as soon as the sink has rendered it.
-  attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5 * PA_USEC_PER_MSEC, &kSpec));
+  attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5 * PA_USEC_PER_MSEC, &spec_));
   const std::string monitor = sinkName + ".monitor";
   const int connected =
       pa_stream_connect_record(stream_, monitor.c_str(), &attributes, PA_STREAM_DONT_MOVE);
   pa_threaded_mainloop_unlock(loop_);
   if (connected < 0) fail("stream refused");
 
-  if (!WaitForCount(1, until - Clock::now())) fail(Failed() ? "stream failed" : "no samples");
+  const bool started =
+      raw_ ? WaitForBytes(1, until - Clock::now()) : WaitForCount(1, until - Clock::now());
+  if (!started) fail(Failed() ? "stream failed" : "no samples");
 }
 
 MonitorRecorder::~MonitorRecorder() {
@@ -120,15 +133,20 @@ void MonitorRecorder::OnReadable(pa_stream* stream, std::size_t, void* self) {
     if (bytes == 0) break;  // nothing buffered after all
     {
       std::lock_guard<std::mutex> lock(recorder->mutex_);
-      const std::size_t count = bytes / sizeof(std::int16_t);
-      const std::size_t begin = recorder->samples_.size();
-      recorder->samples_.resize(begin + count);  // a hole (no data) stays silent
-      if (data) {
-        std::memcpy(recorder->samples_.data() + begin, data, count * sizeof(std::int16_t));
+      // A hole (no data) stays silent.
+      if (recorder->raw_) {
+        const std::size_t begin = recorder->bytes_.size();
+        recorder->bytes_.resize(begin + bytes);
+        if (data) std::memcpy(recorder->bytes_.data() + begin, data, bytes);
       } else {
-        ++recorder->holes_;
+        const std::size_t count = bytes / sizeof(std::int16_t);
+        const std::size_t begin = recorder->samples_.size();
+        recorder->samples_.resize(begin + count);
+        if (data)
+          std::memcpy(recorder->samples_.data() + begin, data, count * sizeof(std::int16_t));
+        recorder->pieces_.push_back({begin + count, now});
       }
-      recorder->pieces_.push_back({begin + count, now});
+      if (!data) ++recorder->holes_;
       recorder->arrived_.notify_all();
     }
     pa_stream_drop(stream);
@@ -138,6 +156,17 @@ void MonitorRecorder::OnReadable(pa_stream* stream, std::size_t, void* self) {
 MonitorRecorder::Samples MonitorRecorder::Recorded() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return samples_;
+}
+
+std::vector<std::uint8_t> MonitorRecorder::RecordedBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bytes_;
+}
+
+bool MonitorRecorder::WaitForBytes(std::size_t count, Clock::duration timeout) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return arrived_.wait_for(lock, timeout, [&] { return bytes_.size() >= count || failed_; }) &&
+         bytes_.size() >= count;
 }
 
 std::size_t MonitorRecorder::Count() const {

@@ -1,10 +1,11 @@
 #pragma once
 
 // Records what a sink plays, from its monitor, into memory: 44100 Hz s16le
-// mono samples, in order, with nothing dropped (should the server leave a
-// hole, it is recorded as silence and counted in Holes()). Recording starts in
-// the constructor and runs on its own libpulse thread until Stop() or the
-// destructor; samples that the sink played before it started are not there.
+// mono samples (or, given another format, its bytes), in order, with nothing
+// dropped (should the server leave a hole, it is recorded as silence and
+// counted in Holes()). Recording starts in the constructor and runs on its own
+// libpulse thread until Stop() or the destructor; samples that the sink
+// played before it started are not there.
 
 #include <pulse/pulseaudio.h>
 
@@ -30,12 +31,18 @@ class MonitorRecorder {
   // samples arrived; throws std::runtime_error when they do not within 30 s.
   MonitorRecorder(const PulseServer& server, const std::string& sinkName);
   MonitorRecorder(const std::string& serverAddress, const std::string& sinkName);
+  // Records in `spec` (the sink's own format, for every bit as it played):
+  // the recording is then read with RecordedBytes and WaitForBytes.
+  MonitorRecorder(const PulseServer& server, const std::string& sinkName,
+                  const pa_sample_spec& spec);
   ~MonitorRecorder();
   MonitorRecorder(const MonitorRecorder&) = delete;
   MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
   // Everything recorded so far.
   Samples Recorded() const;
+  std::vector<std::uint8_t> RecordedBytes() const;
+  bool WaitForBytes(std::size_t count, Clock::duration timeout) const;
   std::size_t Count() const;
   std::size_t Holes() const;
   // True once the recording stream failed, e.g. because the server went away.
@@ -64,6 +71,10 @@ class MonitorRecorder {
   static void OnContextState(pa_context* context, void* self);
   static void OnStreamState(pa_stream* stream, void* self);
   static void OnReadable(pa_stream* stream, std::size_t bytes, void* self);
+  void Start(const std::string& serverAddress, const std::string& sinkName);
+
+  pa_sample_spec spec_;
+  bool raw_ = false;  // bytes_ holds the recording, not samples_
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
@@ -72,6 +83,7 @@ class MonitorRecorder {
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   Samples samples_;
+  std::vector<std::uint8_t> bytes_;
   std::vector<Piece> pieces_;
   std::size_t holes_ = 0;
   bool failed_ = false;

@@ -60,10 +60,10 @@ void WriteClientConfig(const std::string& directory) {
 // The arguments of module-null-sink for `sink`. norewinds: what the sink
 // rendered stays rendered, so its monitor holds exactly what was played.
 std::string NullSinkArguments(const NullSink& sink) {
-  return "sink_name=" + sink.name +
-         " rate=44100 format=s16le channels=1 channel_map=mono norewinds=1"
-         " sink_properties='device.description=\"" +
-         sink.description + "\"'";
+  return "sink_name=" + sink.name + " rate=" + std::to_string(sink.rate) +
+         " format=" + sink.format + " channels=" + std::to_string(sink.channels) +
+         (sink.channels == 2 ? " channel_map=front-left,front-right" : " channel_map=mono") +
+         " norewinds=1 sink_properties='device.description=\"" + sink.description + "\"'";
 }
 
 std::string Script(const PulseServerOptions& options, const std::string& socket) {

@@ -10,8 +10,9 @@
 // The server is a PulseAudio daemon of its own: own directory under /tmp
 // (runtime dir, socket, configuration, log), no D-Bus, no autospawn, never
 // exits when idle, started with -n and its own script. It has null sinks
-// (default: two, 44100 Hz s16le mono, loaded with norewinds=1, so that a
-// stream played at full volume reaches the sink's monitor bit for bit).
+// (default: two, 44100 Hz s16le mono unless a sink asks for another format,
+// loaded with norewinds=1, so that a stream played at full volume in the
+// sink's format reaches the sink's monitor bit for bit).
 //
 // While a PulseServer exists, PULSE_SERVER and PULSE_CLIENTCONFIG point every
 // libpulse client of this process, and every child process started meanwhile,
@@ -37,6 +38,9 @@ namespace sonavel::test {
 struct NullSink {
   std::string name;         // the server's sink name; its monitor is name + ".monitor"
   std::string description;  // what device lists show
+  int rate = 44100;
+  std::string format = "s16le";  // as pactl names it: s24le, s32le, float32le, ...
+  int channels = 1;
 };
 
 struct PulseServerOptions {

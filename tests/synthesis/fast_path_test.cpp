@@ -172,6 +172,35 @@ TEST_P(FastPathLanes, SameSamplesAsTheExactPathForRandomTones) {
   }
 }
 
+// Exponential sweeps up and down, at every rate and integer encoding, most
+// of them short: the vector evaluation of their phase decides the same
+// samples as the extended one, and leaves it few.
+TEST_P(FastPathLanes, ExponentialSweepsAreTheExactPathsSamples) {
+  std::mt19937 random(20261216);
+  auto pick = [&random](std::int64_t low, std::int64_t high) {
+    return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+  };
+  std::atomic<std::int64_t> exactSamples{0};
+  std::int64_t total = 0;
+  for (int i = 0; i < 120; ++i) {
+    const int rate = kSampleRates[pick(0, kSampleRates.size() - 1)];
+    const SignalFormat format{rate, 1, kEncodings[pick(0, 2)].encoding};
+    ToneParameters p{static_cast<std::int32_t>(pick(1, rate / 2)),
+                     static_cast<std::int32_t>(pick(1, rate / 2)),
+                     static_cast<std::int32_t>(pick(0, 3) ? pick(1, 30000) : pick(1, 400000)),
+                     WaveformAt(static_cast<int>(pick(0, 2))), GainOf(pick(-1000, 0) / 10.0L)};
+    p.Law = pick(0, 1) ? SweepLaw::kLogarithmic : SweepLaw::kLogarithmicSync;
+    SCOPED_TRACE("sweep " + std::to_string(i) + ": " + Describe(p) + ", " + DescribeFormat(format));
+    SignalBuffer fast(format), exact(format);
+    GenerateSignal(p, fast, {GetParam(), nullptr, &exactSamples});
+    GenerateSignal(p, exact, {SynthesisPath::kExact});
+    ASSERT_EQ(fast.Size(), exact.Size());
+    EXPECT_EQ(std::memcmp(fast.Data(), exact.Data(), exact.Size()), 0);
+    total += p.SampleCount;
+  }
+  EXPECT_LT(exactSamples.load(), total / 100) << "the exact path did much of the work";
+}
+
 TEST(FastPath, AnotherControlWordKeepsTheExactPath) {
   const unsigned short original = x87::ControlWord();
   x87::LoadControlWord(0x0F7F);  // rounding toward zero

@@ -163,7 +163,7 @@ TEST_P(GenerateNothing, LeavesTheBufferAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Table, GenerateNothing,
                          ::testing::Values(EmptyCase{0, kSine}, EmptyCase{-44100, kSquare},
                                            EmptyCase{INT_MIN, kTriangular},
-                                           EmptyCase{44100, WaveformAt(3)},
+                                           EmptyCase{44100, WaveformAt(5)},
                                            EmptyCase{44100, WaveformAt(-1)}));
 
 TEST(GenerateSignal, GainsAboveFullScaleWrapToSixteenBits) {

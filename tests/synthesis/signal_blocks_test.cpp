@@ -58,7 +58,20 @@ const char* NameOf(SynthesisPath path) {
 std::vector<ToneParameters> Tones() {
   std::vector<ToneParameters> tones;
   for (const WaveformName& w : kWaveforms) {
+    if (IsNoise(w.waveform)) {
+      // A filtered noise is computed in order: a stretch starts over or runs on.
+      ToneParameters noise{0, 0, 44100 * 3, w.waveform, GainOf(-20)};
+      noise.Seed = 7;
+      tones.push_back(noise);
+      noise.BandLow = 500;
+      noise.BandHigh = 2500;
+      tones.push_back(noise);
+      continue;
+    }
     tones.push_back({100, 10000, 44100, w.waveform, GainOf(-3.5L)});
+    ToneParameters exponential{20000, 20, 60000, w.waveform, GainOf(-1)};
+    exponential.Law = SweepLaw::kLogarithmic;
+    tones.push_back(exponential);
     tones.push_back({22050, 10, 30011, w.waveform, GainOf(0)});
     tones.push_back({1001, 1001, 20000, w.waveform, GainOf(-20)});
   }
@@ -154,24 +167,20 @@ TEST(GenerateSignalInBlocks, AnErrorComesAfterTheSamplesBeforeIt) {
   EXPECT_TRUE(streamed == BytesOf(whole));
 }
 
-TEST(SynthesisFormat, OnlyOneChannelOf16BitIntegersIsMade) {
+TEST(SynthesisFormat, TheChannelsAreTheSignalsAndTheRateAtLeast1Hz) {
   const ToneParameters tone{1000, 1000, 100, Waveform::kSine, GainOf(0)};
   const struct {
     SignalFormat format;
     const char* message;
   } refused[] = {
       {{48000, 2, SampleEncoding::kInteger24},
-       "Cannot make 48000 Hz, 2 channels, 24-bit integer samples: the synthesis makes one "
-       "channel of 16-bit integers, at 1 Hz or more"},
-      {{44100, 1, SampleEncoding::kFloat32},
-       "Cannot make 44100 Hz, 1 channel, 32-bit float samples: the synthesis makes one channel "
-       "of 16-bit integers, at 1 Hz or more"},
-      {{44100, 2, SampleEncoding::kInteger16},
-       "Cannot make 44100 Hz, 2 channels, 16-bit integer samples: the synthesis makes one "
-       "channel of 16-bit integers, at 1 Hz or more"},
+       "Cannot make 48000 Hz, 2 channels, 24-bit integer samples: the signal has 1 channel"},
+      {{44100, 3, SampleEncoding::kFloat32},
+       "Cannot make 44100 Hz, 3 channels, 32-bit float samples: the synthesis makes one or two "
+       "channels, at 1 Hz or more"},
       {{0, 1, SampleEncoding::kInteger16},
-       "Cannot make 0 Hz, 1 channel, 16-bit integer samples: the synthesis makes one channel of "
-       "16-bit integers, at 1 Hz or more"},
+       "Cannot make 0 Hz, 1 channel, 16-bit integer samples: the synthesis makes one or two "
+       "channels, at 1 Hz or more"},
   };
   for (const auto& r : refused) {
     SignalBuffer buffer(r.format);
@@ -199,11 +208,39 @@ TEST(SynthesisFormat, TheSampleRateIsTheBuffers) {
   for (int rate : {8000, 22050, 48000, 96000, 192000}) {
     const SignalFormat format{rate, 1, SampleEncoding::kInteger16};
     for (const WaveformName& w : kWaveforms) {
+      if (IsNoise(w.waveform)) continue;
       SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::string(w.key));
       const ToneParameters sweep{10, rate / 2, 2 * rate, w.waveform, GainOf(-1)};
       const ByteVector fast = Whole(sweep, SynthesisPath::kFastest, format);
       ASSERT_EQ(fast.size(), 4 * static_cast<std::size_t>(rate));
       EXPECT_TRUE(fast == Whole(sweep, SynthesisPath::kExact, format));
+    }
+  }
+}
+
+// The vector evaluation covers every integer encoding (its bounds are relative
+// to the peak) and leaves the fade to the exact one: in each encoding, on
+// each channel, with a fade, the two paths give the same bytes. A float
+// sample is the exact value rounded once.
+TEST(SynthesisFormat, EveryEncodingAndChannelIsTheExactEvaluations) {
+  for (const SampleEncoding encoding : {SampleEncoding::kInteger16, SampleEncoding::kInteger24,
+                                        SampleEncoding::kInteger32, SampleEncoding::kFloat32}) {
+    for (const Channel channel : {Channel::kMono, Channel::kLeft, Channel::kBoth}) {
+      const SignalFormat format{48000, ChannelCountOf(channel), encoding};
+      for (const WaveformName& w : kWaveforms) {
+        if (IsNoise(w.waveform)) continue;
+        SCOPED_TRACE(DescribeFormat(format) + ", " + std::string(w.key));
+        for (const SweepLaw law :
+             {SweepLaw::kLinear, SweepLaw::kLogarithmic, SweepLaw::kLogarithmicSync}) {
+          ToneParameters sweep{10, 24000, 96000, w.waveform, GainOf(-0.5L)};
+          sweep.Law = law;
+          sweep.Channel = channel;
+          sweep.FadeFrames = 4801;
+          const ByteVector fast = Whole(sweep, SynthesisPath::kFastest, format);
+          ASSERT_EQ(fast.size(), 96000u * format.BytesPerFrame());
+          EXPECT_TRUE(fast == Whole(sweep, SynthesisPath::kExact, format));
+        }
+      }
     }
   }
 }

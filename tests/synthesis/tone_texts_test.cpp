@@ -66,8 +66,8 @@ TEST(ReadToneTexts, TheLevelFirstThenTheDurationThenTheFrequencies) {
   sweep.mode = ToneMode::kSweep;
   sweep.initialFrequency = "abc";
   sweep.finalFrequency = "12 Hz";
-  sweep.duration = "2.5";
-  EXPECT_EQ(ErrorOf(sweep), "'2.5' is not a valid integer value");
+  sweep.duration = "2.5s";
+  EXPECT_EQ(ErrorOf(sweep), "'2.5s' is not a valid integer value");
   sweep.duration = "3";
   EXPECT_EQ(ErrorOf(sweep), "'abc' is not a valid integer value");
   sweep.initialFrequency = "100";
@@ -97,6 +97,68 @@ TEST(ReadToneTexts, TheLongestDurationFillsAtMostOneBuffer) {
     EXPECT_LE(bytes(longest), static_cast<std::int64_t>(SignalBuffer::kMaxSize));
     EXPECT_GT(bytes(longest + 1), static_cast<std::int64_t>(SignalBuffer::kMaxSize));
   }
+}
+
+// Decimal durations: rate·d rounded to the nearest sample, a half up; whole
+// seconds as they always were, wrapping included.
+TEST(SampleCountOfText, RoundsRateTimesDurationToTheNearestSample) {
+  const struct {
+    const char* duration;
+    int rate;
+    std::int32_t samples;
+  } cases[] = {
+      {"1", 44100, 44100},        {"0.25", 48000, 12000},       {"0.001", 44100, 44},
+      {"0.005", 44100, 221},      {"0.015", 44100, 662},        {"2.333", 192000, 447936},
+      {"1.0", 88200, 88200},      {"100000", 44100, 115032704}, {"-1", 44100, -44100},
+      {"$10", 48000, 16 * 48000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.duration);
+    EXPECT_EQ(SampleCountOfText(c.duration, c.rate), c.samples);
+  }
+  for (const char* invalid : {"1.", ".5", "0.0001", "1.5s", "-0.5", "1e3", "99999999.5"}) {
+    EXPECT_EQ(test::ErrorMessageOf([&] { SampleCountOfText(invalid, 44100); }),
+              std::string("'") + invalid + "' is not a valid integer value");
+  }
+}
+
+// The texts of the format, the channel, the law, the noise and the fade.
+TEST(ReadToneTexts, TheNewTextsGiveTheFormatTheLawTheNoiseAndTheFade) {
+  ToneTexts texts;
+  texts.rate = "96000";
+  texts.bits = "float";
+  texts.channel = Channel::kRight;
+  const SignalFormat format = ReadSignalFormat(texts);
+  EXPECT_EQ(format, (SignalFormat{96000, 2, SampleEncoding::kFloat32}));
+  texts.mode = ToneMode::kSweep;
+  texts.logarithmic = true;
+  texts.synchronised = true;
+  texts.duration = "0.5";
+  EXPECT_EQ(ErrorOf(texts), "'0.5' is not a valid integer value");  // the window's
+  texts.durationDecimals = true;                                    // the command line's
+  texts.fade = "10";
+  ToneParameters p = ReadToneTexts(texts, format);
+  EXPECT_EQ(p.Law, SweepLaw::kLogarithmicSync);
+  EXPECT_EQ(p.Channel, Channel::kRight);
+  EXPECT_EQ(p.SampleCount, 48000);
+  EXPECT_EQ(p.FadeFrames, 960);
+  texts.mode = ToneMode::kConstant;  // no sweep, no exponential law
+  texts.waveform = Waveform::kPinkNoise;
+  texts.seed = "18446744073709551615";
+  texts.band = "40:80";
+  p = ReadToneTexts(texts, format);
+  EXPECT_EQ(p.Law, SweepLaw::kLinear);
+  EXPECT_EQ(p.Seed, UINT64_MAX);
+  EXPECT_EQ(p.BandLow, 40);
+  EXPECT_EQ(p.BandHigh, 80);
+  texts.fade = "100000";  // at most half the signal
+  EXPECT_EQ(ReadToneTexts(texts, format).FadeFrames, 24000);
+
+  texts.rate = "44000";
+  EXPECT_EQ(test::ErrorMessageOf([&] { ReadSignalFormat(texts); }),
+            "'44000' is not a valid integer value");
+  texts.seed = "18446744073709551616";
+  EXPECT_EQ(ErrorOf(texts), "'18446744073709551616' is not a valid integer value");
 }
 
 }  // namespace

@@ -149,5 +149,26 @@ TEST(DeviceNames, TooWideForTheClosedListTheyAreShownElidedInTheMiddleAndKeptWho
   EXPECT_EQ(w.WaveDevice->toolTip(), QStringLiteral("Short"));
 }
 
+// An output that runs at another rate than the window's 44100 Hz signals
+// says so in its tooltips, the open list's and the closed list's: the sound
+// server resamples what plays there.
+TEST(DeviceNames, AnOutputAtAnotherRateTellsThatTheSignalIsResampled) {
+  NullSink fast{"fast", "Fast Output"};
+  fast.rate = 48000;
+  PulseServer sound({{{"usual", "Usual Output"}, fast}, 0});
+  TGenerator w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_EQ(Entries(w.WaveDevice), (QStringList{"Usual Output", "Fast Output"}));
+  const QString resampled =
+      QStringLiteral("Fast Output\nThe output runs at 48000 Hz; the signal is resampled.");
+  EXPECT_EQ(w.WaveDevice->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("Usual Output"));
+  EXPECT_EQ(w.WaveDevice->itemData(1, Qt::ToolTipRole).toString(), resampled);
+  EXPECT_EQ(w.WaveDevice->toolTip(), QStringLiteral("Usual Output"));
+  w.WaveDevice->setCurrentIndex(1);
+  EXPECT_EQ(w.WaveDevice->toolTip(), resampled);
+  EXPECT_EQ(w.WaveDevice->currentText(), QStringLiteral("Fast Output")) << "the entry is the name";
+}
+
 }  // namespace
 }  // namespace sonavel::test

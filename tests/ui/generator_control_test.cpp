@@ -29,7 +29,9 @@
 #include "generator_fixture.h"
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
+#include "synthesis/tone_texts.h"
 #include "tests/support/alsa_devices.h"
+#include "tests/support/error_message.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/samples.h"
 #include "tests/support/scoped_environment.h"
@@ -171,6 +173,13 @@ TEST_F(GeneratorControlTest, ChangingAParameterStopsTheTone) {
          w.WaveForm->setFocus();
          QTest::keyClick(w.WaveForm, Qt::Key_Down);
        }},
+      {"a noise", 0, [](auto&, auto& w) { w.WaveForm->setCurrentIndex(3); }},
+      {"channel", 0, [](auto&, auto& w) { w.Channel->setCurrentIndex(1); }},
+      {"channel by keyboard", 1,
+       [](auto&, auto& w) {
+         w.Channel->setFocus();
+         QTest::keyClick(w.Channel, Qt::Key_Down);
+       }},
       {"typing in fEdit", 0, [](auto& t, auto& w) { t.TypeInto(w.fEdit, QStringLiteral("2")); }},
       {"typing in fInit", 1, [](auto& t, auto& w) { t.TypeInto(w.fInit, QStringLiteral("2")); }},
       {"typing in fFinal", 1, [](auto& t, auto& w) { t.TypeInto(w.fFinal, QStringLiteral("2")); }},
@@ -185,6 +194,7 @@ TEST_F(GeneratorControlTest, ChangingAParameterStopsTheTone) {
     EXPECT_TRUE(IsDone());
     ShowPage(0);
     w.WaveForm->setCurrentIndex(0);
+    w.Channel->setCurrentIndex(0);
     w.fEdit->setText(QStringLiteral("1000"));
   }
 }
@@ -213,6 +223,13 @@ TEST_F(GeneratorControlTest, OtherChangesLeaveTheToneAlone) {
          t.ClickTab(1);
          t.Click(w.Loop);
          t.Click(w.Loop);
+       }},
+      {"ticking Logarithmic",
+       [](auto& t, auto& w) {
+         t.ClickTab(1);
+         t.Click(w.Logarithmic);
+         EXPECT_TRUE(w.Logarithmic->isChecked());
+         t.Click(w.Logarithmic);
        }},
       {"trying to choose another device",
        [](auto&, auto& w) {
@@ -258,6 +275,12 @@ TEST_F(GeneratorControlTest, LeavingAFrequencyFieldStopsTheTone) {
          w.Loop->setChecked(true);
        }},
       {"click on Duration", 1, [](auto& t, auto& w) { t.Click(w.Duration); }},
+      {"ticking Logarithmic", 1,
+       [](auto& t, auto& w) {
+         t.Click(w.Logarithmic);
+         EXPECT_TRUE(w.Logarithmic->isChecked());
+         w.Logarithmic->setChecked(false);
+       }},
   };
   TGenerator& w = Window();
   for (const Leave& leave : leaves) {
@@ -305,6 +328,29 @@ TEST_F(GeneratorControlTest, AStartThatFailsShowsTheErrorAndStaysIdle) {
   // Once the field is mended, On works.
   w.fInit->setText(QStringLiteral("100"));
   StartLooped();
+}
+
+// A noise whose samples would clip at the level asked for is refused before
+// anything plays, naming the highest level that does not clip.
+TEST_F(GeneratorControlTest, ANoiseThatWouldClipIsRefused) {
+  TGenerator& w = Window();
+  w.WaveForm->setCurrentIndex(3);
+  ToneTexts texts;
+  texts.waveform = Waveform::kWhiteNoise;
+  const std::string message = test::ErrorMessageOf([&] {
+    SignalBuffer buffer;
+    GenerateSignal(ReadToneTexts(texts), buffer);
+  });
+  ASSERT_EQ(message.rfind(
+                "The level 0.0 dB would clip this noise: the highest level that does not is -", 0),
+            0u)
+      << message;
+  MessageBoxCatcher boxes;
+  Click(w.OnButton);
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_EQ(boxes.Seen()[0].text, QString::fromStdString(message) + QStringLiteral("."));
+  ExpectIdle();
+  EXPECT_TRUE(IsDone());
 }
 
 // A NUL pasted into a field reaches the box with the rest of the text behind
@@ -514,6 +560,73 @@ TEST_F(SaveAsTest, TheChosenFileTypeDecidesTheFormat) {
     EXPECT_EQ(answer.Seen()[0].defaultSuffix, QStringLiteral("wav"));
   }
   EXPECT_EQ(Contents(folder_.filePath(QStringLiteral("raw.pcm"))), sweep);
+  ExpectIdle();
+}
+
+// Save As writes what is chosen in the default format: a channel alone in two
+// channels (the other one zeros), a noise, a logarithmic sweep.
+TEST_F(SaveAsTest, WritesTheChannelTheNoiseAndTheLawChosen) {
+  TGenerator& w = Window();
+  ASSERT_TRUE(folder_.isValid());
+  const QByteArray tone = Bytes(Constant(1000, 0));
+  // Left, then right: each frame is the tone's sample and a zero.
+  for (const int live : {0, 1}) {
+    SCOPED_TRACE(live == 0 ? "Left" : "Right");
+    w.Channel->setCurrentIndex(1 + live);
+    const QString wav = folder_.filePath(QStringLiteral("channel%1.wav").arg(live));
+    SaveDialogAnswerer answer(wav, QStringLiteral("WAV audio (*.wav)"));
+    w.SaveWaveFile1->trigger();
+    ASSERT_EQ(answer.Seen().size(), 1u);
+    const test::WavReading read = test::ReadWithPythonWave(wav.toStdString());
+    EXPECT_EQ(read.channels, 2);
+    EXPECT_EQ(read.sampleWidth, 2);
+    EXPECT_EQ(read.frameRate, 44100);
+    ASSERT_EQ(read.frameCount, 44100);
+    QByteArray expected(2 * tone.size(), '\0');
+    for (qsizetype i = 0; i < tone.size(); i += 2) {
+      expected[2 * i + 2 * live] = tone[i];
+      expected[2 * i + 2 * live + 1] = tone[i + 1];
+    }
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(read.frames.data()),
+                         static_cast<qsizetype>(read.frames.size())),
+              expected);
+    EXPECT_EQ(Contents(wav).size(), 44 + expected.size());
+  }
+
+  // Back to "Both": one channel, as always; pink noise and a logarithmic
+  // sweep, raw.
+  w.Channel->setCurrentIndex(0);
+  w.SaveDialog1.FileType = SaveFileType::kPcmData;
+  ToneTexts pink;
+  pink.level = "-20";
+  pink.waveform = Waveform::kPinkNoise;
+  const struct {
+    const char* name;
+    int page;
+    int waveform;
+    bool logarithmic;
+    ToneParameters parameters;
+  } cases[] = {
+      {"pink", 0, 4, false, ReadToneTexts(pink)},
+      {"log",
+       1,
+       0,
+       true,
+       {100, 10000, 3 * 44100, Waveform::kSine, GainOf(-20), SweepLaw::kLogarithmic}},
+  };
+  w.Amplitude->setText(QStringLiteral("-20"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowPage(c.page);
+    w.WaveForm->setCurrentIndex(c.waveform);
+    w.Logarithmic->setChecked(c.logarithmic);
+    const QString path = folder_.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pcm"));
+    SaveDialogAnswerer answer(path, QStringLiteral("PCM-Data (*.pcm)"));
+    w.SaveWaveFile1->trigger();
+    ASSERT_EQ(answer.Seen().size(), 1u);
+    EXPECT_EQ(Contents(path), Bytes(c.parameters));
+    EXPECT_EQ(Contents(path).size(), 2 * c.parameters.SampleCount);
+  }
   ExpectIdle();
 }
 

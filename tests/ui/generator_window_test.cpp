@@ -32,7 +32,8 @@ using GeneratorWindowTest = GeneratorTest;
 TEST_F(GeneratorWindowTest, OpensWithItsDefaults) {
   TGenerator& w = Window();
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Sonavel"));
-  EXPECT_EQ(w.centralWidget()->size(), QSize(283, 168));
+  // As designed, with a row more for the channel list.
+  EXPECT_EQ(w.centralWidget()->size(), QSize(283, 208));
   EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the window is of fixed size";
   EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
@@ -52,13 +53,27 @@ TEST_F(GeneratorWindowTest, OpensWithItsDefaults) {
   EXPECT_EQ(w.Duration->text(), QStringLiteral("3"));
   EXPECT_TRUE(w.Loop->isChecked());
   EXPECT_EQ(w.Loop->text(), QStringLiteral("Loop"));
+  EXPECT_FALSE(w.Logarithmic->isChecked());
+  EXPECT_EQ(w.Logarithmic->text(), QStringLiteral("Logarithmic"));
 
-  ASSERT_EQ(w.WaveForm->count(), 3);
-  EXPECT_EQ(w.WaveForm->itemText(0), QStringLiteral("Sine"));
-  EXPECT_EQ(w.WaveForm->itemText(1), QStringLiteral("Square"));
-  EXPECT_EQ(w.WaveForm->itemText(2), QStringLiteral("Triangular"));
-  EXPECT_EQ(w.WaveForm->currentIndex(), 0);
-  EXPECT_FALSE(w.WaveForm->isEditable());
+  const struct {
+    QComboBox* list;
+    QStringList entries;
+  } lists[] = {
+      {w.WaveForm, {"Sine", "Square", "Triangular", "White Noise", "Pink Noise"}},
+      {w.Channel, {"Both", "Left", "Right"}},
+  };
+  for (const auto& l : lists) {
+    SCOPED_TRACE(l.list->objectName().toStdString());
+    QStringList entries;
+    for (int i = 0; i < l.list->count(); ++i) entries << l.list->itemText(i);
+    EXPECT_EQ(entries, l.entries);
+    EXPECT_EQ(l.list->currentIndex(), 0);
+    EXPECT_FALSE(l.list->isEditable());
+  }
+  for (QWidget* field : std::initializer_list<QWidget*>{w.fEdit, w.UpDown2, w.fInit, w.UpDown3,
+                                                        w.fFinal, w.UpDown4, w.Logarithmic})
+    EXPECT_TRUE(field->isEnabled()) << field->objectName().toStdString();
 
   ASSERT_EQ(w.WaveDevice->count(), 2);
   // The default output first, then the others in the server's order.
@@ -129,6 +144,7 @@ TEST_F(GeneratorWindowTest, ControlsSitAtTheirPlaces) {
       {w.UpDown3, {61, 24, 15, 21}, true},      {w.fFinal, {104, 24, 49, 21}, true},
       {w.UpDown4, {153, 24, 15, 21}, true},     {w.Duration, {196, 24, 37, 21}, true},
       {w.UpDown5, {233, 24, 15, 21}, true},     {w.Loop, {200, 52, 49, 17}, true},
+      {w.Channel, {16, 176, 81, 21}, false},    {w.Logarithmic, {108, 150, 85, 17}, true},
   };
   for (int tab : {0, 1}) {
     ShowPage(tab);
@@ -161,6 +177,8 @@ TEST_F(GeneratorWindowTest, ControlsSitAtTheirPlaces) {
       {w.Label13, {12, 96}, "Amplitude:"},
       {w.Label14, {76, 116}, "dB"},
       {w.Label15, {108, 96}, "Wave Form:"},
+      {w.Label16, {12, 136}, "Channel:"},
+      {w.Label17, {12, 136}, "Channel:"},
   };
   ShowPage(0);
   for (const auto& l : labels) {
@@ -215,21 +233,32 @@ TEST_F(GeneratorWindowTest, TabOrderSkipsTheSpinButtons) {
   const auto chain = [&](int page) {
     ShowPage(page);
     std::vector<QWidget*> order;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 14; ++i) {
       order.push_back(QApplication::focusWidget());
       PressTab(QApplication::focusWidget());
     }
     return order;
   };
   const std::vector<QWidget*> constant = chain(0);
-  const std::vector<QWidget*> expectedConstant = {
-      w.OnButton, w.Amplitude, w.WaveForm, w.WaveDevice, w.SignalType->tabBar(), w.fEdit,
-      w.OnButton, w.Amplitude, w.WaveForm, w.WaveDevice, w.SignalType->tabBar(), w.fEdit};
+  const std::vector<QWidget*> expectedConstant = {w.OnButton,
+                                                  w.Amplitude,
+                                                  w.WaveForm,
+                                                  w.WaveDevice,
+                                                  w.Channel,
+                                                  w.SignalType->tabBar(),
+                                                  w.fEdit,
+                                                  w.OnButton,
+                                                  w.Amplitude,
+                                                  w.WaveForm,
+                                                  w.WaveDevice,
+                                                  w.Channel,
+                                                  w.SignalType->tabBar(),
+                                                  w.fEdit};
   EXPECT_EQ(constant, expectedConstant);
   const std::vector<QWidget*> sweep = chain(1);
   const std::vector<QWidget*> expectedSweep = {
-      w.OnButton,  w.Amplitude, w.WaveForm, w.WaveDevice, w.SignalType->tabBar(),
-      w.fInit,     w.fFinal,    w.Duration, w.Loop,       w.OnButton,
+      w.OnButton,  w.Amplitude, w.WaveForm, w.WaveDevice, w.Channel,     w.SignalType->tabBar(),
+      w.fInit,     w.fFinal,    w.Duration, w.Loop,       w.Logarithmic, w.OnButton,
       w.Amplitude, w.WaveForm};
   EXPECT_EQ(sweep, expectedSweep);
 }
@@ -346,6 +375,69 @@ TEST_F(GeneratorWindowTest, ReadsASweepFromTheSweepPage) {
   EXPECT_EQ(p.FinalFrequency, 20000);
   EXPECT_EQ(p.Waveform, Waveform::kSine);
   EXPECT_EQ(p.Gain, GainOf(-6.5L));
+}
+
+// A noise has no frequency and no sweep law: their controls are disabled
+// while one is chosen, and enabled again with a tone.
+TEST_F(GeneratorWindowTest, ANoiseDisablesTheFrequencyFields) {
+  TGenerator& w = Window();
+  const std::initializer_list<QWidget*> frequencies = {w.fEdit,  w.UpDown2, w.fInit,      w.UpDown3,
+                                                       w.fFinal, w.UpDown4, w.Logarithmic};
+  const std::initializer_list<QWidget*> others = {w.Amplitude, w.UpDown1, w.Duration,  w.UpDown5,
+                                                  w.Loop,      w.Channel, w.WaveDevice};
+  const struct {
+    int index;
+    bool noise;
+  } choices[] = {{3, true}, {1, false}, {4, true}, {3, true}, {2, false}, {4, true}, {0, false}};
+  for (const auto& c : choices) {
+    SCOPED_TRACE(w.WaveForm->itemText(c.index).toStdString());
+    w.WaveForm->setCurrentIndex(c.index);
+    for (QWidget* field : frequencies)
+      EXPECT_EQ(field->isEnabled(), !c.noise) << field->objectName().toStdString();
+    for (QWidget* field : others)
+      EXPECT_TRUE(field->isEnabled()) << field->objectName().toStdString();
+  }
+}
+
+// The new inputs reach the parameters through the text rules: the channel
+// (and with it the format), the sweep's law, a noise.
+TEST_F(GeneratorWindowTest, ReadsTheChannelTheLawAndANoise) {
+  TGenerator& w = Window();
+  const struct {
+    int channel;
+    Channel expected;
+    int channels;
+  } channels[] = {{0, Channel::kMono, 1}, {1, Channel::kLeft, 2}, {2, Channel::kRight, 2}};
+  for (const auto& c : channels) {
+    SCOPED_TRACE(c.channel);
+    w.Channel->setCurrentIndex(c.channel);
+    EXPECT_EQ(w.ReadToneParameters().Channel, c.expected);
+    EXPECT_EQ(w.ChosenFormat(), (SignalFormat{44100, c.channels, SampleEncoding::kInteger16}));
+  }
+
+  // The law is the sweep's: ticked, it applies on the Sweep page only.
+  w.Logarithmic->setChecked(true);
+  EXPECT_EQ(w.ReadToneParameters().Law, SweepLaw::kLinear);
+  ShowPage(1);
+  ToneParameters p = w.ReadToneParameters();
+  EXPECT_EQ(p.Law, SweepLaw::kLogarithmic);
+  EXPECT_EQ(p.StartFrequency, 100);
+  EXPECT_EQ(p.FinalFrequency, 10000);
+  w.Logarithmic->setChecked(false);
+  EXPECT_EQ(w.ReadToneParameters().Law, SweepLaw::kLinear);
+
+  // A noise lasts the page's duration, at the level asked for.
+  w.WaveForm->setCurrentIndex(4);
+  w.Amplitude->setText(QStringLiteral("-20"));
+  p = w.ReadToneParameters();
+  EXPECT_EQ(p.Waveform, Waveform::kPinkNoise);
+  EXPECT_EQ(p.SampleCount, 3 * 44100);
+  EXPECT_EQ(p.Channel, Channel::kRight);
+  ShowPage(0);
+  w.WaveForm->setCurrentIndex(3);
+  p = w.ReadToneParameters();
+  EXPECT_EQ(p.Waveform, Waveform::kWhiteNoise);
+  EXPECT_EQ(p.SampleCount, 44100);
 }
 
 TEST_F(GeneratorWindowTest, AFieldThatIsNoWholeNumberFailsNamingItsText) {

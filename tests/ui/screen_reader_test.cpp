@@ -59,12 +59,14 @@ TEST_F(ScreenReaderTest, EveryFieldListSpinButtonAndButtonIsNamedAfterItsLabel) 
       {w.Amplitude, QAccessible::EditableText, "Amplitude"},
       {w.WaveForm, QAccessible::ComboBox, "Wave Form"},
       {w.WaveDevice, QAccessible::ComboBox, "Wave Device"},
+      {w.Channel, QAccessible::ComboBox, "Channel"},
       {w.UpDown2, QAccessible::SpinBox, "Frequency"},
       {w.UpDown3, QAccessible::SpinBox, "Initial Frequency"},
       {w.UpDown4, QAccessible::SpinBox, "Final Frequency"},
       {w.UpDown5, QAccessible::SpinBox, "Duration"},
       {w.UpDown1, QAccessible::SpinBox, "Amplitude"},
       {w.Loop, QAccessible::CheckBox, "Loop"},
+      {w.Logarithmic, QAccessible::CheckBox, "Logarithmic"},
       {w.OnButton, QAccessible::Button, "On"},
   };
   for (const auto& c : controls) {
@@ -79,6 +81,9 @@ TEST_F(ScreenReaderTest, EveryFieldListSpinButtonAndButtonIsNamedAfterItsLabel) 
   w.WaveForm->setCurrentIndex(2);
   EXPECT_EQ(Read(w.WaveForm)->text(QAccessible::Value), QStringLiteral("Triangular"));
   EXPECT_EQ(Name(Read(w.WaveForm)), "Wave Form");
+  w.Channel->setCurrentIndex(2);
+  EXPECT_EQ(Read(w.Channel)->text(QAccessible::Value), QStringLiteral("Right"));
+  EXPECT_EQ(Name(Read(w.Channel)), "Channel");
 
   // The button is named by its caption as it changes.
   StartLooped();
@@ -113,6 +118,9 @@ TEST_F(ScreenReaderTest, ListsTellTheEntryTheyShowAsTextAndSelectedEntry) {
   EXPECT_EQ(told(w.WaveDevice), "Sonavel Test Output B / Sonavel Test Output B");
   w.WaveDevice->setCurrentIndex(1);
   EXPECT_EQ(told(w.WaveDevice), "Sonavel Test Output A / Sonavel Test Output A");
+  EXPECT_EQ(told(w.Channel), "Both / Both");
+  w.Channel->setCurrentIndex(1);
+  EXPECT_EQ(told(w.Channel), "Left / Left");
 }
 
 TEST_F(ScreenReaderTest, EveryLabelLeadsToItsControl) {
@@ -131,7 +139,7 @@ TEST_F(ScreenReaderTest, EveryLabelLeadsToItsControl) {
       labelledBy = labelledBy || other->object() == label;
     EXPECT_TRUE(labelledBy);
   }
-  EXPECT_EQ(linked, 10);  // 4 on "Constant Tone", 6 on "Sweep"
+  EXPECT_EQ(linked, 12);  // 5 on "Constant Tone", 7 on "Sweep"
 }
 
 TEST_F(ScreenReaderTest, SpinButtonsTellTheirValueLimitsAndArrows) {

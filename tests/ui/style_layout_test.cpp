@@ -81,7 +81,8 @@ TEST_P(StyleLayoutTest, PagesStayRegisteredAndNoTextIsClippedOrCovered) {
       {w.Label11, w.WaveDevice, {0, -12}}, {w.Label2, w.Amplitude, {0, -12}},
       {w.Label12, w.Amplitude, {64, 8}},   {w.Label1, w.WaveDevice, {0, -12}},
       {w.Label13, w.Amplitude, {0, -12}},  {w.Label14, w.Amplitude, {64, 8}},
-      {w.Label15, w.WaveForm, {0, -12}},
+      {w.Label15, w.WaveForm, {0, -12}},   {w.Label16, w.Channel, {0, -12}},
+      {w.Label17, w.Channel, {0, -12}},
   };
   const struct {
     QLineEdit* field;
@@ -135,17 +136,34 @@ TEST_P(StyleLayoutTest, PagesStayRegisteredAndNoTextIsClippedOrCovered) {
       EXPECT_LE(f.field->fontMetrics().horizontalAdvance(QString::fromLatin1(f.widest)) + 2,
                 TextRoom(f.field));
     }
-    if (w.Loop->isVisible()) {
+    for (QCheckBox* box : {w.Loop, w.Logarithmic}) {
+      if (!box->isVisible()) continue;
+      SCOPED_TRACE(box->text().toStdString());
       QStyleOptionButton option;
-      option.initFrom(w.Loop);
-      option.text = w.Loop->text();
-      const QRect caption =
-          w.Loop->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, w.Loop);
-      EXPECT_LE(w.Loop->fontMetrics().horizontalAdvance(w.Loop->text()), caption.width())
-          << "Loop is clipped";
-      EXPECT_LE(w.Loop->style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, w.Loop),
-                w.Loop->height())
-          << "Loop's box is clipped";
+      option.initFrom(box);
+      option.text = box->text();
+      const QRect caption = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+      EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), caption.width())
+          << "the caption is clipped";
+      EXPECT_LE(box->style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, box), box->height())
+          << "the box is clipped";
+      EXPECT_TRUE(pageRect.contains(Place(box))) << "cut off by the page's edge";
+      for (QWidget* other : controls) {
+        if (other != box) {
+          EXPECT_FALSE(Place(box).intersects(Place(other)))
+              << "overlaps " << other->objectName().toStdString();
+        }
+      }
+    }
+    // The channel list's row, below the others: inside the page's frame, on
+    // nothing else.
+    const QRect channel = Place(w.Channel);
+    EXPECT_TRUE(pageRect.contains(channel)) << "the channel list is outside the page";
+    for (QWidget* other : controls) {
+      if (other != w.Channel) {
+        EXPECT_FALSE(channel.intersects(Place(other)))
+            << "the channel list overlaps " << other->objectName().toStdString();
+      }
     }
   }
 }

@@ -1,0 +1,89 @@
+#include "analysis/analyze_file.h"
+
+#include <algorithm>
+
+#include "synthesis/error.h"
+
+namespace sonavel::analysis {
+
+namespace {
+
+constexpr std::int64_t kBlockFrames = 1 << 16;
+
+}  // namespace
+
+SweepReference ReadSweepReference(const std::string& path, const std::optional<RawFormat>& raw) {
+  SoundFileReader reader(path, raw);
+  const int channels = reader.Format().channels;
+  std::vector<std::vector<double>> samples(static_cast<std::size_t>(channels));
+  std::vector<double> block(static_cast<std::size_t>(kBlockFrames * channels));
+  for (std::int64_t frames = 0; (frames = reader.Read(block)) > 0;)
+    for (std::int64_t i = 0; i < frames; ++i)
+      for (int c = 0; c < channels; ++c)
+        samples[static_cast<std::size_t>(c)].push_back(
+            block[static_cast<std::size_t>(i * channels + c)]);
+  // The loudest channel: a sweep on the left or the right has silence beside it.
+  std::size_t loudest = 0;
+  double most = -1;
+  for (std::size_t c = 0; c < samples.size(); ++c) {
+    double squares = 0;
+    for (const double v : samples[c]) squares += v * v;
+    if (squares > most) most = squares, loudest = c;
+  }
+  SweepReference sweep{path, reader.Format().rate, std::move(samples[loudest]), {}};
+  sweep.law = ReadSweepLaw(sweep.samples, sweep.rate, path);
+  return sweep;
+}
+
+FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>& raw,
+                         const SweepReference* sweep) {
+  SoundFileReader reader(path, raw);
+  const SoundFormat& format = reader.Format();
+  const int channels = format.channels;
+  if (sweep != nullptr && sweep->rate != format.rate)
+    throw Error(path + " runs at " + std::to_string(format.rate) + " Hz, the sweep " + sweep->path +
+                " at " + std::to_string(sweep->rate) + " Hz");
+  std::vector<LevelMeter> meters(static_cast<std::size_t>(channels),
+                                 LevelMeter(PositiveFullScale(format), NegativeFullScale(format)));
+
+  // The stretch kept for the tone: the middle of a long file; all of it for
+  // the sweep's deconvolution.
+  const std::int64_t keep = sweep != nullptr ? format.frames : std::min(format.frames, kToneFrames);
+  const std::int64_t keepFrom = (format.frames - keep) / 2;
+  std::vector<std::vector<double>> kept(static_cast<std::size_t>(channels));
+  for (std::vector<double>& k : kept) k.reserve(static_cast<std::size_t>(keep));
+
+  std::vector<double> block(static_cast<std::size_t>(kBlockFrames * channels));
+  std::int64_t position = 0;
+  std::int64_t frames = 0;
+  while ((frames = reader.Read(block)) > 0) {
+    const std::span<const double> read(block.data(), static_cast<std::size_t>(frames * channels));
+    const std::int64_t from = std::clamp(keepFrom - position, std::int64_t{0}, frames);
+    const std::int64_t to = std::clamp(keepFrom + keep - position, std::int64_t{0}, frames);
+    for (int c = 0; c < channels; ++c) {
+      meters[static_cast<std::size_t>(c)].Add(read.subspan(static_cast<std::size_t>(c)), channels);
+      for (std::int64_t i = from; i < to; ++i)
+        kept[static_cast<std::size_t>(c)].push_back(
+            read[static_cast<std::size_t>(i * channels + c)]);
+    }
+    position += frames;
+  }
+
+  FileAnalysis analysis{path, format, {}};
+  analysis.format.frames = position;
+  for (int c = 0; c < channels; ++c) {
+    ChannelAnalysis channel;
+    channel.levels = meters[static_cast<std::size_t>(c)].Result();
+    const std::vector<double>& samples = kept[static_cast<std::size_t>(c)];
+    const std::span<const double> middle = std::span(samples).subspan(
+        (samples.size() - std::min<std::size_t>(samples.size(), kToneFrames)) / 2,
+        std::min<std::size_t>(samples.size(), kToneFrames));
+    channel.tone = MeasureTone(middle, format.rate);
+    if (sweep != nullptr && channel.levels.peak > 0)
+      channel.response = MeasureSweepResponse(samples, sweep->samples, sweep->law, format.rate);
+    analysis.channels.push_back(channel);
+  }
+  return analysis;
+}
+
+}  // namespace sonavel::analysis

@@ -1,0 +1,55 @@
+#pragma once
+
+// A recording measured: each channel's levels over the whole file, and its
+// steady tone over a stretch of it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/levels.h"
+#include "analysis/sound_file.h"
+#include "analysis/sweep_response.h"
+#include "analysis/tone_analysis.h"
+
+namespace sonavel::analysis {
+
+// The longest stretch the tone is measured over, from the middle of the file:
+// about 24 s at 44100 Hz, enough for a frequency to far better than 0.01 Hz,
+// and the time stays small for a file of hours.
+inline constexpr std::int64_t kToneFrames = std::int64_t{1} << 20;
+
+struct ChannelAnalysis {
+  Levels levels;
+  std::optional<ToneMeasurement> tone;
+  // With a sweep: what it went through; none for a silent channel.
+  std::optional<SweepResponse> response;
+};
+
+struct FileAnalysis {
+  std::string path;
+  SoundFormat format;
+  std::vector<ChannelAnalysis> channels;
+};
+
+// A logarithmic sweep a recording is measured against: the loudest channel of
+// its file.
+struct SweepReference {
+  std::string path;
+  int rate = 0;
+  std::vector<double> samples;
+  SweepLaw law;
+};
+
+// Reads the sweep `path` (as raw PCM in `raw` when given). Throws Error as
+// SoundFileReader and ReadSweepLaw do.
+SweepReference ReadSweepReference(const std::string& path, const std::optional<RawFormat>& raw);
+
+// Reads `path` (as raw PCM in `raw` when given) and measures it; with
+// `sweep`, as a recording of that sweep, each channel deconvolved by it.
+// Throws Error as SoundFileReader does, and Error("<path> runs at <r> Hz,
+// the sweep <path> at <r> Hz") when the rates differ.
+FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>& raw,
+                         const SweepReference* sweep = nullptr);
+
+}  // namespace sonavel::analysis

@@ -1,0 +1,39 @@
+#pragma once
+
+// Least-squares fits of sines to a signal: the fundamental with its frequency
+// (the four-parameter fit), then its harmonics at fixed frequencies. Time is
+// counted from the middle of the signal, where the frequency's error moves
+// the phase least.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace sonavel::analysis {
+
+struct SineFit {
+  double frequency = 0;  // cycles per sample
+  // x[i] is close to offset + cosine*cos(p) + sine*sin(p), p = 2*pi*frequency*(i - centre)
+  double cosine = 0, sine = 0, offset = 0;
+  double Amplitude() const;
+};
+
+// Refines `frequency` (cycles per sample, a guess within a fraction of a bin
+// of `x`'s length) by Gauss-Newton steps of the four-parameter fit. None when
+// the steps do not settle, or settle outside (0, 1/2).
+std::optional<SineFit> FitSine(std::span<const double> x, double frequency);
+
+struct Residue {
+  // The mean square of what the fit leaves.
+  double meanSquare = 0;
+  // The amplitude of each harmonic 2, 3, ... below half the rate, fitted to
+  // what the fundamental leaves.
+  std::vector<double> harmonics;
+  // The mean square of what the fundamental and those harmonics leave.
+  double noiseMeanSquare = 0;
+};
+
+// What `fit` leaves of `x`, and its harmonics up to `lastHarmonic`.
+Residue Remainder(std::span<const double> x, const SineFit& fit, int lastHarmonic);
+
+}  // namespace sonavel::analysis

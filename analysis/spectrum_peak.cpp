@@ -1,0 +1,58 @@
+#include "analysis/spectrum_peak.h"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "analysis/real_fft.h"
+
+namespace sonavel::analysis {
+
+namespace {
+
+constexpr std::size_t kShortest = 64;
+// The window's main lobe reaches this many bins of its own length either side.
+constexpr double kMainLobeBins = 4.0;
+
+double BlackmanHarris(std::size_t i, std::size_t n) {
+  const double x = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1);
+  return 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+}
+
+}  // namespace
+
+std::optional<double> StrongestFrequency(std::span<const double> x) {
+  const std::size_t n = x.size();
+  if (n < kShortest) return std::nullopt;
+  double mean = 0;
+  for (const double v : x) mean += v;
+  mean /= static_cast<double>(n);
+
+  // Padded to a power of two: the transform is fast, and the bins are no
+  // wider than the window's own.
+  const std::size_t size = PowerOfTwoAtLeast(n);
+  std::vector<double> windowed(n);
+  for (std::size_t i = 0; i < n; ++i) windowed[i] = (x[i] - mean) * BlackmanHarris(i, n);
+  const std::vector<std::complex<double>> out = RealSpectrum(windowed, size);
+  std::vector<double> magnitude(out.size());
+  for (std::size_t k = 0; k < out.size(); ++k) magnitude[k] = std::abs(out[k]);
+  const auto guard = static_cast<std::size_t>(
+      std::ceil(kMainLobeBins * static_cast<double>(size) / static_cast<double>(n)));
+  if (out.size() <= 2 * guard + 2) return std::nullopt;
+  std::size_t best = guard;
+  for (std::size_t k = guard; k < out.size() - guard; ++k)
+    if (magnitude[k] > magnitude[best]) best = k;
+  if (!(magnitude[best] > 0)) return std::nullopt;
+
+  // The main lobe is close to a Gaussian: a parabola through the logarithms.
+  const double tiny = magnitude[best] * 1e-300;
+  const double left = std::log(magnitude[best - 1] + tiny);
+  const double centre = std::log(magnitude[best]);
+  const double right = std::log(magnitude[best + 1] + tiny);
+  const double curve = left - 2 * centre + right;
+  const double offset = curve < 0 ? 0.5 * (left - right) / curve : 0.0;
+  return (static_cast<double>(best) + offset) / static_cast<double>(size);
+}
+
+}  // namespace sonavel::analysis

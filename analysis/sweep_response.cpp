@@ -1,0 +1,175 @@
+#include "analysis/sweep_response.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "analysis/real_fft.h"
+#include "analysis/spectrum_peak.h"
+#include "synthesis/error.h"
+
+namespace sonavel::analysis {
+
+namespace {
+
+constexpr double kLowest = 20.0, kHighest = 20000.0, kReference = 1000.0;
+constexpr int kBandsPerOctave = 24;
+// Stretches the instantaneous frequency is read over, and how many.
+constexpr std::size_t kStretch = 2048, kLongStretch = 8192;
+constexpr std::size_t kStretches = 24;
+// A stretch whose frequency is read holds at least this many cycles.
+constexpr double kFewestCycles = 8;
+// The regularisation of the division, relative to the sweep's strongest bin:
+// where the sweep has no energy the response is not amplified without bound.
+constexpr double kRegularisation = 1e-10;
+
+// A raised-cosine taper: 0 at `from`, 1 from `from` + `length` on.
+double RisingEdge(double position, double from, double length) {
+  if (position <= from) return 0;
+  if (position >= from + length) return 1;
+  return 0.5 - 0.5 * std::cos(std::numbers::pi * (position - from) / length);
+}
+
+// `ir` from `centre` - `before` to `centre` + `after` (indices taken round
+// the circle), tapered at both ends, as a spectrum.
+std::vector<std::complex<double>> WindowedSpectrum(const std::vector<double>& ir, double centre,
+                                                   double before, double after) {
+  const std::size_t n = ir.size();
+  const auto first = static_cast<std::int64_t>(std::floor(centre - before));
+  const auto last = static_cast<std::int64_t>(std::ceil(centre + after));
+  std::vector<double> piece(n, 0.0);
+  for (std::int64_t i = first; i <= last; ++i) {
+    const double t = static_cast<double>(i);
+    const double w = RisingEdge(t, centre - before, 0.5 * before) *
+                     RisingEdge(-t, -(centre + after), 0.25 * after);
+    const auto wrapped = static_cast<std::size_t>(
+        ((i % static_cast<std::int64_t>(n)) + static_cast<std::int64_t>(n)) %
+        static_cast<std::int64_t>(n));
+    piece[static_cast<std::size_t>(i - first)] = w * ir[wrapped];
+  }
+  return RealSpectrum(piece, n);
+}
+
+// The RMS magnitude of `spectrum` over the 1/24-octave band around `hz`,
+// or between the bins that enclose `hz` when the band holds none.
+double BandMagnitude(const std::vector<std::complex<double>>& spectrum, double hz, double binHz) {
+  const double half = std::exp2(0.5 / kBandsPerOctave);
+  const auto low = static_cast<std::size_t>(std::ceil(hz / half / binHz));
+  const auto high =
+      std::min(static_cast<std::size_t>(std::floor(hz * half / binHz)), spectrum.size() - 1);
+  if (high >= low) {
+    double power = 0;
+    for (std::size_t k = low; k <= high; ++k) power += std::norm(spectrum[k]);
+    return std::sqrt(power / static_cast<double>(high - low + 1));
+  }
+  const double position = hz / binHz;
+  const auto below = std::min(static_cast<std::size_t>(position), spectrum.size() - 2);
+  const double share = position - static_cast<double>(below);
+  return std::sqrt((1 - share) * std::norm(spectrum[below]) +
+                   share * std::norm(spectrum[below + 1]));
+}
+
+// The band centres 1000 * 2^(i/24) from `low` to `high` Hz.
+std::vector<double> BandCentres(double low, double high) {
+  std::vector<double> centres;
+  for (int i = static_cast<int>(std::ceil(kBandsPerOctave * std::log2(low / kReference)));; ++i) {
+    const double hz = kReference * std::exp2(static_cast<double>(i) / kBandsPerOctave);
+    if (hz > high) break;
+    centres.push_back(hz);
+  }
+  return centres;
+}
+
+}  // namespace
+
+SweepLaw ReadSweepLaw(std::span<const double> sweep, double rate, const std::string& name) {
+  // ln f rises in a straight line with time: fitted over stretches between a
+  // tenth and nine tenths of the sweep, where each stretch holds enough
+  // cycles for its frequency to be read.
+  const auto fail = [&]() { return Error(name + " is not a logarithmic sweep"); };
+  const std::size_t stretch = sweep.size() >= 8 * kLongStretch ? kLongStretch : kStretch;
+  if (sweep.size() < 4 * stretch) throw fail();
+  double st = 0, sf = 0, stt = 0, stf = 0;
+  std::vector<std::pair<double, double>> points;
+  for (std::size_t i = 0; i < kStretches; ++i) {
+    const double middle =
+        (0.1 + 0.8 * static_cast<double>(i) / (kStretches - 1)) * static_cast<double>(sweep.size());
+    const auto from = static_cast<std::size_t>(middle) - stretch / 2;
+    const std::optional<double> f = StrongestFrequency(sweep.subspan(from, stretch));
+    if (!f || *f * static_cast<double>(stretch) < kFewestCycles) continue;
+    const double t = middle / rate;
+    const double lnf = std::log(*f * rate);
+    points.emplace_back(t, lnf);
+    st += t, sf += lnf, stt += t * t, stf += t * lnf;
+  }
+  if (points.size() < kStretches / 2) throw fail();
+  const double n = static_cast<double>(points.size());
+  const double slope = (n * stf - st * sf) / (n * stt - st * st);
+  const double intercept = (sf - slope * st) / n;
+  for (const auto& [t, lnf] : points)
+    if (std::fabs(lnf - intercept - slope * t) > 0.05) throw fail();
+  // At least a third of an octave over the sweep.
+  if (!(slope * static_cast<double>(sweep.size()) / rate > std::log(2.0) / 3)) throw fail();
+  SweepLaw law;
+  law.rateSeconds = 1 / slope;
+  law.startHz = std::exp(intercept);
+  law.endHz = std::exp(intercept + slope * static_cast<double>(sweep.size()) / rate);
+  return law;
+}
+
+SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<const double> sweep,
+                                   const SweepLaw& law, double rate) {
+  // Long enough that the deconvolution does not wrap the recording onto
+  // itself; the harmonics' responses, ahead of time zero, land at the end.
+  const std::size_t n = PowerOfTwoAtLeast(recording.size() + sweep.size());
+  const std::vector<std::complex<double>> y = RealSpectrum(recording, n);
+  const std::vector<std::complex<double>> x = RealSpectrum(sweep, n);
+  double strongest = 0;
+  for (const auto& v : x) strongest = std::max(strongest, std::norm(v));
+  std::vector<std::complex<double>> h(x.size());
+  for (std::size_t k = 0; k < x.size(); ++k)
+    h[k] = y[k] * std::conj(x[k]) / (std::norm(x[k]) + kRegularisation * strongest);
+  const std::vector<double> ir = RealSignal(h, n);
+
+  // The peak, to a fraction of a sample.
+  std::size_t peak = 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if (std::fabs(ir[i]) > std::fabs(ir[peak])) peak = i;
+  const double left = std::fabs(ir[(peak + n - 1) % n]), middle = std::fabs(ir[peak]),
+               right = std::fabs(ir[(peak + 1) % n]);
+  const double curve = left - 2 * middle + right;
+  double centre = static_cast<double>(peak) + (curve < 0 ? 0.5 * (left - right) / curve : 0.0);
+  if (centre > static_cast<double>(n) / 2) centre -= static_cast<double>(n);
+  SweepResponse result;
+  result.delayMs = 1000 * centre / rate;
+
+  // Harmonic k lies L*ln(k) ahead; each window reaches halfway to its
+  // neighbours.
+  const double samplesL = law.rateSeconds * rate;
+  const auto gap = [&](double k) { return samplesL * std::log(k); };
+  const double binHz = rate / static_cast<double>(n);
+  const auto linear =
+      WindowedSpectrum(ir, centre, 0.5 * gap(2),
+                       std::min(0.25 * static_cast<double>(n), 0.5 * samplesL * std::log(8.0)));
+  const double low = std::max(kLowest, law.startHz * 1.02);
+  const double high = std::min({kHighest, 0.5 * rate, law.endHz / 1.02});
+  const bool hasReference = low <= kReference && kReference <= high;
+  const double reference = hasReference ? BandMagnitude(linear, kReference, binHz) : 1.0;
+  for (const double hz : BandCentres(low, high))
+    result.response.push_back({hz, 20 * std::log10(BandMagnitude(linear, hz, binHz) / reference)});
+
+  for (int k : {2, 3}) {
+    const double before = 0.5 * (gap(k + 1) - gap(k));
+    const double after = 0.5 * (gap(k) - gap(k - 1));
+    const auto harmonic = WindowedSpectrum(ir, centre - gap(k), before, after);
+    std::vector<ResponsePoint>& curve = k == 2 ? result.h2 : result.h3;
+    for (const double hz :
+         BandCentres(low, std::min({kHighest, high, law.endHz / 1.02 / k, 0.5 * rate / k})))
+      curve.push_back({hz, 20 * std::log10(BandMagnitude(harmonic, k * hz, binHz) /
+                                           BandMagnitude(linear, hz, binHz))});
+  }
+  return result;
+}
+
+}  // namespace sonavel::analysis

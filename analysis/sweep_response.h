@@ -1,0 +1,49 @@
+#pragma once
+
+// The response of what a logarithmic sweep went through: the recording
+// deconvolved by the sweep gives an impulse response, with the response of
+// each harmonic ahead of it in time, L*ln(k) before it for harmonic k, since
+// an exponential sweep x(t) = sin(2*pi*F0*L*(exp(t/L) - 1)) reaches k*f that
+// long after f.
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sonavel::analysis {
+
+// The sweep's law, read from the sweep itself.
+struct SweepLaw {
+  double startHz = 0, endHz = 0;
+  double rateSeconds = 0;  // L
+};
+
+// Reads F0, F1 and L from the instantaneous frequency along `sweep`.
+// Throws Error("<name> is not a logarithmic sweep") when it does not rise
+// exponentially.
+SweepLaw ReadSweepLaw(std::span<const double> sweep, double rate, const std::string& name);
+
+struct ResponsePoint {
+  double hz, db;
+};
+
+struct SweepResponse {
+  // Where the impulse response peaks, from the start of the recording; less
+  // than 0 when the recording is ahead of the sweep.
+  double delayMs = 0;
+  // At 1/24 octaves (1000 * 2^(i/24) Hz) from 20 Hz, or the sweep's start,
+  // to 20 kHz, half the rate or the sweep's end: the power in each 1/24-octave
+  // band, in dB relative to that at 1 kHz (relative to unity gain when the
+  // sweep does not reach 1 kHz).
+  std::vector<ResponsePoint> response;
+  // The 2nd and 3rd harmonics, by the frequency that excites them, in dB
+  // relative to the fundamental at that frequency; as far as the harmonic
+  // lies within the sweep and below half the rate.
+  std::vector<ResponsePoint> h2, h3;
+};
+
+// Deconvolves `recording` by `sweep`, both at `rate` Hz.
+SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<const double> sweep,
+                                   const SweepLaw& law, double rate);
+
+}  // namespace sonavel::analysis

@@ -1,0 +1,148 @@
+#include "cli/analysis_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "analysis/decibels.h"
+#include "cli/json_text.h"
+#include "cli/printable.h"
+
+namespace sonavel::cli {
+
+using analysis::AmplitudeDecibels;
+using analysis::ChannelAnalysis;
+using analysis::FileAnalysis;
+
+namespace {
+
+std::string Printed(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// "-20.00 dBFS"; "-inf dBFS" for silence.
+std::string Dbfs(double ratio) {
+  return ratio > 0 ? Printed("%.2f dBFS", AmplitudeDecibels(ratio)) : "-inf dBFS";
+}
+
+// "-60.00 dB (0.100 %)".
+std::string Distortion(double ratio) {
+  return Printed("%.2f dB", AmplitudeDecibels(ratio)) + Printed(" (%.3g %%)", 100 * ratio);
+}
+
+// "    label           value", the values in one column.
+std::string Line(const std::string& label, const std::string& value) {
+  return "    " + label + std::string(label.size() < 16 ? 16 - label.size() : 1, ' ') + value +
+         "\n";
+}
+
+// The value at `hz` in `curve`, which holds the bands from the same first
+// one on; "" past its end.
+std::string CurveAt(const std::vector<analysis::ResponsePoint>& curve, std::size_t band) {
+  return band < curve.size() ? Printed("%8.2f", curve[band].db) : "";
+}
+
+// The delay, and the response and harmonics at every third 1/24-octave band
+// (1/3 octaves; the JSON has them all).
+std::string ResponseLines(const std::optional<analysis::SweepResponse>& response) {
+  if (!response) return Line("response", "none: the channel is silent");
+  std::string lines = Line("delay", Printed("%.3f ms", response->delayMs));
+  lines += Line("response", "      Hz      dB   h2 dB   h3 dB");
+  for (std::size_t band = 0; band < response->response.size(); ++band) {
+    const double hz = response->response[band].hz;
+    // The bands on the 1/3-octave grid through 1 kHz.
+    const double third = 3 * std::log2(hz / 1000);
+    if (std::fabs(third - std::round(third)) > 1e-6) continue;
+    lines += Line("", Printed("%8.1f", hz) + CurveAt(response->response, band) +
+                          CurveAt(response->h2, band) + CurveAt(response->h3, band));
+  }
+  return lines;
+}
+
+// [{"hz":..,"db":..},...]
+std::string JsonCurve(const std::vector<analysis::ResponsePoint>& curve) {
+  std::string json = "[";
+  for (std::size_t i = 0; i < curve.size(); ++i)
+    json += (i == 0 ? "{\"hz\":" : ",{\"hz\":") + JsonNumber(curve[i].hz, 2) +
+            ",\"db\":" + JsonNumber(curve[i].db, 3) + "}";
+  return json + "]";
+}
+
+std::optional<double> Decibels(double ratio) {
+  if (!(ratio > 0)) return std::nullopt;
+  return AmplitudeDecibels(ratio);
+}
+
+}  // namespace
+
+std::string HumanReport(const std::vector<FileAnalysis>& files, bool withResponse) {
+  std::string report;
+  for (const FileAnalysis& file : files) {
+    const analysis::SoundFormat& f = file.format;
+    report += Printable(file.path) + ": " + f.container + ", " + DescribeEncoding(f) + ", " +
+              std::to_string(f.rate) + " Hz, " + std::to_string(f.channels) +
+              (f.channels == 1 ? " channel, " : " channels, ") + std::to_string(f.frames) +
+              " samples" +
+              Printed(" (%.3f s)\n", f.rate > 0 ? static_cast<double>(f.frames) / f.rate : 0.0);
+    for (std::size_t c = 0; c < file.channels.size(); ++c) {
+      const ChannelAnalysis& channel = file.channels[c];
+      report += "  channel " + std::to_string(c + 1) + "\n";
+      report += Line("peak", Dbfs(channel.levels.peak));
+      report += Line("RMS", Dbfs(channel.levels.rms));
+      report += Line("DC offset", Printed("%.3g of full scale", channel.levels.dc));
+      report += Line("at full scale", std::to_string(channel.levels.clipped) +
+                                          (channel.levels.clipped == 1 ? " sample" : " samples"));
+      if (!channel.tone) {
+        report += Line("frequency", "no steady tone");
+      } else {
+        const analysis::ToneMeasurement& tone = *channel.tone;
+        report += Line("frequency", Printed("%.3f Hz", tone.frequency));
+        report += Line("THD", tone.thd ? Distortion(*tone.thd) : "no harmonic below half the rate");
+        report += Line("THD+N", Distortion(tone.thdPlusNoise));
+        report += Line("noise floor", Dbfs(tone.noise));
+      }
+      if (withResponse) report += ResponseLines(channel.response);
+    }
+  }
+  return report;
+}
+
+std::string JsonReport(const std::vector<FileAnalysis>& files, bool withResponse) {
+  std::string json = "{\"files\":[";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileAnalysis& file = files[i];
+    json += (i == 0 ? "{" : ",{");
+    json += "\"path\":" + JsonString(file.path) + ",\"rate\":" + std::to_string(file.format.rate) +
+            ",\"bits\":" + std::to_string(file.format.bits) + ",\"channels\":[";
+    for (std::size_t c = 0; c < file.channels.size(); ++c) {
+      const ChannelAnalysis& channel = file.channels[c];
+      const auto& tone = channel.tone;
+      const bool any = channel.levels.samples > 0;
+      json += c == 0 ? "{" : ",{";
+      json += "\"peak_dbfs\":" + JsonNumber(Decibels(channel.levels.peak), 3);
+      json += ",\"rms_dbfs\":" + JsonNumber(Decibels(channel.levels.rms), 3);
+      json +=
+          ",\"dc\":" + JsonSignificant(any ? std::optional(channel.levels.dc) : std::nullopt, 6);
+      json += ",\"clipped\":" + std::to_string(channel.levels.clipped);
+      json += ",\"frequency_hz\":" +
+              JsonNumber(tone ? std::optional(tone->frequency) : std::nullopt, 4);
+      json +=
+          ",\"thd_db\":" + JsonNumber(tone && tone->thd ? Decibels(*tone->thd) : std::nullopt, 3);
+      json += ",\"thdn_db\":" + JsonNumber(tone ? Decibels(tone->thdPlusNoise) : std::nullopt, 3);
+      if (withResponse) {
+        const auto& r = channel.response;
+        json += ",\"response\":" + (r ? JsonCurve(r->response) : "null");
+        json += ",\"h2\":" + (r ? JsonCurve(r->h2) : "null");
+        json += ",\"h3\":" + (r ? JsonCurve(r->h3) : "null");
+        json += ",\"delay_ms\":" + JsonNumber(r ? std::optional(r->delayMs) : std::nullopt, 3);
+      }
+      json += "}";
+    }
+    json += "]}";
+  }
+  return json + "]}\n";
+}
+
+}  // namespace sonavel::cli

@@ -1,0 +1,24 @@
+#pragma once
+
+// What `sonavel-cli analyze` prints: a report for people, or one JSON object.
+
+#include <string>
+#include <vector>
+
+#include "analysis/analyze_file.h"
+
+namespace sonavel::cli {
+
+// Per file its format and length, then per channel its levels and, for a
+// steady tone, its frequency, THD, THD+N and noise floor; `withResponse`:
+// the delay and the response to a sweep.
+std::string HumanReport(const std::vector<analysis::FileAnalysis>& files, bool withResponse);
+
+// {"files":[{"path","rate","bits","channels":[{"peak_dbfs","rms_dbfs","dc",
+// "clipped","frequency_hz","thd_db","thdn_db"}]}]} on one line: a level of
+// silence, and the tone's values without a steady tone, are null.
+// `withResponse` adds "response", "h2" and "h3" ([{"hz","db"},...]) and
+// "delay_ms" to each channel, null for a silent one.
+std::string JsonReport(const std::vector<analysis::FileAnalysis>& files, bool withResponse);
+
+}  // namespace sonavel::cli

@@ -1,0 +1,166 @@
+#include "cli/analyze_command.h"
+
+#include <getopt.h>
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "analysis/analyze_file.h"
+#include "cli/analysis_report.h"
+#include "cli/command_line.h"
+
+namespace sonavel::cli {
+
+const char* const kAnalyzeUsage =
+    R"(sonavel-cli analyze [OPTIONS] FILE...
+Measures recordings: WAV and FLAC files, or raw PCM with --rate, --bits or
+--channel. Per file its format and length; per channel the peak and RMS in
+dBFS, the DC offset, the samples at full scale, and for a steady tone its
+frequency, THD (harmonics 2 to 10), THD+N and noise floor.
+      --json             print one JSON object instead of the report
+  -r, --rate HZ          raw PCM: samples a second, 1 to 768000 (default 44100)
+  -b, --bits ENC         raw PCM: 16, 24 or 32 (signed little-endian
+                         integers) or float (32-bit) (default 16)
+  -c, --channel WHICH    raw PCM: 1 or mono for one channel (the default);
+                         2, left, right or both for two, interleaved
+      --response REF     FILE is a recording of the logarithmic sweep REF:
+                         also its delay, its response in 1/24 octaves from
+                         20 Hz to 20 kHz relative to 1 kHz, and its 2nd and
+                         3rd harmonic distortion
+  -h, --help             this help, then exit 0
+)";
+
+namespace {
+
+constexpr const char* kCommand = "analyze";
+constexpr int kJson = 1000;
+constexpr int kResponse = 1001;
+constexpr int kRate = 'r';
+constexpr int kBits = 'b';
+constexpr int kChannel = 'c';
+constexpr int kMaxRate = 768000;
+
+// clang-format off
+const option kOptions[] = {
+    {"json", no_argument, nullptr, kJson},
+    {"response", required_argument, nullptr, kResponse},
+    {"rate", required_argument, nullptr, kRate},
+    {"bits", required_argument, nullptr, kBits},
+    {"channel", required_argument, nullptr, kChannel},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+// clang-format on
+constexpr const char* kShortOptions = ":r:b:c:h";
+
+std::string LongName(int value) {
+  for (const option& o : kOptions)
+    if (o.name != nullptr && o.val == value) return std::string("--") + o.name;
+  return "-" + std::string(1, static_cast<char>(value));
+}
+
+[[noreturn]] void Reject(int option, const std::string& value, const std::string& what) {
+  throw UsageError(LongName(option) + ": '" + value + "' is not " + what);
+}
+
+// Plain decimal digits whose value lies in [low, high].
+std::optional<int> WholeNumberIn(std::string_view text, int low, int high) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+bool IsAnalyzeCommand(int argc, char* argv[]) {
+  return argc > 1 && std::strcmp(argv[1], kCommand) == 0;
+}
+
+std::string Analyze(int argc, char* argv[]) {
+  bool json = false;
+  std::optional<std::string> reference;
+  bool help = false;  // given after every value is checked, as for the generator
+  std::optional<analysis::RawFormat> raw;
+  const auto rawFormat = [&]() -> analysis::RawFormat& {
+    if (!raw) raw = analysis::RawFormat{};
+    return *raw;
+  };
+
+  opterr = 0;
+  optind = 0;
+  for (;;) {
+    const int c = getopt_long(argc, argv, kShortOptions, kOptions, nullptr);
+    if (c == -1) break;
+    const std::string value = optarg != nullptr ? optarg : "";
+    switch (c) {
+      case kJson:
+        json = true;
+        break;
+      case kResponse:
+        if (value.empty()) Reject(c, value, "a file name");
+        reference = value;
+        break;
+      case kRate: {
+        const std::optional<int> rate = WholeNumberIn(value, 1, kMaxRate);
+        if (!rate) Reject(c, value, "a whole number from 1 to " + std::to_string(kMaxRate));
+        rawFormat().rate = *rate;
+        break;
+      }
+      case kBits: {
+        const std::optional<int> bits = WholeNumberIn(value, 16, 32);
+        if (value == "float") {
+          rawFormat().bits = 32;
+          rawFormat().isFloat = true;
+        } else if (bits && (*bits == 16 || *bits == 24 || *bits == 32)) {
+          rawFormat().bits = *bits;
+          rawFormat().isFloat = false;
+        } else {
+          Reject(c, value, "16, 24, 32 or float");
+        }
+        break;
+      }
+      case kChannel: {
+        // The generator's words for what it writes: mono is one channel,
+        // a tone on the left, the right or both is two.
+        if (value == "1" || value == "mono")
+          rawFormat().channels = 1;
+        else if (value == "2" || value == "left" || value == "right" || value == "both")
+          rawFormat().channels = 2;
+        else
+          Reject(c, value, "1, 2, mono, left, right or both");
+        break;
+      }
+      case 'h':
+        help = true;
+        break;
+      case ':':
+        throw UsageError(LongName(optopt) + ": a value is missing");
+      default: {  // '?'
+        if (optopt >= kJson || optopt == 'h')
+          throw UsageError(LongName(optopt) + ": takes no value");
+        throw UsageError("unknown option '" +
+                         (optopt != 0 ? "-" + std::string(1, static_cast<char>(optopt))
+                                      : std::string(argv[optind - 1])) +
+                         "'");
+      }
+    }
+  }
+  if (help) return kAnalyzeUsage;
+  if (optind >= argc) throw UsageError(std::string(kCommand) + ": no FILE given");
+
+  std::optional<analysis::SweepReference> sweep;
+  if (reference) sweep = analysis::ReadSweepReference(*reference, raw);
+  std::vector<analysis::FileAnalysis> files;
+  for (int i = optind; i < argc; ++i)
+    files.push_back(analysis::AnalyzeFile(argv[i], raw, sweep ? &*sweep : nullptr));
+  return json ? JsonReport(files, sweep.has_value()) : HumanReport(files, sweep.has_value());
+}
+
+}  // namespace sonavel::cli

@@ -1,0 +1,593 @@
+#include "synthesis/noise.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+#include <immintrin.h>
+
+#include "synthesis/error.h"
+#include "synthesis/gain.h"
+#include "synthesis/runtime_math.h"
+
+// Contraction of a·b + c into one rounding is switched off for this file
+// (CMakeLists.txt): every value is a fixed sequence of correctly rounded
+// double operations, the same on every processor.
+
+namespace sonavel {
+namespace {
+
+// ---- The random words: SplitMix64's output function on a counter. ----
+
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15u;
+
+constexpr std::uint64_t Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+// Word i (from 0) of the sequence keyed by the seed.
+inline std::uint64_t Word(std::uint64_t key, std::uint64_t i) {
+  return Mix(key + (i + 1) * kGolden);
+}
+
+// ---- ln, sine and cosine in double, by fixed polynomials. ----
+
+// ln u for 0 < u <= 1: u = f·2^e with f in [√½, √2), then
+// ln f = 2·atanh(s), s = (f-1)/(f+1), by the classic minimax polynomial.
+double Log(double u) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &u, 8);
+  int e = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  bits = (bits & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u;  // f in [1, 2)
+  double f;
+  std::memcpy(&f, &bits, 8);
+  if (f > 1.4142135623730951) {
+    f *= 0.5;
+    ++e;
+  }
+  constexpr double kLg1 = 6.666666666666735130e-01, kLg2 = 3.999999999940941908e-01,
+                   kLg3 = 2.857142874366239149e-01, kLg4 = 2.222219843214978396e-01,
+                   kLg5 = 1.818357216161805012e-01, kLg6 = 1.531383769920937332e-01,
+                   kLg7 = 1.479819860511658591e-01;
+  constexpr double kLn2High = 6.93147180369123816490e-01, kLn2Low = 1.90821492927058770002e-10;
+  const double g = f - 1.0;
+  const double s = g / (2.0 + g);
+  const double z = s * s;
+  const double w = z * z;
+  const double r =
+      z * (kLg1 + w * (kLg3 + w * (kLg5 + w * kLg7))) + w * (kLg2 + w * (kLg4 + w * kLg6));
+  const double halfSquare = 0.5 * g * g;
+  const double k = e;
+  return k * kLn2High - ((halfSquare - (s * (halfSquare + r) + k * kLn2Low)) - g);
+}
+
+// cos 2πv and sin 2πv for v = y·2^-53 in [0, 1): a quarter turn q is taken
+// out exactly, and the rest, |x| <= π/4, goes through the kernels.
+void CosSinOfTurn(double v, double& cosine, double& sine) {
+  constexpr double kS1 = -1.66666666666666324348e-01, kS2 = 8.33333333332248946124e-03,
+                   kS3 = -1.98412698298579493134e-04, kS4 = 2.75573137070700676789e-06,
+                   kS5 = -2.50507602534068634195e-08, kS6 = 1.58969099521155010221e-10;
+  constexpr double kC1 = 4.16666666666666019037e-02, kC2 = -1.38888888888741095749e-03,
+                   kC3 = 2.48015872894767294178e-05, kC4 = -2.75573143513906633035e-07,
+                   kC5 = 2.08757232129817482790e-09, kC6 = -1.13596475577881948265e-11;
+  constexpr double kHalfPi = 1.57079632679489655800e+00;
+  // q = 4v rounded to the nearest whole number, ties to even, in integers
+  // (4v = y·2^-51 exactly); 4v - q is exact.
+  const auto y = static_cast<std::uint64_t>(v * 0x1p53);
+  const std::uint64_t q = (y + (1ULL << 50) - 1 + ((y >> 51) & 1)) >> 51;
+  const double x = (4.0 * v - static_cast<double>(q)) * kHalfPi;
+  const double z = x * x;
+  const double s = x + x * z * (kS1 + z * (kS2 + z * (kS3 + z * (kS4 + z * (kS5 + z * kS6)))));
+  const double c =
+      1.0 - 0.5 * z + z * z * (kC1 + z * (kC2 + z * (kC3 + z * (kC4 + z * (kC5 + z * kC6)))));
+  switch (q & 3) {
+    case 0:
+      cosine = c, sine = s;
+      break;
+    case 1:
+      cosine = -s, sine = c;
+      break;
+    case 2:
+      cosine = -c, sine = -s;
+      break;
+    default:
+      cosine = s, sine = -c;
+      break;
+  }
+}
+
+// The largest magnitude of a white value: √(-2 ln 2^-53).
+constexpr double kWhitePeak = 8.5716814;
+
+// Eight pairs at a time with AVX-512 (F and DQ): the same operations as Log,
+// CosSinOfTurn and White in the same order, each correctly rounded in every
+// lane, so the values are those of the one-at-a-time code.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq")
+typedef double Doubles __attribute__((vector_size(64)));
+typedef std::uint64_t Words __attribute__((vector_size(64)));
+typedef std::int64_t Integers __attribute__((vector_size(64)));
+
+inline Words MixWide(Words z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+inline Doubles Select(Integers mask, Doubles a, Doubles b) {
+  return mask ? a : b;
+}
+
+inline Doubles LogWide(Doubles u) {
+  Words bits = reinterpret_cast<Words>(u);
+  Integers e = reinterpret_cast<Integers>((bits >> 52) & 0x7FF) - 1023;
+  bits = (bits & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u;
+  Doubles f = reinterpret_cast<Doubles>(bits);
+  const Integers big = f > 1.4142135623730951;
+  f = Select(big, f * 0.5, f);
+  e = e - big;  // a true mask is -1
+  constexpr double kLg1 = 6.666666666666735130e-01, kLg2 = 3.999999999940941908e-01,
+                   kLg3 = 2.857142874366239149e-01, kLg4 = 2.222219843214978396e-01,
+                   kLg5 = 1.818357216161805012e-01, kLg6 = 1.531383769920937332e-01,
+                   kLg7 = 1.479819860511658591e-01;
+  constexpr double kLn2High = 6.93147180369123816490e-01, kLn2Low = 1.90821492927058770002e-10;
+  const Doubles g = f - 1.0;
+  const Doubles s = g / (2.0 + g);
+  const Doubles z = s * s;
+  const Doubles w = z * z;
+  const Doubles r =
+      z * (kLg1 + w * (kLg3 + w * (kLg5 + w * kLg7))) + w * (kLg2 + w * (kLg4 + w * kLg6));
+  const Doubles halfSquare = 0.5 * g * g;
+  const Doubles k = __builtin_convertvector(e, Doubles);
+  return k * kLn2High - ((halfSquare - (s * (halfSquare + r) + k * kLn2Low)) - g);
+}
+
+inline void CosSinWide(Doubles v, Doubles& cosine, Doubles& sine) {
+  constexpr double kS1 = -1.66666666666666324348e-01, kS2 = 8.33333333332248946124e-03,
+                   kS3 = -1.98412698298579493134e-04, kS4 = 2.75573137070700676789e-06,
+                   kS5 = -2.50507602534068634195e-08, kS6 = 1.58969099521155010221e-10;
+  constexpr double kC1 = 4.16666666666666019037e-02, kC2 = -1.38888888888741095749e-03,
+                   kC3 = 2.48015872894767294178e-05, kC4 = -2.75573143513906633035e-07,
+                   kC5 = 2.08757232129817482790e-09, kC6 = -1.13596475577881948265e-11;
+  constexpr double kHalfPi = 1.57079632679489655800e+00;
+  const Words y = __builtin_convertvector(v * 0x1p53, Words);
+  const Words q = (y + ((1ULL << 50) - 1) + ((y >> 51) & 1)) >> 51;
+  const Doubles x = (4.0 * v - __builtin_convertvector(q, Doubles)) * kHalfPi;
+  const Doubles z = x * x;
+  const Doubles s = x + x * z * (kS1 + z * (kS2 + z * (kS3 + z * (kS4 + z * (kS5 + z * kS6)))));
+  const Doubles c =
+      1.0 - 0.5 * z + z * z * (kC1 + z * (kC2 + z * (kC3 + z * (kC4 + z * (kC5 + z * kC6)))));
+  const Integers quadrant = reinterpret_cast<Integers>(q & 3);
+  const Integers odd = (quadrant & 1) != 0;
+  const Doubles plainCos = Select(odd, -s, c);  // quadrants 0, 1
+  const Doubles plainSin = Select(odd, c, s);
+  const Integers turned = quadrant >= 2;
+  cosine = Select(turned, -plainCos, plainCos);
+  sine = Select(turned, -plainSin, plainSin);
+}
+
+// Pairs k0..k0+7 into out[0..15], cosine then sine of each.
+__attribute__((noinline)) void PairsWide(std::uint64_t key, std::uint64_t k0, double* out) {
+  Words pair;
+  for (int i = 0; i < 8; ++i) pair[i] = k0 + static_cast<std::uint64_t>(i);
+  const Words a = MixWide(key + (2 * pair + 1) * kGolden);
+  const Words b = MixWide(key + (2 * pair + 2) * kGolden);
+  const Doubles u = __builtin_convertvector((a >> 11) + 1, Doubles) * 0x1p-53;
+  const Doubles v = __builtin_convertvector(b >> 11, Doubles) * 0x1p-53;
+  // (The masked form: the plain one starts from an undefined register.)
+  const __m512d square = reinterpret_cast<__m512d>(-2.0 * LogWide(u));
+  const Doubles radius = reinterpret_cast<Doubles>(_mm512_mask_sqrt_pd(square, 0xFF, square));
+  Doubles cosine;
+  Doubles sine;
+  CosSinWide(v, cosine, sine);
+  const Doubles c = radius * cosine;
+  const Doubles s = radius * sine;
+  for (int i = 0; i < 8; ++i) {
+    out[2 * i] = c[i];
+    out[2 * i + 1] = s[i];
+  }
+}
+#pragma GCC pop_options
+
+std::atomic<bool> narrowNoise{false};
+
+// True when the eight-lane code may run: the processor has it, and it is not
+// held to one value at a time (NarrowNoiseForTests).
+bool WidePairsSupported() {
+  static const bool supported =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return supported && !narrowNoise.load(std::memory_order_relaxed);
+}
+
+// White values of samples first..first+count-1: pair k (samples 2k+1 and
+// 2k+2) is the Box-Muller pair of words 2k and 2k+1, u = (a+1)·2^-53 in
+// (0, 1] and v = b·2^-53 in [0, 1) from their top 53 bits: √(-2 ln u)·cos 2πv,
+// then √(-2 ln u)·sin 2πv.
+void PairsOneByOne(std::uint64_t key, std::uint64_t k0, std::int64_t pairs, double* out) {
+  for (std::int64_t i = 0; i < pairs; ++i) {
+    const std::uint64_t pair = k0 + static_cast<std::uint64_t>(i);
+    const double u = static_cast<double>((Word(key, 2 * pair) >> 11) + 1) * 0x1p-53;
+    const double v = static_cast<double>(Word(key, 2 * pair + 1) >> 11) * 0x1p-53;
+    const double radius = std::sqrt(-2.0 * Log(u));
+    double cosine;
+    double sine;
+    CosSinOfTurn(v, cosine, sine);
+    out[2 * i] = radius * cosine;
+    out[2 * i + 1] = radius * sine;
+  }
+}
+
+void White(std::uint64_t key, std::int64_t first, std::int64_t count, double* out) {
+  const std::int64_t k0 = (first - 1) / 2;
+  const std::int64_t pairs = (first + count - 2) / 2 - k0 + 1;
+  thread_local std::vector<double> values;
+  values.resize(static_cast<std::size_t>(2 * pairs));
+  std::int64_t done = 0;
+  if (WidePairsSupported()) {
+    for (; done + 8 <= pairs; done += 8)
+      PairsWide(key, static_cast<std::uint64_t>(k0 + done), values.data() + 2 * done);
+  }
+  PairsOneByOne(key, static_cast<std::uint64_t>(k0 + done), pairs - done, values.data() + 2 * done);
+  std::copy_n(values.data() + (first - 1 - 2 * k0), count, out);
+}
+
+// ---- The filters. ----
+
+// tan x in extended precision, rounded to double once, by the processor's own
+// instructions: the band's prewarped edges.
+double TanOf(long double x) {
+  const long double s = x87::Sin(x);
+  return static_cast<double>(s / x87::Sqrt(1.0L - s * s));
+}
+
+// The pink filter: the cascade of first-order sections
+// (1 - b·z⁻¹)/(1 - a·z⁻¹) whose poles lie at 2·10^(0.4k) Hz and zeros
+// 10^0.2 higher (a pair every octave and a third), mapped by
+// a = e^(-2πf/rate), up to the zero below half the rate: -3 dB per octave
+// from about 5 Hz on. It runs as its partial fractions,
+//   H = k0 + Σ r_s/(1 - a_s·z⁻¹),
+// independent one-pole recurrences that the processor overlaps, each state
+// carrying r_s·(its input). The mapping lifts the top octaves a little; a last
+// zero (1 + c·z⁻¹)/(1 + c), c chosen for each rate, brings them back, to
+// within 0.2 dB of the line in every third octave from 20 Hz to 20 kHz.
+constexpr int kMaxPinkSections = 16;
+struct PinkFilter {
+  int sections = 0;
+  double a[kMaxPinkSections] = {};
+  double r[kMaxPinkSections] = {};
+  double k0 = 0.0;
+  double g0 = 1.0;  // 1/(1 + c)
+  double g1 = 0.0;  // c/(1 + c)
+};
+
+double TopCorrectionOf(int rate) {
+  // The rate of kSampleRates nearest `rate`, and its measured best zero.
+  constexpr std::pair<int, double> kCorrections[] = {{44100, 0.140},  {48000, 0.145},
+                                                     {88200, 0.085},  {96000, 0.095},
+                                                     {176400, 0.065}, {192000, 0.070}};
+  double best = kCorrections[0].second;
+  long long distance = -1;
+  for (const auto& [r, c] : kCorrections) {
+    const long long d = std::llabs(static_cast<long long>(r) - rate);
+    if (distance < 0 || d < distance) distance = d, best = c;
+  }
+  return best;
+}
+
+// A second-order section in direct form I.
+struct Biquad {
+  double b0, b1, b2, a1, a2;
+};
+
+// Fourth-order Butterworth high-pass at `low` and low-pass at `high` (each
+// two sections, Q = 1/(2 cos π/8) and 1/(2 cos 3π/8)), by the bilinear
+// transform with the edges prewarped; an edge at or past half the rate, or
+// at 0, is left out.
+std::vector<Biquad> BandOf(std::int32_t low, std::int32_t high, int rate) {
+  std::vector<Biquad> sections;
+  const long double oneOverRate = x87::Reciprocal(static_cast<std::uint32_t>(rate));
+  constexpr double kQ[] = {0.54119610014619698, 1.3065629648763766};
+  const long double halfPi = x87::kTwoPi / 4;
+  if (low > 0 && 2LL * low < rate) {
+    const double k = TanOf(halfPi * 2 * low * oneOverRate / 2);
+    for (const double q : kQ) {
+      const double norm = 1.0 / (1.0 + k / q + k * k);
+      sections.push_back(
+          {norm, -2.0 * norm, norm, 2.0 * (k * k - 1.0) * norm, (1.0 - k / q + k * k) * norm});
+    }
+  }
+  if (high > 0 && 2LL * high < rate) {
+    const double k = TanOf(halfPi * 2 * high * oneOverRate / 2);
+    for (const double q : kQ) {
+      const double norm = 1.0 / (1.0 + k / q + k * k);
+      const double b0 = k * k * norm;
+      sections.push_back(
+          {b0, 2.0 * b0, b0, 2.0 * (k * k - 1.0) * norm, (1.0 - k / q + k * k) * norm});
+    }
+  }
+  return sections;
+}
+
+PinkFilter PinkOf(int rate) {
+  PinkFilter f;
+  const long double oneOverRate = x87::Reciprocal(static_cast<std::uint32_t>(rate));
+  const long double step = x87::Exp(0.4L * x87::Ln(10.0L));  // 10^0.4
+  const long double half = x87::Exp(0.2L * x87::Ln(10.0L));  // 10^0.2
+  long double a[kMaxPinkSections];
+  long double b[kMaxPinkSections];
+  for (long double pole = 2.0L; pole * half * 2 < rate && f.sections < kMaxPinkSections;
+       pole *= step) {
+    a[f.sections] = x87::Exp(-x87::kTwoPi * pole * oneOverRate);
+    b[f.sections] = x87::Exp(-x87::kTwoPi * pole * half * oneOverRate);
+    ++f.sections;
+  }
+  // k0 = Π b/a; r_s = Π_j (1 - b_j/a_s) / Π_{j≠s} (1 - a_j/a_s), in extended
+  // precision: the poles interlace with the zeros, so every r_s is positive.
+  long double k0 = 1.0L;
+  for (int j = 0; j < f.sections; ++j) k0 *= b[j] / a[j];
+  f.k0 = static_cast<double>(k0);
+  for (int s = 0; s < f.sections; ++s) {
+    long double r = 1.0L;
+    for (int j = 0; j < f.sections; ++j) {
+      r *= 1.0L - b[j] / a[s];
+      if (j != s) r /= 1.0L - a[j] / a[s];
+    }
+    f.a[s] = static_cast<double>(a[s]);
+    f.r[s] = static_cast<double>(r);
+  }
+  const double c = TopCorrectionOf(rate);
+  f.g0 = 1.0 / (1.0 + c);
+  f.g1 = c / (1.0 + c);
+  return f;
+}
+
+// The sum of the sixteen sections, z_s + z_(s+8) given as h: in this order,
+// the same for the one-at-a-time and the vector code.
+inline double SumOfSections(const double* h) {
+  return ((h[0] + h[4]) + (h[2] + h[6])) + ((h[1] + h[5]) + (h[3] + h[7]));
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq")
+__attribute__((noinline)) void PinkWide(const PinkFilter& f, double* state, double& lastValue,
+                                        double* x, std::int64_t count) {
+  Doubles low, high, aLow, aHigh, rLow, rHigh;
+  for (int s = 0; s < 8; ++s) {
+    low[s] = state[s], high[s] = state[s + 8];
+    aLow[s] = f.a[s], aHigh[s] = f.a[s + 8];
+    rLow[s] = f.r[s], rHigh[s] = f.r[s + 8];
+  }
+  double last = lastValue;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const double v = x[i];
+    low = aLow * low + rLow * v;
+    high = aHigh * high + rHigh * v;
+    const Doubles half = low + high;
+    double h[8];
+    for (int s = 0; s < 8; ++s) h[s] = half[s];
+    const double p = f.k0 * v + SumOfSections(h);
+    x[i] = f.g0 * p + f.g1 * last;
+    last = p;
+  }
+  for (int s = 0; s < 8; ++s) state[s] = low[s], state[s + 8] = high[s];
+  lastValue = last;
+}
+#pragma GCC pop_options
+
+// One noise: its key, its filters, and their state after sample `next - 1`.
+class Noise {
+ public:
+  Noise(const ToneParameters& p, int rate)
+      : key_(Mix(p.Seed + kGolden)), band_(BandOf(p.BandLow, p.BandHigh, rate)) {
+    if (p.Waveform == Waveform::kPinkNoise) pink_ = PinkOf(rate);
+    filtered_ = pink_.sections > 0 || !band_.empty();
+    Reset();
+    if (filtered_) MeasureResponse();
+  }
+
+  // Unit-RMS values of samples first..first+count-1.
+  void Values(std::int64_t first, std::int64_t count, double* out) {
+    if (!filtered_) {
+      White(key_, first, count, out);
+      return;
+    }
+    if (first < next_) Reset();
+    std::vector<double> skip(kChunk);
+    while (next_ < first) {
+      const std::int64_t n = std::min<std::int64_t>(kChunk, first - next_);
+      White(key_, next_, n, skip.data());
+      Filter(skip.data(), n);
+    }
+    White(key_, first, count, out);
+    Filter(out, count);
+    for (std::int64_t i = 0; i < count; ++i) out[i] *= scale_;
+  }
+
+  // A bound on the magnitude of any value: the white peak through the
+  // filters' absolute sum.
+  double Bound() const { return kWhitePeak * absoluteSum_ * scale_; }
+
+ private:
+  static constexpr std::int64_t kChunk = 8192;
+
+  void Reset() {
+    next_ = 1;
+    std::fill(std::begin(pinkState_), std::end(pinkState_), 0.0);
+    pinkLast_ = 0.0;
+    bandState_.assign(4 * band_.size(), 0.0);
+  }
+
+  // Runs `count` values through the filters in place, in order; next_ moves on.
+  void Filter(double* x, std::int64_t count) {
+    if (pink_.sections > 0) Pink(x, count);
+    for (std::size_t s = 0; s < band_.size(); ++s) Section(band_[s], &bandState_[4 * s], x, count);
+    next_ += count;
+  }
+
+  // Each value: z_s = a_s·z_s + r_s·x for every section, then p = k0·x + Σ z_s
+  // (SumOfSections), then g0·p + g1·(the previous p). Sixteen sections at a
+  // time where the processor has AVX-512, the same operations in each lane.
+  void Pink(double* x, std::int64_t count) {
+    if (WidePairsSupported()) {
+      PinkWide(pink_, pinkState_, pinkLast_, x, count);
+      return;
+    }
+    const PinkFilter& f = pink_;
+    double z[kMaxPinkSections];
+    std::copy(std::begin(pinkState_), std::end(pinkState_), z);
+    double last = pinkLast_;
+    for (std::int64_t i = 0; i < count; ++i) {
+      const double v = x[i];
+      for (int s = 0; s < kMaxPinkSections; ++s) z[s] = f.a[s] * z[s] + f.r[s] * v;
+      double half[8];
+      for (int s = 0; s < 8; ++s) half[s] = z[s] + z[s + 8];
+      const double p = f.k0 * v + SumOfSections(half);
+      x[i] = f.g0 * p + f.g1 * last;
+      last = p;
+    }
+    std::copy(z, z + kMaxPinkSections, std::begin(pinkState_));
+    pinkLast_ = last;
+  }
+
+  // A band section over the values, its state (x1, x2, y1, y2) in locals.
+  static void Section(const Biquad& q, double* state, double* x, std::int64_t count) {
+    double x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
+    for (std::int64_t i = 0; i < count; ++i) {
+      const double v = x[i];
+      const double y = (q.b0 * v + q.b1 * x1 + q.b2 * x2) - (q.a1 * y1 + q.a2 * y2);
+      x2 = x1;
+      x1 = v;
+      y2 = y1;
+      y1 = y;
+      x[i] = y;
+    }
+    state[0] = x1, state[1] = x2, state[2] = y1, state[3] = y2;
+  }
+
+  // The filters' impulse response, until its tail carries nothing: its
+  // power (for the unit RMS) and its absolute sum (for the bound).
+  void MeasureResponse() {
+    double power = 0.0;
+    double absolute = 0.0;
+    std::vector<double> h(kChunk);
+    for (std::int64_t done = 0; done < (1LL << 24); done += kChunk) {
+      std::fill(h.begin(), h.end(), 0.0);
+      if (done == 0) h[0] = 1.0;
+      Filter(h.data(), kChunk);
+      double tail = 0.0;
+      for (const double v : h) {
+        tail += v * v;
+        absolute += std::fabs(v);
+      }
+      power += tail;
+      if (done > 0 && tail < power * 1e-18) break;
+    }
+    scale_ = 1.0 / std::sqrt(power);
+    absoluteSum_ = absolute;
+    Reset();
+  }
+
+  std::uint64_t key_;
+  PinkFilter pink_;
+  std::vector<Biquad> band_;
+  bool filtered_ = false;
+  double scale_ = 1.0;
+  double absoluteSum_ = 1.0;
+  std::int64_t next_ = 1;
+  double pinkState_[kMaxPinkSections] = {};
+  double pinkLast_ = 0.0;
+  std::vector<double> bandState_;
+};
+
+using NoiseKey = std::tuple<int, std::uint64_t, std::int32_t, std::int32_t, int>;
+
+NoiseKey KeyOf(const ToneParameters& p, int rate) {
+  return {static_cast<int>(p.Waveform), p.Seed, p.BandLow, p.BandHigh, rate};
+}
+
+// The noises made lately, with their filters' state: a stream's blocks ask
+// one after the other. A handful is kept; the oldest goes.
+std::mutex noisesLock;
+std::vector<std::pair<NoiseKey, std::unique_ptr<Noise>>> noises;
+std::map<std::tuple<NoiseKey, std::int32_t>, double> peaks;
+
+Noise& NoiseFor(const ToneParameters& p, int rate) {
+  const NoiseKey key = KeyOf(p, rate);
+  for (auto& [k, noise] : noises)
+    if (k == key) return *noise;
+  if (noises.size() >= 4) noises.erase(noises.begin());
+  noises.emplace_back(key, std::make_unique<Noise>(p, rate));
+  return *noises.back().second;
+}
+
+// Level in dB of a gain, for the message: 20·log10 g.
+long double LevelOf(long double gain) {
+  return 20.0L * x87::Ln(gain) / x87::Ln(10.0L);
+}
+
+}  // namespace
+
+std::string NoiseClipsMessage(long double level, long double highest) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "The level %.1Lf dB would clip this noise: the highest level that does not is "
+                "%.1Lf dB",
+                level + 0.0L, highest + 0.0L);
+  return text;
+}
+
+void NarrowNoiseForTests(bool narrow) {
+  narrowNoise = narrow;
+}
+
+void NoiseValues(const ToneParameters& parameters, int sampleRate, std::int64_t first,
+                 std::int64_t count, double* out) {
+  const std::lock_guard<std::mutex> hold(noisesLock);
+  NoiseFor(parameters, sampleRate).Values(first, count, out);
+}
+
+double NoisePeak(const ToneParameters& parameters, int sampleRate) {
+  {
+    const std::lock_guard<std::mutex> hold(noisesLock);
+    const auto found = peaks.find({KeyOf(parameters, sampleRate), parameters.SampleCount});
+    if (found != peaks.end()) return found->second;
+  }
+  double peak = 0.0;
+  std::vector<double> values(8192);
+  for (std::int64_t m = 1; m <= parameters.SampleCount; m += 8192) {
+    const std::int64_t count = std::min<std::int64_t>(8192, parameters.SampleCount - m + 1);
+    NoiseValues(parameters, sampleRate, m, count, values.data());
+    for (std::int64_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(values[i]));
+  }
+  const std::lock_guard<std::mutex> hold(noisesLock);
+  peaks[{KeyOf(parameters, sampleRate), parameters.SampleCount}] = peak;
+  return peak;
+}
+
+void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& format) {
+  if (!IsNoise(parameters.Waveform) || parameters.SampleCount <= 0) return;
+  const long double gain = parameters.Gain;
+  {
+    const std::lock_guard<std::mutex> hold(noisesLock);
+    if (gain * NoiseFor(parameters, format.sampleRate).Bound() <= 1.0L) return;
+  }
+  // A sample clips when its value times the gain passes full scale.
+  const long double peak = NoisePeak(parameters, format.sampleRate);
+  if (gain * peak <= 1.0L) return;
+  // The highest level in tenths of a decibel whose gain keeps every sample.
+  long double highest = std::floor(-LevelOf(peak) * 10.0L) / 10.0L;
+  while (GainOf(highest) * peak > 1.0L) highest -= 0.1L;
+  throw Error(NoiseClipsMessage(LevelOf(gain), highest));
+}
+
+}  // namespace sonavel

@@ -1,0 +1,49 @@
+#pragma once
+
+// The noises: white (Gaussian) and pink (-3 dB per octave), optionally
+// limited to a band, made from a counter-based random generator keyed by
+// the seed. Sample m depends only on the seed, the colour, the band, the rate
+// and m: the same on every machine, in any stretch and any number of threads.
+// Every step is a correctly rounded double operation (no library functions,
+// no contraction of a·b + c), which is why the values are the same on every
+// processor.
+
+#include <cstdint>
+#include <string>
+
+#include "synthesis/signal_format.h"
+#include "synthesis/tone_parameters.h"
+
+namespace sonavel {
+
+// "The level -1.0 dB would clip this noise: the highest level that does not
+// is -4.3 dB", both levels with one decimal.
+std::string NoiseClipsMessage(long double level, long double highest);
+
+// Throws Error(NoiseClipsMessage(...)) when a sample of the noise the
+// parameters describe would pass full scale in `format`: the noise is fixed
+// by its seed, so its peak over the N samples is known before any is made.
+// The highest level named is the largest one, in tenths of a decibel, at
+// which no sample does. Does nothing for a tone.
+void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& format);
+
+// The noise's values before its level, each of unit RMS for the process
+// (white: a standard Gaussian; pink and band-limited: the filtered Gaussian
+// scaled to unit power), for samples first .. first + count - 1 (counted from
+// 1) into `out`. White noise is sample by sample; a filtered one runs its
+// recursive filter from sample 1, so the value of sample m is one fixed
+// sequence of operations whatever the stretch. The filter's state after the
+// last stretch is kept, so that stretches asked one after the other (blocks
+// of a stream) continue at once instead of starting over. Thread-safe.
+void NoiseValues(const ToneParameters& parameters, int sampleRate, std::int64_t first,
+                 std::int64_t count, double* out);
+
+// Holds the noises to one value at a time, as on a processor without
+// AVX-512, when `narrow`; for tests that compare the two, which give the
+// same values to the last bit.
+void NarrowNoiseForTests(bool narrow);
+
+// The largest magnitude of NoiseValues over samples 1..N.
+double NoisePeak(const ToneParameters& parameters, int sampleRate);
+
+}  // namespace sonavel

@@ -1,0 +1,184 @@
+// Files read and measured: the levels sample for sample, the same analysis
+// from every container and encoding, and the files that cannot be read.
+
+#include "analysis/analyze_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "synthesis/error.h"
+#include "tests/analysis/pcm_writer.h"
+#include "tests/support/command.h"
+#include "tests/support/test_directory.h"
+
+namespace sonavel::test {
+namespace {
+
+using analysis::AnalyzeFile;
+using analysis::FileAnalysis;
+using analysis::RawFormat;
+
+class AnalyzeFileTest : public InTestDirectory {
+ protected:
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  // Runs sox, which must be there.
+  static void Sox(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"sox"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const CommandOutput run = RunCommand(command);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+};
+
+// Levels are exact: the peak, the clipped count at the encoding's largest
+// and smallest codes (and not one code short of them), the mean and the RMS.
+TEST_F(AnalyzeFileTest, LevelsCountEverySample) {
+  const struct {
+    int bits;
+    std::vector<std::int64_t> codes;
+    double peak, rms, dc;
+    std::int64_t clipped;
+  } cases[] = {
+      {16, {32767, -32768, 32766, -32767, 0, 100}, 1.0, 0, 0, 2},
+      {24, {8388607, 8388606, -8388607, 4194304, 0, 0}, 8388607.0 / 8388608, 0, 0, 1},
+      {32, {-2147483648LL, 2147483647LL, 0, 0}, 1.0, 0, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    WriteRaw(Path("levels.raw"), c.codes, c.bits);
+    const FileAnalysis file = AnalyzeFile(Path("levels.raw"), RawFormat{8000, c.bits, false, 1});
+    ASSERT_EQ(file.channels.size(), 1u);
+    const analysis::Levels& levels = file.channels[0].levels;
+    double sum = 0, squares = 0;
+    for (const std::int64_t code : c.codes) {
+      const double v = static_cast<double>(code) / std::ldexp(1.0, c.bits - 1);
+      sum += v;
+      squares += v * v;
+    }
+    const double n = static_cast<double>(c.codes.size());
+    EXPECT_EQ(levels.samples, static_cast<std::int64_t>(c.codes.size()));
+    EXPECT_EQ(levels.peak, c.peak);
+    EXPECT_EQ(levels.clipped, c.clipped);
+    EXPECT_DOUBLE_EQ(levels.dc, sum / n);
+    EXPECT_DOUBLE_EQ(levels.rms, std::sqrt(squares / n));
+  }
+
+  // Floats clip at +-1 and beyond; two channels are kept apart.
+  WriteRawFloat(Path("float.raw"), {1.0f, 0.5f, -1.0f, -0.25f, 1.5f, 0.0f, -0.75f, 0.125f});
+  const FileAnalysis file = AnalyzeFile(Path("float.raw"), RawFormat{48000, 32, true, 2});
+  ASSERT_EQ(file.channels.size(), 2u);
+  EXPECT_EQ(file.format.frames, 4);
+  EXPECT_EQ(file.channels[0].levels.clipped, 3);
+  EXPECT_EQ(file.channels[0].levels.peak, 1.5);
+  EXPECT_DOUBLE_EQ(file.channels[0].levels.dc, (1.0 - 1.0 + 1.5 - 0.75) / 4);
+  EXPECT_EQ(file.channels[1].levels.clipped, 0);
+  EXPECT_EQ(file.channels[1].levels.peak, 0.5);
+  EXPECT_DOUBLE_EQ(file.channels[1].levels.dc, (0.5 - 0.25 + 0.125) / 4);
+}
+
+// One recording as raw PCM, WAV, WAVE_FORMAT_EXTENSIBLE and FLAC reads the
+// same everywhere, in each channel its own tone.
+TEST_F(AnalyzeFileTest, EveryContainerReadsTheSame) {
+  const auto left = Quantised(Sines({{0.5, 1000}}, 48000, 48000), 24);
+  const auto right = Quantised(Sines({{0.25, 3001.5}}, 48000, 48000), 24);
+  std::vector<std::int64_t> interleaved;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    interleaved.push_back(left[i]);
+    interleaved.push_back(right[i]);
+  }
+  WriteRaw(Path("tone.raw"), interleaved, 24);
+  const std::vector<std::string> raw{"-t", "raw", "-r", "48000",         "-e", "signed", "-b",
+                                     "24", "-c",  "2",  Path("tone.raw")};
+  auto to = [&](std::vector<std::string> output) {
+    std::vector<std::string> arguments = raw;
+    arguments.insert(arguments.end(), output.begin(), output.end());
+    return arguments;
+  };
+  Sox(to({Path("tone.wav")}));
+  Sox(to({"-t", "wavpcm", Path("plain.wav")}));
+  Sox(to({Path("tone.flac")}));
+
+  const FileAnalysis reference = AnalyzeFile(Path("tone.raw"), RawFormat{48000, 24, false, 2});
+  EXPECT_EQ(reference.format.container, "raw PCM");
+  ASSERT_EQ(reference.channels.size(), 2u);
+  ASSERT_TRUE(reference.channels[0].tone && reference.channels[1].tone);
+  EXPECT_NEAR(reference.channels[0].tone->frequency, 1000, 0.01);
+  EXPECT_NEAR(reference.channels[1].tone->frequency, 3001.5, 0.01);
+  for (const char* name : {"tone.wav", "plain.wav", "tone.flac"}) {
+    SCOPED_TRACE(name);
+    const FileAnalysis file = AnalyzeFile(Path(name), std::nullopt);
+    EXPECT_EQ(file.format.container, std::string(name).ends_with("flac") ? "FLAC" : "WAV");
+    EXPECT_EQ(file.format.rate, 48000);
+    EXPECT_EQ(file.format.bits, 24);
+    EXPECT_FALSE(file.format.isFloat);
+    EXPECT_EQ(file.format.frames, 48000);
+    ASSERT_EQ(file.channels.size(), 2u);
+    for (std::size_t c = 0; c < 2; ++c) {
+      const auto& got = file.channels[c];
+      const auto& want = reference.channels[c];
+      EXPECT_EQ(got.levels.peak, want.levels.peak);
+      EXPECT_EQ(got.levels.rms, want.levels.rms);
+      EXPECT_EQ(got.levels.dc, want.levels.dc);
+      ASSERT_TRUE(got.tone);
+      EXPECT_EQ(got.tone->frequency, want.tone->frequency);
+      EXPECT_EQ(got.tone->thdPlusNoise, want.tone->thdPlusNoise);
+    }
+  }
+}
+
+// A file longer than the stretch the tone is measured over: its levels count
+// every sample, and its tone is found in the middle, past a lead-in of noise
+// and before a tail of silence.
+TEST_F(AnalyzeFileTest, ALongFileIsMeasuredWhole) {
+  const int rate = 16000;
+  const std::int64_t frames = analysis::kToneFrames + 20 * rate;
+  auto x = Sines({{0.5, 440.25}}, rate, frames);
+  for (std::int64_t i = 0; i < 8 * rate; ++i) x[static_cast<std::size_t>(i)] = i % 2 ? 0.9 : -0.9;
+  for (std::int64_t i = frames - 8 * rate; i < frames; ++i) x[static_cast<std::size_t>(i)] = 0;
+  WriteRaw(Path("long.raw"), Quantised(x, 16), 16);
+  const FileAnalysis file = AnalyzeFile(Path("long.raw"), RawFormat{rate, 16, false, 1});
+  EXPECT_EQ(file.format.frames, frames);
+  EXPECT_EQ(file.channels[0].levels.samples, frames);
+  EXPECT_EQ(file.channels[0].levels.peak, std::llround(0.9 * 32768) / 32768.0);
+  ASSERT_TRUE(file.channels[0].tone);
+  EXPECT_NEAR(file.channels[0].tone->frequency, 440.25, 0.01);
+}
+
+// An empty raw file has nothing to measure, and says so.
+TEST_F(AnalyzeFileTest, AnEmptyFileHasNoLevelsAndNoTone) {
+  std::ofstream(Path("empty.raw")).close();
+  const FileAnalysis file = AnalyzeFile(Path("empty.raw"), RawFormat{});
+  EXPECT_EQ(file.format.frames, 0);
+  ASSERT_EQ(file.channels.size(), 1u);
+  EXPECT_EQ(file.channels[0].levels.samples, 0);
+  EXPECT_FALSE(file.channels[0].tone);
+}
+
+// What cannot be read is named with the reason.
+TEST_F(AnalyzeFileTest, UnreadableFilesSayWhy) {
+  std::ofstream(Path("text.wav")) << "not a sound at all, but long enough to be looked at\n";
+  Sox({"-n", "-e", "u-law", Path("ulaw.wav"), "synth", "0.1", "sine", "1000"});
+  std::filesystem::create_directory(Path("folder"));
+  const struct {
+    std::string path, message;
+  } cases[] = {
+      {Path("missing.wav"), "No such file or directory"},
+      {Path("folder"), "Is a directory"},
+      {Path("text.wav"), "not a WAV or FLAC file"},
+      {Path("ulaw.wav"), "its samples are neither PCM nor float"},
+  };
+  for (const auto& c : cases) {
+    try {
+      AnalyzeFile(c.path, std::nullopt);
+      ADD_FAILURE() << c.path << " was read";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Message(), "Cannot read file " + c.path + ": " + c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sonavel::test

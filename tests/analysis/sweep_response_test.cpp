@@ -1,0 +1,118 @@
+// The response of what a logarithmic sweep went through, on recordings made
+// here from the sweep's law with a known delay, gain and distortion.
+
+#include "analysis/sweep_response.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "synthesis/error.h"
+
+namespace sonavel::test {
+namespace {
+
+using analysis::MeasureSweepResponse;
+using analysis::ReadSweepLaw;
+using analysis::SweepLaw;
+using analysis::SweepResponse;
+
+constexpr double kRate = 48000;
+
+// x(t) = amplitude * sin(2*pi*F0*L*(exp(t/L) - 1)), L = T/ln(F1/F0).
+std::vector<double> LogSweep(double f0, double f1, double seconds, double amplitude) {
+  const double l = seconds / std::log(f1 / f0);
+  std::vector<double> x(static_cast<std::size_t>(std::llround(seconds * kRate)));
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    x[i] = amplitude * std::sin(2 * std::numbers::pi * f0 * l * std::expm1(t / l));
+  }
+  return x;
+}
+
+TEST(SweepResponse, TheLawIsReadFromTheSweep) {
+  const struct {
+    double f0, f1, seconds;
+  } cases[] = {{20, 20000, 5}, {100, 10000, 2}, {40, 400, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.f0 << " to " << c.f1 << " Hz in " << c.seconds << " s");
+    const SweepLaw law = ReadSweepLaw(LogSweep(c.f0, c.f1, c.seconds, 0.5), kRate, "ref");
+    EXPECT_NEAR(law.startHz / c.f0, 1, 0.01);
+    EXPECT_NEAR(law.endHz / c.f1, 1, 0.01);
+    EXPECT_NEAR(law.rateSeconds / (c.seconds / std::log(c.f1 / c.f0)), 1, 0.01);
+  }
+  // A linear sweep, a tone and silence are not logarithmic sweeps.
+  std::vector<double> linear(5 * 48000);
+  for (std::size_t i = 0; i < linear.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    linear[i] = 0.5 * std::sin(2 * std::numbers::pi * (100 * t + 0.5 * 2000 * t * t));
+  }
+  std::vector<double> tone(48000);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5 * std::sin(0.1 * i);
+  for (const auto& x : {linear, tone, std::vector<double>(48000, 0.0)}) {
+    try {
+      ReadSweepLaw(x, kRate, "ref.wav");
+      ADD_FAILURE() << "read as a logarithmic sweep";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Message(), "ref.wav is not a logarithmic sweep");
+    }
+  }
+}
+
+// The sweep itself, 10 ms late and 6 dB down: a flat response, that delay,
+// and no harmonics.
+TEST(SweepResponse, ADelayedCopyIsFlatAndLate) {
+  const auto sweep = LogSweep(20, 20000, 5, 0.5);
+  std::vector<double> recording(480, 0.0);
+  for (const double v : sweep) recording.push_back(0.5 * v);
+  recording.resize(recording.size() + 4800, 0.0);
+  const SweepResponse r =
+      MeasureSweepResponse(recording, sweep, ReadSweepLaw(sweep, kRate, "ref"), kRate);
+  EXPECT_NEAR(r.delayMs, 10.0, 0.01);
+  ASSERT_FALSE(r.response.empty());
+  EXPECT_GE(r.response.front().hz, 20.0);
+  EXPECT_LT(r.response.front().hz, 21.5);
+  EXPECT_NEAR(r.response.back().hz, 19.5e3, 0.6e3);
+  EXPECT_EQ(r.response.size(), static_cast<std::size_t>(
+                                   std::floor(24 * std::log2(r.response.back().hz / 1000) + 0.5) -
+                                   std::floor(24 * std::log2(r.response.front().hz / 1000) - 0.5)));
+  for (const auto& p : r.response) EXPECT_NEAR(p.db, 0.0, 0.05) << p.hz << " Hz";
+  for (const auto* curve : {&r.h2, &r.h3}) {
+    ASSERT_FALSE(curve->empty());
+    for (const auto& p : *curve) EXPECT_LT(p.db, -80) << p.hz << " Hz";
+  }
+}
+
+// A memoryless nonlinearity y = x + a2*x^2 + a3*x^3 on a sweep of amplitude
+// A: the 2nd harmonic is a2*A^2/2, the 3rd a3*A^3/4, the fundamental
+// A + 3*a3*A^3/4; here both harmonics come to -60.03 dB, at every frequency
+// up to a sixth of the rate (above it the cubic made here folds back below
+// half the rate, as no recording through an anti-alias filter would).
+TEST(SweepResponse, HarmonicsOfAKnownNonlinearity) {
+  const double a = 0.5, a2 = 0.004, a3 = 0.016;
+  const auto sweep = LogSweep(20, 20000, 5, a);
+  std::vector<double> recording;
+  for (const double v : sweep) recording.push_back(v + a2 * v * v + a3 * v * v * v);
+  recording.resize(recording.size() + 4800, 0.0);
+  const SweepResponse r =
+      MeasureSweepResponse(recording, sweep, ReadSweepLaw(sweep, kRate, "ref"), kRate);
+  const double fundamental = a + 0.75 * a3 * a * a * a;
+  const double h2 = 20 * std::log10(a2 * a * a / 2 / fundamental);
+  const double h3 = 20 * std::log10(a3 * a * a * a / 4 / fundamental);
+  EXPECT_NEAR(h2, -60.03, 0.01);
+  for (const auto& [curve, expected, top] :
+       {std::tuple{&r.h2, h2, 9000.0}, std::tuple{&r.h3, h3, 6000.0}}) {
+    ASSERT_FALSE(curve->empty());
+    EXPECT_GT(curve->back().hz, top);
+    for (const auto& p : *curve)
+      if (p.hz >= 30 && p.hz < kRate / 6) {
+        EXPECT_NEAR(p.db, expected, 0.2) << p.hz << " Hz";
+      }
+  }
+  for (const auto& p : r.response) EXPECT_NEAR(p.db, 0.0, 0.05) << p.hz << " Hz";
+}
+
+}  // namespace
+}  // namespace sonavel::test

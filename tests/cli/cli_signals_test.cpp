@@ -1,0 +1,470 @@
+// The signals for speakers and rooms through sonavel-cli, read back from its
+// raw output: channels, rates, encodings, exponential sweeps, noises, fades.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/digest.h"
+#include "tests/support/test_directory.h"
+#include "tests/support/wav_reader.h"
+
+namespace sonavel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The raw samples of a run that writes to standard output; fails the test
+// unless it succeeds quietly.
+std::string Raw(std::vector<std::string> arguments) {
+  arguments.insert(arguments.end(), {"-o", "-"});
+  const CommandOutput run = RunCli(arguments);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return run.out;
+}
+
+// Samples of `bits` ("16", "24", "32" or "float") as values with full scale 1.
+std::vector<double> Decode(const std::string& bytes, const std::string& bits) {
+  const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::vector<double> values;
+  if (bits == "float") {
+    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+      float f;
+      std::memcpy(&f, b + i, 4);
+      values.push_back(f);
+    }
+    return values;
+  }
+  const int size = std::stoi(bits) / 8;
+  const double scale = std::ldexp(1.0, std::stoi(bits) - 1) - 1;
+  for (std::size_t i = 0; i + size <= bytes.size(); i += size) {
+    std::uint32_t word = 0;
+    for (int k = 0; k < size; ++k) word |= static_cast<std::uint32_t>(b[i + k]) << (8 * k);
+    word <<= 32 - 8 * size;  // sign-extend from the top
+    values.push_back(static_cast<double>(static_cast<std::int32_t>(word) >> (32 - 8 * size)) /
+                     scale);
+  }
+  return values;
+}
+
+// Times (in samples, from 0 for sample 1) where the signal rises through
+// zero, interpolated linearly between samples.
+std::vector<double> RisingZeros(const std::vector<double>& x) {
+  std::vector<double> zeros;
+  for (std::size_t i = 0; i + 1 < x.size(); ++i)
+    if (x[i] < 0 && x[i + 1] >= 0) zeros.push_back(i + x[i] / (x[i] - x[i + 1]));
+  return zeros;
+}
+
+// Every new kind of signal: two runs give the same bytes, and those are the
+// recorded ones. A change that alters a sample fails here with the new digest;
+// record it only when the change of the signal is intended.
+TEST(CliSignals, EachSignalIsTheSameBytesEveryRunAndPinned) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::size_t bytes;
+    const char* sha256;
+  } cases[] = {
+      {{"-c", "left", "-r", "48000", "-b", "24", "-f", "997"},
+       48000 * 6,
+       "46e32ff4c3a4998c38563fc78d3523928a42ab684186c6cc4f4a6751a6302e28"},
+      {{"-c", "right", "-r", "96000", "-b", "32", "-w", "square", "-d", "0.25"},
+       24000 * 8,
+       "17d9f6f7bb35cc64a665bba02132421ef45d47756ec846db5469857c9132ccfe"},
+      {{"-c", "both", "-b", "float", "-w", "triangular", "-l", "-3"},
+       44100 * 8,
+       "b9e4badcca0ee1883cf6698c7656f51836545c2322e7843a438d2f14e0b77472"},
+      {{"-s", "20:20000", "--log", "-d", "2.5", "-r", "88200"},
+       220500 * 2,
+       "191ed3b8926bc3e7b73b9bdfa9b90da00d3b732433775fc2f3f7f36ab3287754"},
+      {{"-s", "100:8000", "--log", "--sync", "-w", "square", "-r", "176400"},
+       529200 * 2,
+       "d36a3d4ec04b78670d3a29a4a6975bd8fc72d972bf619b7b37a1b5f9372a18e4"},
+      {{"-s", "20000:50", "--log", "-w", "triangular", "-b", "24", "-r", "192000", "-d", "1.5"},
+       288000 * 3,
+       "fb814cb11beaf445227e6877c7b1f6dffa6a486ad0214f4211173bcc7a6281e9"},
+      {{"-w", "white", "-l", "-20"},
+       44100 * 2,
+       "eb2fe9c8a32eab60b3bb17bfa18bb451c39aff560befc34152c73232b4a095e3"},
+      {{"-w", "white", "-l", "-15", "--seed", "18446744073709551615", "-b", "float", "-c", "left"},
+       44100 * 8,
+       "d76c446e07959373f70a374d2f7511d741a0ce9da168c007d58318d88e651d6c"},
+      {{"-w", "pink", "-l", "-20", "-d", "3", "-r", "48000", "-b", "24"},
+       144000 * 3,
+       "eed90f147da760c1e0730601d18e9225094c3a1a7919a5a6ef2f2fe9da48fee8"},
+      {{"-w", "pink", "-l", "-15", "--band", "500:2500", "--seed", "42"},
+       44100 * 2,
+       "5f626b1bbecd1e2379e87c9774144802c0f77cfbfe1d6a11191c08149ae7b918"},
+      {{"-w", "white", "-l", "-15", "--band", "40:80", "-r", "96000", "-d", "2"},
+       192000 * 2,
+       "7aac1eda6b69969c281c35a613676158893cc02b3605838744277b812bf386a7"},
+      {{"-f", "440", "--fade", "100", "-d", "0.5"},
+       22050 * 2,
+       "4c5f8d49e48cc015ce555f8689bc99d3238f1b7ce7b38830774ea82ec6a33396"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const std::string first = Raw(c.arguments);
+    EXPECT_EQ(first.size(), c.bytes);
+    EXPECT_TRUE(first == Raw(c.arguments)) << "a second run gave other bytes";
+    EXPECT_EQ(Sha256Hex({reinterpret_cast<const std::uint8_t*>(first.data()), first.size()}),
+              c.sha256);
+  }
+}
+
+// Left and right: the live channel is the one-channel signal sample for
+// sample, the other exact zeros; both: the same sample on each.
+TEST(CliSignals, OneChannelIsSilentAndTheOtherTheMonoSignal) {
+  for (const char* bits : {"16", "24", "float"}) {
+    for (const std::vector<std::string>& signal :
+         {std::vector<std::string>{"-s", "100:5000", "--log", "-w", "square"},
+          std::vector<std::string>{"-w", "pink", "-l", "-20"}}) {
+      SCOPED_TRACE(std::string(bits) + " " + signal[1]);
+      std::vector<std::string> base = signal;
+      base.insert(base.end(), {"-b", bits, "-d", "0.5"});
+      const std::string mono = Raw(base);
+      const std::size_t size = std::string(bits) == "float" ? 4 : std::stoul(bits) / 8;
+      ASSERT_EQ(mono.size(), 22050 * size);
+      for (const char* which : {"left", "right", "both"}) {
+        SCOPED_TRACE(which);
+        std::vector<std::string> arguments = base;
+        arguments.insert(arguments.end(), {"-c", which});
+        const std::string stereo = Raw(arguments);
+        ASSERT_EQ(stereo.size(), 2 * mono.size());
+        std::string left, right;
+        for (std::size_t i = 0; i < stereo.size(); i += 2 * size) {
+          left += stereo.substr(i, size);
+          right += stereo.substr(i + size, size);
+        }
+        const std::string silence(mono.size(), '\0');
+        EXPECT_TRUE(left == (std::string(which) == "right" ? silence : mono));
+        EXPECT_TRUE(right == (std::string(which) == "left" ? silence : mono));
+      }
+    }
+  }
+}
+
+// At every rate a tone of d seconds has rate·d samples (rounded to the
+// nearest for decimals), and its frequency, from the rising zero crossings,
+// is the one asked. A 16-bit and a 24-bit tone at 44100 Hz are the same wave.
+TEST(CliSignals, EveryRateHasRateTimesDurationSamplesAndTheExactFrequency) {
+  for (const int rate : {44100, 48000, 88200, 96000, 176400, 192000}) {
+    for (const char* duration : {"1", "0.25", "0.001", "2.333"}) {
+      SCOPED_TRACE(std::to_string(rate) + " Hz, " + duration + " s");
+      const std::string bytes =
+          Raw({"-r", std::to_string(rate), "-d", duration, "-f", "1000", "-b", "24"});
+      const long long expected = std::llround(std::stod(duration) * rate);
+      ASSERT_EQ(bytes.size(), static_cast<std::size_t>(3 * expected));
+      if (expected < rate / 4) continue;
+      const std::vector<double> zeros = RisingZeros(Decode(bytes, "24"));
+      const double frequency = rate * (zeros.size() - 1) / (zeros.back() - zeros.front());
+      EXPECT_NEAR(frequency, 1000.0, 1000.0 * 1e-6);
+    }
+  }
+  const std::vector<double> wide = Decode(Raw({"-b", "24", "-f", "441"}), "24");
+  const std::vector<double> narrow = Decode(Raw({"-f", "441"}), "16");
+  ASSERT_EQ(wide.size(), narrow.size());
+  for (std::size_t i = 0; i < wide.size(); ++i)
+    ASSERT_NEAR(wide[i], narrow[i], 0.5 / 32767 + 0.5 / 8388607) << i;
+}
+
+// The exponential sweep's instantaneous frequency, from the time between
+// rising zero crossings, is f0·e^(t/L) within 0.1 %, with L = T/ln(f1/f0),
+// or for --sync with f0·L rounded to a whole number.
+TEST(CliSignals, TheLogarithmicSweepFollowsItsLaw) {
+  const double rate = 96000, seconds = 3;
+  const struct {
+    double f0, f1;
+    bool sync;
+  } sweeps[] = {{50, 8000, false}, {50, 8000, true}, {8000, 50, true}, {5000, 20, false}};
+  for (const auto& sweep : sweeps) {
+    const std::string range = std::to_string(static_cast<int>(sweep.f0)) + ":" +
+                              std::to_string(static_cast<int>(sweep.f1));
+    SCOPED_TRACE(range + (sweep.sync ? " sync" : ""));
+    std::vector<std::string> arguments = {"-s", range,   "--log", "-d",   "3",
+                                          "-r", "96000", "-b",    "float"};
+    if (sweep.sync) arguments.push_back("--sync");
+    const std::vector<double> x = Decode(Raw(arguments), "float");
+    ASSERT_EQ(x.size(), rate * seconds);
+    double L = seconds / std::log(sweep.f1 / sweep.f0);
+    if (sweep.sync) L = std::round(sweep.f0 * L) / sweep.f0;
+    const std::vector<double> zeros = RisingZeros(x);
+    ASSERT_GT(zeros.size(), 1000u);
+    double worst = 0;
+    for (std::size_t k = 0; k + 1 < zeros.size(); ++k) {
+      // Sample i (from 0) is at t = (i + 1)/rate.
+      const double t = ((zeros[k] + zeros[k + 1]) / 2 + 1) / rate;
+      const double measured = rate / (zeros[k + 1] - zeros[k]);
+      worst = std::max(worst, std::abs(measured / (sweep.f0 * std::exp(t / L)) - 1));
+    }
+    EXPECT_LT(worst, 0.001);
+  }
+}
+
+// A radix-2 transform in place, for the noise's spectrum.
+void Transform(std::vector<std::complex<double>>& a) {
+  const std::size_t n = a.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t length = 2; length <= n; length <<= 1) {
+    const std::complex<double> step = std::polar(1.0, -2 * M_PI / length);
+    for (std::size_t i = 0; i < n; i += length) {
+      std::complex<double> w = 1;
+      for (std::size_t j = 0; j < length / 2; ++j, w *= step) {
+        const std::complex<double> u = a[i + j], v = a[i + j + length / 2] * w;
+        a[i + j] = u + v;
+        a[i + j + length / 2] = u - v;
+      }
+    }
+  }
+}
+
+// The power in each third octave from 20 Hz to 20 kHz (Welch: Hann windows
+// of 2^16 samples, half overlapping), in dB.
+std::vector<double> ThirdOctaves(const std::vector<double>& x, double rate) {
+  const std::size_t n = 1 << 16;
+  std::vector<double> power(n / 2 + 1, 0.0);
+  for (std::size_t start = 0; start + n <= x.size(); start += n / 2) {
+    std::vector<std::complex<double>> a(n);
+    for (std::size_t i = 0; i < n; ++i)
+      a[i] = x[start + i] * (0.5 - 0.5 * std::cos(2 * M_PI * i / n));
+    Transform(a);
+    for (std::size_t k = 0; k <= n / 2; ++k) power[k] += std::norm(a[k]);
+  }
+  std::vector<double> bands;
+  for (int b = -17; b <= 13; ++b) {  // 1 kHz·2^(b/3): 20 Hz to 20 kHz
+    const double centre = 1000 * std::pow(2.0, b / 3.0);
+    const double low = centre * std::pow(2.0, -1 / 6.0), high = centre * std::pow(2.0, 1 / 6.0);
+    // Each bin counts by the share of its width inside the band.
+    const double width = rate / n;
+    double sum = 0;
+    for (std::size_t k = 1; k < n / 2; ++k) {
+      const double f = k * width;
+      const double inside = std::min(f + width / 2, high) - std::max(f - width / 2, low);
+      if (inside > 0) sum += power[k] * inside / width;
+    }
+    bands.push_back(10 * std::log10(sum));
+  }
+  return bands;
+}
+
+// Pink noise holds equal power in every third octave (-3 dB an octave in
+// density) within ±0.5 dB of the line over 60 s; white noise rises 1 dB a
+// third octave.
+TEST(CliSignals, PinkNoiseFallsThreeDecibelsAnOctave) {
+  for (const char* rate : {"44100", "96000"}) {
+    SCOPED_TRACE(rate);
+    const std::vector<double> x =
+        Decode(Raw({"-w", "pink", "-l", "-20", "-d", "60", "-b", "float", "-r", rate}), "float");
+    const std::vector<double> bands = ThirdOctaves(x, std::stod(rate));
+    double mean = 0;
+    for (const double b : bands) mean += b / bands.size();
+    for (std::size_t i = 0; i < bands.size(); ++i)
+      EXPECT_NEAR(bands[i], mean, 0.5) << "band " << i << " from 20 Hz";
+  }
+  const std::vector<double> white = ThirdOctaves(
+      Decode(Raw({"-w", "white", "-l", "-20", "-d", "20", "-b", "float"}), "float"), 44100);
+  for (std::size_t i = 1; i < white.size(); ++i)
+    EXPECT_NEAR(white[i] - white[i - 1], 1.0, 0.8) << "band " << i;
+}
+
+double RmsDecibels(const std::vector<double>& x) {
+  double sum = 0;
+  for (const double v : x) sum += v * v;
+  return 10 * std::log10(sum / x.size());
+}
+
+// A noise's level is its RMS; one that would clip is refused with the highest
+// level that does not, at which it is made, its peak just within full scale.
+TEST(CliSignals, ANoisesLevelIsItsRmsAndAClippingOneIsRefused) {
+  const struct {
+    std::vector<std::string> arguments;
+    double tolerance;
+  } levels[] = {
+      {{"-w", "white", "-l", "-20", "-d", "10"}, 0.05},
+      {{"-w", "white", "-l", "-30.5", "-d", "10", "-r", "192000"}, 0.05},
+      {{"-w", "pink", "-l", "-20", "-d", "10"}, 0.3},
+      {{"-w", "pink", "-l", "-20", "-d", "10", "--band", "500:2500"}, 0.1},
+      {{"-w", "white", "-l", "-20", "-d", "10", "--band", "1000:4000"}, 0.1},
+  };
+  for (const auto& c : levels) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-b", "float"});
+    const double level = std::stod(c.arguments[3]);
+    SCOPED_TRACE(c.arguments[1] + " " + c.arguments[3]);
+    EXPECT_NEAR(RmsDecibels(Decode(Raw(arguments), "float")), level, c.tolerance);
+  }
+
+  for (const char* wave : {"white", "pink"}) {
+    SCOPED_TRACE(wave);
+    const CommandOutput refused = RunCli({"-w", wave, "-l", "-1", "-o", "-"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    const std::string prefix =
+        "sonavel-cli: The level -1.0 dB would clip this noise: the highest level that does not "
+        "is ";
+    ASSERT_EQ(refused.err.rfind(prefix, 0), 0u) << refused.err;
+    const std::string highest =
+        refused.err.substr(prefix.size(), refused.err.find(" dB\n") - prefix.size());
+    const std::vector<double> x = Decode(Raw({"-w", wave, "-l", highest, "-b", "float"}), "float");
+    double peak = 0;
+    for (const double v : x) peak = std::max(peak, std::abs(v));
+    EXPECT_LE(peak, 1.0);
+    EXPECT_GT(peak, std::pow(10.0, -0.1 / 20) * 0.999);
+    const std::string above = std::to_string(std::stod(highest) + 0.1);
+    EXPECT_EQ(RunCli({"-w", wave, "-l", above, "-o", "-"}).exitCode, 1) << above;
+  }
+}
+
+// A fade leaves the middle as it was, starts and ends at exact zero, and
+// weighs the ends by the raised cosine.
+TEST(CliSignals, TheFadeRaisesACosineAtEachEndAndLeavesTheMiddle) {
+  const std::vector<double> plain = Decode(Raw({"-f", "440", "-b", "24", "-d", "0.5"}), "24");
+  const std::vector<double> faded =
+      Decode(Raw({"-f", "440", "-b", "24", "-d", "0.5", "--fade", "50"}), "24");
+  ASSERT_EQ(faded.size(), plain.size());
+  const std::size_t fade = 2205, n = plain.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = std::min(i, n - 1 - i);
+    const double weight = j >= fade ? 1 : std::pow(std::sin(M_PI / 2 * j / fade), 2);
+    ASSERT_NEAR(faded[i], plain[i] * weight, 1.0 / 8388607) << i;
+  }
+  EXPECT_EQ(faded.front(), 0.0);
+  EXPECT_EQ(faded.back(), 0.0);
+}
+
+// The new options refuse what cannot be made, naming the option.
+TEST(CliSignals, UsageErrorsNameTheOption) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"-f", "24001", "-r", "48000"}, "--freq: '24001' is not a whole number from 1 to 24000"},
+      {{"-r", "96000", "-f", "48001"}, "--freq: '48001' is not a whole number from 1 to 48000"},
+      {{"-s", "20:22051"}, "--sweep: '20:22051' is not F0:F1, each a whole number from 1 to 22050"},
+      {{"-r", "44000"}, "--rate: '44000' is not one of 44100, 48000, 88200, 96000, 176400, 192000"},
+      {{"-b", "8"}, "--bits: '8' is not one of 16, 24, 32, float"},
+      {{"-c", "center"}, "--channel: 'center' is not one of mono, left, right, both"},
+      {{"--log"}, "--log needs --sweep"},
+      {{"-f", "440", "--log"}, "--log needs --sweep"},
+      {{"-s", "20:2000", "--sync"}, "--sync needs --log"},
+      {{"--band", "40:80"}, "--band: only a noise (white or pink) has a band"},
+      {{"--seed", "3", "-s", "1:2"}, "--seed: only a noise (white or pink) has a seed"},
+      {{"-w", "white", "-f", "440"}, "--freq: a noise has no frequency"},
+      {{"-w", "pink", "-s", "20:200"}, "--sweep: a noise has no frequency"},
+      {{"-w", "pink", "--band", "80:40"},
+       "--band: '80:40' is not LO:HI with LO below HI, each a whole number from 1 to 22050"},
+      {{"-w", "pink", "--seed", "-1"},
+       "--seed: '-1' is not a whole number from 0 to 18446744073709551615"},
+      {{"-w", "pink", "--seed", "18446744073709551616"},
+       "--seed: '18446744073709551616' is not a whole number from 0 to 18446744073709551615"},
+      {{"--fade", "501"}, "--fade: '501' ms is longer than half the signal (500 ms)"},
+      {{"--fade", "126", "-d", "0.25"}, "--fade: '126' ms is longer than half the signal (125 ms)"},
+      {{"--fade", "1.5"},
+       "--fade: '1.5' is not a whole number of milliseconds from 0 to 100000000"},
+      {{"-d", "0.0001"},
+       "--duration: '0.0001' is not a number from 0.001 to 24347 with up to three decimals"},
+      {{"-d", "0.000"},
+       "--duration: '0.000' is not a number from 0.001 to 24347 with up to three decimals"},
+      {{"-d", "1."},
+       "--duration: '1.' is not a number from 0.001 to 24347 with up to three decimals"},
+      {{"-d", "5000", "-r", "192000", "-b", "32", "-c", "both"},
+       "--duration: '5000' is not a number from 0.001 to 1398 with up to three decimals"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-o", "-"});
+    const CommandOutput run = RunCli(arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "sonavel-cli: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+class CliFiles : public InTestDirectory {};
+
+// Each container read back by an independent reader: Python's wave module for
+// the canonical header, soxi and sox for the others, flac's own test for
+// FLAC; the samples in each are those of the raw output.
+TEST_F(CliFiles, EachContainerIsReadBackByAnIndependentReader) {
+  const std::vector<std::string> stereo = {"-c",   "right", "-r",  "48000", "-w",
+                                           "pink", "-l",    "-20", "-d",    "0.5"};
+  {
+    const fs::path file = dir_ / "both.wav";
+    std::vector<std::string> arguments = {"-c", "both", "-f", "997", "-o", file.string()};
+    ASSERT_EQ(RunCli(arguments).exitCode, 0);
+    const WavReading wav = ReadWithPythonWave(file.string());
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.sampleWidth, 2);
+    EXPECT_EQ(wav.frameRate, 44100);
+    EXPECT_EQ(fs::file_size(file), 44 + 4 * 44100u);
+    EXPECT_TRUE(std::string(wav.frames.begin(), wav.frames.end()) ==
+                Raw({"-c", "both", "-f", "997"}));
+  }
+  const struct {
+    const char* name;
+    const char* bits;
+    const char* soxi;  // channels, rate, bits and encoding as soxi tells them
+  } files[] = {
+      {"x24.wav", "24", "2 48000 24 Signed Integer PCM"},
+      {"x32.wav", "32", "2 48000 32 Signed Integer PCM"},
+      {"xf.wav", "float", "2 48000 32 Floating Point PCM"},
+      {"x16.flac", "16", "2 48000 16 FLAC"},
+      {"x24.flac", "24", "2 48000 24 FLAC"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const fs::path file = dir_ / f.name;
+    std::vector<std::string> arguments = stereo;
+    arguments.insert(arguments.end(), {"-b", f.bits});
+    const std::string raw = Raw(arguments);
+    arguments.insert(arguments.end(), {"-o", file.string()});
+    ASSERT_EQ(RunCli(arguments).exitCode, 0);
+    const CommandOutput info =
+        RunCommand({"sh", "-c",
+                    "printf '%s %s %s %s' \"$(soxi -c \"$0\")\" \"$(soxi -r \"$0\")\" "
+                    "\"$(soxi -b \"$0\")\" \"$(soxi -e \"$0\")\"",
+                    file.string()});
+    EXPECT_EQ(info.out, f.soxi) << info.err;
+    const std::string type = std::string(f.bits) == "float" ? "floating-point" : "signed-integer";
+    const std::string width = std::string(f.bits) == "float" ? "32" : f.bits;
+    const CommandOutput decoded =
+        RunCommand({"sox", file.string(), "-t", "raw", "-e", type, "-b", width, "-"});
+    if (std::string(f.bits) == "float") {
+      // sox carries samples as integers of its own: a float comes back
+      // within a float's step at full scale (2^-23).
+      const std::vector<double> back = Decode(decoded.out, "float"), ours = Decode(raw, "float");
+      ASSERT_EQ(back.size(), ours.size());
+      for (std::size_t i = 0; i < ours.size(); ++i) ASSERT_NEAR(back[i], ours[i], 0x1p-23) << i;
+    } else {
+      EXPECT_TRUE(decoded.out == raw) << decoded.err;
+    }
+    if (std::string(f.name).ends_with(".flac")) {
+      const CommandOutput test = RunCommand({"flac", "-t", "-s", file.string()});
+      EXPECT_EQ(test.exitCode, 0) << test.err;
+    }
+  }
+  const CommandOutput refused = RunCli({"-b", "32", "-o", (dir_ / "x32.flac").string()});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err.rfind("sonavel-cli: --output: ", 0), 0u) << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ / "x32.flac"));
+}
+
+}  // namespace
+}  // namespace sonavel::test
