@@ -170,5 +170,16 @@ TEST(DeviceNames, AnOutputAtAnotherRateTellsThatTheSignalIsResampled) {
   EXPECT_EQ(w.WaveDevice->currentText(), QStringLiteral("Fast Output")) << "the entry is the name";
 }
 
+// An entry that shows its name (ALSA's outputs) keeps the resampling note
+// after it, each on a line of its own.
+TEST(DeviceNames, ANamedEntryAtAnotherRateTellsBoth) {
+  const OutputDevice card{"hw:CARD=Fast,DEV=0", "Fast Card", 48000};
+  EXPECT_EQ(DeviceList::ToolTipOf(card, true),
+            QStringLiteral("Fast Card\nhw:CARD=Fast,DEV=0\nThe output runs at 48000 Hz; the "
+                           "signal is resampled."));
+  EXPECT_EQ(DeviceList::ToolTipOf({"default", "Default ALSA Output", 0}, true),
+            QStringLiteral("Default ALSA Output\ndefault"));
+}
+
 }  // namespace
 }  // namespace sonavel::test
