@@ -23,6 +23,10 @@ namespace sonavel {
 struct OutputInfo {
   std::string name;         // what Open takes: the server's or the system's own name for it
   std::string description;  // what the user knows it by, whole (UTF-8)
+  // The rate the output runs at now, in frames per second (0: not told): a
+  // signal at any other rate is resampled to it, unless the output moves to
+  // the signal's rate when it starts (see OutputStream::OutputRate).
+  int sampleRate = 0;
   bool operator==(const OutputInfo&) const = default;
 };
 
@@ -52,6 +56,11 @@ class OutputStream {
   // True once the buffer has played out, a Stop's fade has played, or the
   // output failed.
   virtual bool Done() const = 0;
+
+  // The rate the output runs at with this stream on it, as the system told
+  // before the first sample went: the signal is resampled when it differs
+  // from the stream's format. 0 when not told.
+  virtual int OutputRate() const = 0;
 
   // Empty unless the output failed by itself while playing; then what the
   // user is told, e.g. "The sound stopped: ... (<the system's reason>)".

@@ -1,28 +1,47 @@
 #include "audio/wave_output.h"
 
-#include <cstring>
+#include <memory>
+#include <utility>
 
-#include "audio/sound_text.h"
-#include "audio/wave_out.h"
+#include "audio/alsa/alsa_backend.h"
+#include "audio/pulse/pulse_backend.h"
+#include "audio/pulse/wave_out.h"
 #include "synthesis/error.h"
-#include "synthesis/signal_format.h"
 
 namespace sonavel {
 
 namespace {
 
-// The module's state: one format, one header, one open device at a time.
-WAVEFORMATEX WaveFormat{};
-WAVEHDR WaveHeader{};
-HWAVEOUT WaveOutHandle = nullptr;
-// What the device was opened as, for messages about it.
-std::string PlayingOn;
+// The module's state: the latest device list and the one stream playing.
+struct Output {
+  PulseBackend pulse;
+  AlsaBackend alsa;
+  bool alsaWithoutServer = false;
+  bool onAlsa = false;  // the list is ALSA's
+  bool listed = false;
+  std::vector<OutputDevice> devices;  // device numbers index this
+  std::unique_ptr<OutputStream> stream;
+  bool done = true;  // while there is no stream
+};
 
-constexpr DWORD kLoopForever = 0xFFFFFFFFu;
+Output& State() {
+  static auto* const output = new Output();
+  return *output;
+}
 
-std::vector<OutputDevice> Devices(UINT count) {
-  std::vector<OutputDevice> devices(count);
-  for (UINT device = 0; device < count; ++device) {
+// The server's outputs as last heard, or ALSA's when no server runs and
+// ALSA may stand in.
+void TakeList(std::vector<OutputDevice> serverDevices, bool noServer) {
+  Output& output = State();
+  output.listed = true;
+  output.onAlsa = output.alsaWithoutServer && noServer;
+  output.devices = output.onAlsa ? output.alsa.ListOutputs() : std::move(serverDevices);
+}
+
+// The server's outputs as last heard, with their rates.
+std::vector<OutputDevice> Known() {
+  std::vector<OutputDevice> devices(waveOutGetKnownDevs());
+  for (UINT device = 0; device < devices.size(); ++device) {
     waveOutGetDevNames(device, &devices[device].description, &devices[device].name);
     DWORD rate = 0;
     if (waveOutGetDevRate(device, &rate) == MMSYSERR_NOERROR)
@@ -31,53 +50,49 @@ std::vector<OutputDevice> Devices(UINT count) {
   return devices;
 }
 
-std::string NoLongerAvailable(const std::string& description) {
-  return "The sound output '" + description + "' is no longer available";
-}
-
-// The message for a device that failed to start, playing `format`.
-std::string MessageFor(MMRESULT result, const std::string& description,
-                       const SignalFormat& format = kDefaultSignalFormat) {
-  switch (result) {
-    case MMSYSERR_NODRIVER:
-      return "No sound output: the sound server is not running";
-    case MMSYSERR_NOTENABLED:
-      return "No sound output: the sound server does not answer";
-    case MMSYSERR_BADDEVICEID:
-      return description.empty() ? "No sound output: the sound server has no outputs"
-                                 : NoLongerAvailable(description);
-    case WAVERR_BADFORMAT:
-      return "No sound output: the sound server cannot play " + SoundOf(format);
-    default:
-      return "No sound output: the sound server refused to play";
+// The output name of device `deviceNumber` (-1: the default output): from
+// the wave-out layer's latest list while the server's devices are listed.
+std::string NameOf(int deviceNumber) {
+  const Output& output = State();
+  if (deviceNumber == -1) return {};
+  std::string name;
+  if (output.onAlsa) {
+    if (deviceNumber >= 0 && static_cast<std::size_t>(deviceNumber) < output.devices.size())
+      return output.devices[static_cast<std::size_t>(deviceNumber)].name;
+  } else if (waveOutGetDevNames(static_cast<UINT>(deviceNumber), nullptr, &name) ==
+             MMSYSERR_NOERROR) {
+    return name;
+  } else {
+    // Without a server that is what is told, whatever the number.
+    const std::string unavailable = PulseBackend::Unavailable();
+    if (!unavailable.empty()) throw Error(unavailable);
   }
-}
-
-// The message for a device that stopped playing by itself.
-std::string FailureMessage(MMRESULT failure, const std::string& description) {
-  switch (failure) {
-    case MMSYSERR_NODRIVER:
-      return "The sound stopped: the sound server went away";
-    case MMSYSERR_BADDEVICEID:
-      return description.empty() ? "The sound stopped: the sound output went away"
-                                 : NoLongerAvailable(description);
-    default:
-      return "The sound stopped: the sound server ended the output";
-  }
+  throw Error("No sound output: there is no output number " + std::to_string(deviceNumber + 1));
 }
 
 }  // namespace
 
+void UseAlsaWithoutServer() {
+  State().alsaWithoutServer = true;
+}
+
+bool DevicesAreAlsas() {
+  return State().onAlsa;
+}
+
 std::vector<std::string> ListDevices() {
+  std::vector<OutputDevice> serverDevices = State().pulse.ListOutputs();
+  TakeList(std::move(serverDevices), waveOutGetListError() == MMSYSERR_NODRIVER);
   std::vector<std::string> names;
-  for (OutputDevice& device : Devices(waveOutGetNumDevs()))
-    names.push_back(std::move(device.description));
+  for (const OutputDevice& device : State().devices) names.push_back(device.description);
   return names;
 }
 
 std::string DeviceListFailure() {
   const MMRESULT failure = waveOutGetListError();
-  return failure == MMSYSERR_NOERROR ? std::string() : MessageFor(failure, {});
+  if (failure == MMSYSERR_NOERROR || State().onAlsa) return {};
+  return failure == MMSYSERR_NOTENABLED ? "No sound output: the sound server does not answer"
+                                        : "No sound output: the sound server is not running";
 }
 
 void SetServerPatience(std::chrono::milliseconds patience) {
@@ -85,7 +100,12 @@ void SetServerPatience(std::chrono::milliseconds patience) {
 }
 
 std::vector<OutputDevice> ListKnownDevices() {
-  return Devices(waveOutGetKnownDevs());
+  std::vector<OutputDevice> known = Known();
+  // An empty list may be a server gone: ALSA's outputs then, when allowed.
+  const bool noServer =
+      known.empty() && State().alsaWithoutServer && waveOutGetServerState() == MMSYSERR_NODRIVER;
+  TakeList(std::move(known), noServer);
+  return State().devices;
 }
 
 std::string ResamplingNote(int outputRate, int signalRate) {
@@ -98,74 +118,40 @@ std::uint64_t DeviceChanges() {
 }
 
 void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop) {
-  const SignalFormat& format = buffer.Format();
-  WaveFormat.wFormatTag =
-      format.encoding == SampleEncoding::kFloat32 ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
-  WaveFormat.nChannels = static_cast<WORD>(format.channels);
-  WaveFormat.nSamplesPerSec = static_cast<DWORD>(format.sampleRate);
-  WaveFormat.nAvgBytesPerSec = static_cast<DWORD>(format.BytesPerSecond());
-  WaveFormat.nBlockAlign = static_cast<WORD>(format.BytesPerFrame());
-  WaveFormat.wBitsPerSample = static_cast<WORD>(BitsPerSample(format.encoding));
-  WaveFormat.cbSize = 0;
-
-  WaveHeader.lpData = reinterpret_cast<char*>(const_cast<std::uint8_t*>(buffer.Data()));
-  WaveHeader.dwBufferLength = static_cast<DWORD>(buffer.Size());
-  WaveHeader.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-  WaveHeader.dwLoops = loop ? kLoopForever : 1u;
-  WaveHeader.reserved = 0;
-  WaveOutHandle = nullptr;
-
+  Output& output = State();
+  output.stream.reset();
   // Nothing to play is nothing to fail: done at once, no device opened.
-  if (buffer.Empty()) {
-    WaveHeader.dwFlags |= WHDR_DONE;
-    return;
+  output.done = true;
+  if (buffer.Empty()) return;
+  // A device number needs a list to be a number of.
+  if (!output.listed && (deviceNumber != -1 || output.alsaWithoutServer)) {
+    std::string name;
+    if (output.alsaWithoutServer ||
+        waveOutGetDevNames(static_cast<UINT>(deviceNumber), nullptr, &name) != MMSYSERR_NOERROR)
+      ListDevices();
   }
-
-  // -1 (no device selected) is WAVE_MAPPER, the default device.
-  const auto device = static_cast<UINT>(deviceNumber);
-  MMRESULT result = waveOutOpen(&WaveOutHandle, device, &WaveFormat, 0, 0, CALLBACK_NULL);
-  PlayingOn.clear();
-  const bool named =
-      device != WAVE_MAPPER && waveOutGetDevNames(device, &PlayingOn, nullptr) == MMSYSERR_NOERROR;
-  if (result == MMSYSERR_BADDEVICEID && device != WAVE_MAPPER && !named) {
-    WaveHeader.dwFlags |= WHDR_DONE;
-    throw Error("No sound output: there is no output number " + std::to_string(deviceNumber + 1));
-  }
-  if (result == MMSYSERR_NOERROR)
-    result = waveOutPrepareHeader(WaveOutHandle, &WaveHeader, sizeof(WAVEHDR));
-  if (result == MMSYSERR_NOERROR)
-    result = waveOutWrite(WaveOutHandle, &WaveHeader, sizeof(WAVEHDR));
-  if (result != MMSYSERR_NOERROR) {
-    // Never queued, so never played out: done now, and the device closed.
-    WaveHeader.dwFlags |= WHDR_DONE;
-    StopDevice();
-    throw Error(MessageFor(result, PlayingOn, format));
-  }
+  OutputBackend& backend = output.onAlsa ? static_cast<OutputBackend&>(output.alsa) : output.pulse;
+  output.stream = backend.Open(NameOf(deviceNumber), buffer.Format());
+  output.stream->Write({buffer.Data(), buffer.Size()}, loop);
 }
 
 int PlayingRate() {
-  DWORD rate = 0;
-  if (!WaveOutHandle || waveOutGetSinkRate(WaveOutHandle, &rate) != MMSYSERR_NOERROR) return 0;
-  return static_cast<int>(rate);
+  const Output& output = State();
+  return output.stream ? output.stream->OutputRate() : 0;
 }
 
 bool IsDone() {
-  return (WaveHeader.dwFlags.load() & WHDR_DONE) != 0;
+  const Output& output = State();
+  return output.stream ? output.stream->Done() : output.done;
 }
 
 std::string OutputFailure() {
-  if (!WaveOutHandle) return {};
-  const MMRESULT failure = waveOutGetError(WaveOutHandle);
-  if (failure == MMSYSERR_NOERROR || failure == MMSYSERR_INVALHANDLE) return {};
-  return FailureMessage(failure, PlayingOn);
+  const Output& output = State();
+  return output.stream ? output.stream->Failure() : std::string();
 }
 
 void StopDevice() {
-  if (!WaveOutHandle) return;
-  waveOutReset(WaveOutHandle);
-  waveOutUnprepareHeader(WaveOutHandle, &WaveHeader, sizeof(WAVEHDR));
-  waveOutClose(WaveOutHandle);
-  WaveOutHandle = nullptr;
+  State().stream.reset();
 }
 
 void WaitForQuiet() {

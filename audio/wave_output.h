@@ -1,32 +1,40 @@
 #pragma once
 
-// Wave output: the bridge between a finished SignalBuffer and the device. The
-// whole signal is queued as one buffer with one header, and the device itself
-// repeats it when looping. One instance per process; user-interface thread only.
+// Wave output: the bridge between a finished SignalBuffer and an output
+// stream (audio/output_backend.h). The whole signal is handed over as one
+// buffer, and the stream itself repeats it when looping. Devices are the
+// sound server's outputs; with ALSA allowed (UseAlsaWithoutServer), ALSA's
+// outputs while no sound server runs. One instance per process;
+// user-interface thread only.
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "audio/output_backend.h"
 #include "synthesis/signal_buffer.h"
 
 namespace sonavel {
 
-// An output device as the sound server knows it.
-struct OutputDevice {
-  std::string name;         // the server's own name: the same while the device exists
-  std::string description;  // what the user knows it by, whole (UTF-8)
-  // The rate the device runs at now, in frames per second (0: not told): the
-  // server resamples a signal at any other rate to it, unless it moves the
-  // device to the signal's rate when it starts (see PlayingRate).
-  int sampleRate = 0;
-  bool operator==(const OutputDevice&) const = default;
-};
+// An output device: `name` is the server's (or ALSA's) own name, the same
+// while the device exists; `description` what the user knows it by;
+// `sampleRate` the rate it runs at now (0: not told; see PlayingRate).
+using OutputDevice = OutputInfo;
+
+// From now on, while no sound server runs, the devices are ALSA's outputs
+// and play goes through ALSA directly (a server that runs but does not
+// answer is still a failure). Without this, no server means no devices.
+void UseAlsaWithoutServer();
+
+// True when the latest listing found the devices on ALSA, no sound server
+// running.
+bool DevicesAreAlsas();
 
 // The output devices' names (descriptions): the server's default output
 // first, then the others in the server's order. A name's position is its
-// device number. Asks the server; empty when there is none.
+// device number. Asks the server; empty when there is none (ALSA's outputs,
+// `default` first, when allowed).
 std::vector<std::string> ListDevices();
 
 // Empty when the latest ListDevices heard from the server (though it may have
@@ -55,12 +63,13 @@ std::string ResamplingNote(int outputRate, int signalRate);
 // back. Poll it now and then (it also looks for a lost server); never waits.
 std::uint64_t DeviceChanges();
 
-// Opens device `deviceNumber` (-1: the server's default output), prepares the
-// one header over `buffer` and queues it, looped for ever or played once. The
-// buffer must stay unchanged until StopDevice has returned. An empty buffer
-// plays nothing and is done at once. Throws Error, with the device closed,
-// when the output cannot start: "No sound output: the sound server is not
-// running", "The sound output '<name>' is no longer available", ...
+// Opens a stream on device `deviceNumber` of the latest list (-1: the default
+// output), for the buffer's own format, and plays `buffer` on it, looped for
+// ever or once. The buffer must stay unchanged until StopDevice has returned.
+// An empty buffer plays nothing and is done at once. Throws Error, with
+// nothing left open, when the output cannot start: "No sound output: the
+// sound server is not running", "The sound output '<name>' is no longer
+// available", "No sound output: there is no output number 7", ...
 void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop);
 
 // The rate the output PlayBuffer started runs at, with the signal on it, as
@@ -69,7 +78,7 @@ void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop);
 // plays.
 int PlayingRate();
 
-// True once the header is done: a one-shot buffer has played out, the device
+// True once the stream is done: a one-shot buffer has played out, the device
 // was stopped, or output failed (see OutputFailure).
 bool IsDone();
 
@@ -78,9 +87,9 @@ bool IsDone();
 // removed), the message that tells the user why.
 std::string OutputFailure();
 
-// Stops the device with a short fade (at once when it has played out),
-// unprepares the header and closes the device; returns at once, while the
-// fade plays on.
+// Stops the device with a short fade (at once when it has played out) and
+// lets its stream go; returns within milliseconds: the sound server's fade
+// plays on by itself, ALSA's has been handed to the device.
 void StopDevice();
 
 // Waits until the fade of the last stop has sounded (some milliseconds; at

@@ -50,8 +50,9 @@ sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
   -D, --device DEV       output device: its number or its exact name from
                          --list-devices; with --backend alsa, an ALSA
                          device name (default, hw:..., plughw:...)
-      --backend NAME     pulse (the sound server, the default) or alsa
-                         (ALSA directly)
+      --backend NAME     pulse (the sound server) or alsa (ALSA directly);
+                         unless given, the sound server, or ALSA when no
+                         sound server runs
       --list-devices     print one device a line, "N<TAB>name", the default
                          output first, then exit (with --backend alsa:
                          "NAME<TAB>description")

@@ -34,9 +34,10 @@ struct Request {
   // server's default output. With ALSA: an ALSA device name; none for
   // `default`.
   std::optional<std::string> device;
-  // What sounds: the sound server, or ALSA directly (--backend alsa).
-  enum class Backend { kPulse, kAlsa };
-  Backend backend = Backend::kPulse;
+  // What sounds: the sound server, or ALSA directly (--backend alsa). Unless
+  // chosen, the sound server, or ALSA when no server runs.
+  enum class Backend { kEither, kPulse, kAlsa };
+  Backend backend = Backend::kEither;
 };
 
 // Reads the arguments after the program's name. Throws UsageError.

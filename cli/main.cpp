@@ -78,6 +78,21 @@ void ListAlsaDevices() {
   Print(list);
 }
 
+// The backend that plays (or lists): the one asked for, else the sound
+// server, or ALSA when no server runs, said once. Waits for the server as a
+// user would.
+Request::Backend ChooseBackend(Request& request, const char* doing) {
+  if (request.backend != Request::Backend::kAlsa) WaitForTheServer();
+  if (request.backend == Request::Backend::kEither) {
+    request.backend = Request::Backend::kPulse;
+    if (NoSoundServer()) {
+      request.backend = Request::Backend::kAlsa;
+      Complain(std::string("note: no sound server; ") + doing + " ALSA");
+    }
+  }
+  return request.backend;
+}
+
 // Shows the share of the signal made so far while it lives.
 class SynthesisProgress {
  public:
@@ -139,10 +154,9 @@ int Run(int argc, char* argv[]) {
         Print(std::string("sonavel-cli ") + SONAVEL_VERSION + "\n");
         return 0;
       case Request::Action::kListDevices:
-        if (request.backend == Request::Backend::kAlsa) {
+        if (ChooseBackend(request, "listing the devices of") == Request::Backend::kAlsa) {
           ListAlsaDevices();
         } else {
-          WaitForTheServer();
           ListOutputDevices();
         }
         return 0;
@@ -158,10 +172,8 @@ int Run(int argc, char* argv[]) {
         throw UsageError("--output: " + error.Message());
       }
     }
-    if (request.play && request.backend == Request::Backend::kPulse) {
-      WaitForTheServer();
+    if (request.play && ChooseBackend(request, "playing through") == Request::Backend::kPulse)
       device = DeviceNumberOf(request.device);
-    }
   } catch (const UsageError& error) {
     Complain(error.what());
     return kUsageFailure;

@@ -13,7 +13,7 @@
 #include "analysis/analyze_file.h"
 #include "analysis/decibels.h"
 #include "analysis/sweep_response.h"
-#include "audio/pulse_capture.h"
+#include "audio/pulse/pulse_capture.h"
 #include "audio/wave_output.h"
 #include "cli/analysis_report.h"
 #include "cli/command_line.h"
@@ -171,7 +171,7 @@ std::string Measure(int argc, char* argv[]) {
   if (signal.action == Request::Action::kVersion || signal.action == Request::Action::kListDevices)
     throw UsageError("measure: takes no --version or --list-devices");
   if (signal.loop) throw UsageError("measure: --loop cannot be measured");
-  if (signal.backend != Request::Backend::kPulse)
+  if (signal.backend == Request::Backend::kAlsa)
     throw UsageError("measure: --backend alsa cannot be measured");
   if (request.help) return kMeasureUsage;
   const SignalFormat format = ReadSignalFormat(signal.tone);

@@ -77,6 +77,12 @@ void WaitForTheServer() {
   SetServerPatience(kServerPatience);
 }
 
+bool NoSoundServer() {
+  UseAlsaWithoutServer();
+  ListDevices();
+  return DevicesAreAlsas();
+}
+
 std::vector<std::string> OutputDeviceNames() {
   std::vector<std::string> names = ListDevices();
   if (names.empty()) {

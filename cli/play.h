@@ -16,6 +16,10 @@ namespace sonavel::cli {
 // once (the window waits a tenth of a second).
 void WaitForTheServer();
 
+// True when no sound server runs (one that does not answer is not this):
+// then ALSA plays instead.
+bool NoSoundServer();
+
 // The output devices as --list-devices shows them, the server's default
 // first. Throws Error: "No sound output: no output devices found" when the
 // server lists none, "No sound output: the sound server is not running"

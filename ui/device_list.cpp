@@ -124,7 +124,7 @@ DeviceList::DeviceList(QWidget* parent) : QComboBox(parent) {
   connect(this, &QComboBox::currentIndexChanged, this, &DeviceList::FollowSelection);
 }
 
-void DeviceList::Fill(const std::vector<OutputDevice>& devices) {
+void DeviceList::Fill(const std::vector<OutputDevice>& devices, bool namesInToolTips) {
   const QString selected = currentData(kDeviceNameRole).toString();
   {
     const QSignalBlocker quiet(this);
@@ -136,7 +136,7 @@ void DeviceList::Fill(const std::vector<OutputDevice>& devices) {
       const QString name = QString::fromStdString(device.name);
       addItem(description, name);
       const int row = count() - 1;
-      setItemData(row, ToolTipOf(device), Qt::ToolTipRole);
+      setItemData(row, ToolTipOf(device, namesInToolTips), Qt::ToolTipRole);
       widest = std::max(widest, fontMetrics().horizontalAdvance(description));
       if (!selected.isEmpty() && name == selected) select = row;
     }
@@ -166,8 +166,9 @@ void DeviceList::paintEvent(QPaintEvent* /*event*/) {
   painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
-QString DeviceList::ToolTipOf(const OutputDevice& device) {
+QString DeviceList::ToolTipOf(const OutputDevice& device, bool withName) {
   QString tip = QString::fromStdString(device.description);
+  if (withName) tip += QLatin1Char('\n') + QString::fromStdString(device.name);
   const std::string note = ResamplingNote(device.sampleRate, kDefaultSignalFormat.sampleRate);
   if (!note.empty()) {
     QString sentence = QString::fromStdString(note) + QLatin1Char('.');

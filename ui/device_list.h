@@ -28,16 +28,19 @@ class DeviceList : public QComboBox {
   // Fills the list with `devices`. The selection stays with the device that
   // was selected (by its server name); when that one is gone, or none was,
   // the first entry (the default output) is selected, or none when the list
-  // is empty. Emits no signals of the list.
-  void Fill(const std::vector<OutputDevice>& devices);
+  // is empty. Emits no signals of the list. With `namesInToolTips` (ALSA's
+  // outputs, whose names are what an engineer knows them by), each tooltip
+  // adds the device's name on a line of its own.
+  void Fill(const std::vector<OutputDevice>& devices, bool namesInToolTips = false);
 
   // The text the closed list paints for the selected entry.
   QString ShownText() const;
 
-  // An entry's tooltip: the whole description, and on a line of its own
-  // "The output runs at 48000 Hz; the signal is resampled." when the device
-  // runs at another rate than the window's signals (the default format's).
-  static QString ToolTipOf(const OutputDevice& device);
+  // An entry's tooltip: the whole description; with `withName` the device's
+  // name on a line of its own; and on a line of its own "The output runs at
+  // 48000 Hz; the signal is resampled." when the device runs at another rate
+  // than the window's signals (the default format's).
+  static QString ToolTipOf(const OutputDevice& device, bool withName = false);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,7 +1,8 @@
 // The generator window following the sound server: output that fails while
 // playing is stopped and reported, and the device list is brought up to date
-// when the server's outputs change (while output is idle; a change that comes
-// while a tone plays waits for the stop).
+// when the server's outputs change, or the server comes or goes (ALSA's
+// outputs stand in while there is none), while output is idle; a change that
+// comes while a tone plays waits for the stop.
 
 #include <QComboBox>
 #include <QTimer>
@@ -37,7 +38,7 @@ void TGenerator::WatchOutput() {
   const std::uint64_t changes = DeviceChanges();
   if (changes != deviceChanges_ && !Playing()) {
     deviceChanges_ = changes;
-    WaveDevice->Fill(ListKnownDevices());
+    WaveDevice->Fill(ListKnownDevices(), DevicesAreAlsas());
   }
 }
 

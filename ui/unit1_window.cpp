@@ -295,9 +295,11 @@ void TGenerator::FormCreate() {
   WaveForm->setCurrentIndex(0);
   Channel->setCurrentIndex(0);
 
-  // Asks the server, then takes that list with the names a selection follows.
+  // Asks the server, then takes that list with the names a selection follows:
+  // ALSA's outputs when no server runs.
+  UseAlsaWithoutServer();
   ListDevices();
-  WaveDevice->Fill(ListKnownDevices());
+  WaveDevice->Fill(ListKnownDevices(), DevicesAreAlsas());
 }
 
 void TGenerator::FocusChanged(QWidget* /*old*/, QWidget* now) {

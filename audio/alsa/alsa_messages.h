@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/output_backend.h"
+#include "synthesis/signal_format.h"
 
 namespace sonavel {
 

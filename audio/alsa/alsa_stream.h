@@ -44,6 +44,8 @@ class AlsaStream final : public OutputStream {
   void Write(std::span<const std::uint8_t> bytes, bool loop) override;
   void Stop() override;
   bool Done() const override { return done_.load(); }
+  // The device took the format's rate exactly.
+  int OutputRate() const override { return format_.sampleRate; }
   std::string Failure() const override;
 
  private:

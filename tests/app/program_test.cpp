@@ -19,7 +19,6 @@
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/tone_texts.h"
-#include "tests/app/child_process.h"
 #include "tests/app/window_probe.h"
 #include "tests/app/x_server.h"
 #include "tests/support/command.h"
@@ -70,7 +69,7 @@ class Program : public ::testing::Test {
 TEST_F(Program, StartsPlaysShowsAboutAndEndsCleanly) {
   // The device list selects its first entry: the default output.
   MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
-  ChildProcess program({SONAVEL_PROGRAM});
+  Command program({SONAVEL_PROGRAM}, Command::InBackground{});
 
   // The notice comes first, captioned with the default title, and alone.
   const std::string notice = x_.WaitForWindow("sonavel", 60s);
@@ -188,7 +187,7 @@ TEST(ProgramInStereo, PlaysEachChannelAloneNoiseAndALogarithmicSweep) {
   stereo.channels = 2;
   PulseServer sound({{stereo}, 0});
   MonitorRecorder recorder(sound, stereo.name, kStereo);
-  ChildProcess program({SONAVEL_PROGRAM});
+  Command program({SONAVEL_PROGRAM}, Command::InBackground{});
   const std::string notice = x.WaitForWindow("sonavel", 60s);
   ASSERT_FALSE(notice.empty()) << "no start-up notice";
   x.Keys(notice, {"Return"});
@@ -256,7 +255,7 @@ TEST_F(Program, EndsWithin200MsOfTheWindowClosingEveryTime) {
                    std::to_string(run));
       ScopedEnvironment environment;
       if (!sound) environment.Set("PULSE_SERVER", "unix:/nonexistent/native");
-      ChildProcess program({SONAVEL_PROGRAM});
+      Command program({SONAVEL_PROGRAM}, Command::InBackground{});
       const std::string window = MainWindowPastTheNotice();
       ASSERT_FALSE(window.empty());
       // A tone runs where it can; without a server a start only says why.
@@ -293,7 +292,7 @@ TEST_F(Program, ClosingTheWindowDuringAOneShotEndsTheProcessWithinAPause) {
   for (int run = 0; run < 5; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
-    ChildProcess program({SONAVEL_PROGRAM});
+    Command program({SONAVEL_PROGRAM}, Command::InBackground{});
     const std::string window = MainWindowPastTheNotice();
     ASSERT_FALSE(window.empty());
     // Loop off on the Sweep page, back to On, and On: a 3 s sweep, once.
@@ -336,7 +335,7 @@ std::string UnusedDisplay() {
 // tests show in-process), not the end of the program: the real program
 // ignores the signal the kernel sends for it.
 TEST_F(Program, OutlivesAFileSizeLimit) {
-  ChildProcess program({SONAVEL_PROGRAM});
+  Command program({SONAVEL_PROGRAM}, Command::InBackground{});
   ASSERT_FALSE(MainWindowPastTheNotice().empty());
   std::ifstream status("/proc/" + std::to_string(program.Pid()) + "/status");
   std::string line;
@@ -359,7 +358,7 @@ TEST_F(Program, AServerThatDiesIsToldWithin200Ms) {
   for (int run = 0; run < 3; ++run) {
     std::optional<PulseServer> sound(std::in_place);
     MonitorRecorder recorder(*sound, sound->DefaultSink().name);
-    ChildProcess program({SONAVEL_PROGRAM});
+    Command program({SONAVEL_PROGRAM}, Command::InBackground{});
     const std::string window = MainWindowPastTheNotice();
     ASSERT_FALSE(window.empty());
     x_.Keys(window, {"space"});
@@ -440,7 +439,7 @@ std::vector<std::string> LongSweepKeys() {
 
 TEST_F(Program, ALongSynthesisKeepsTheWindowAliveButTakesNoInput) {
   MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
-  ChildProcess program({SONAVEL_PROGRAM});
+  Command program({SONAVEL_PROGRAM}, Command::InBackground{});
   const std::string window = MainWindowPastTheNotice();
   ASSERT_FALSE(window.empty());
   x_.Keys(window, LongSweepKeys());
@@ -484,7 +483,7 @@ TEST_F(Program, ALongSynthesisKeepsTheWindowAliveButTakesNoInput) {
 
 TEST_F(Program, ClosingTheWindowDuringALongSynthesisCancelsItAndEnds) {
   MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
-  ChildProcess program({SONAVEL_PROGRAM});
+  Command program({SONAVEL_PROGRAM}, Command::InBackground{});
   const std::string window = MainWindowPastTheNotice();
   ASSERT_FALSE(window.empty());
   x_.Keys(window, LongSweepKeys());

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/child_process.h"
 #include "tests/app/session_bus.h"
 #include "tests/app/x_server.h"
 #include "tests/support/command.h"
@@ -58,7 +57,7 @@ TEST(ScreenReader, HearsEachListsLabelAndTheEntryItShowsAfterEveryChange) {
   XServer x;
   SessionBus bus;
   PulseServer sound({{{"long", kLongDescription}, {"short", "Sonavel Test Output"}}, 0});
-  ChildProcess program({SONAVEL_PROGRAM});
+  Command program({SONAVEL_PROGRAM}, Command::InBackground{});
   const std::string notice = x.WaitForWindow("sonavel", 60s);
   ASSERT_FALSE(notice.empty()) << "no start-up notice";
   x.Keys(notice, {"Return"});

@@ -13,10 +13,10 @@ SessionBus::SessionBus() {
   // dbus-daemon writes its address to this pipe once it accepts connections.
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  daemon_ = std::make_unique<ChildProcess>(
+  daemon_ = std::make_unique<Command>(
       std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
                                "--print-address=" + std::to_string(pipeFds[1])},
-      pipeFds[1]);
+      Command::InBackground{pipeFds[1]});
   close(pipeFds[1]);
   std::string address;
   pollfd readable{pipeFds[0], POLLIN, 0};

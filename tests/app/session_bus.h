@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/app/child_process.h"
+#include "tests/support/command.h"
 #include "tests/support/scoped_environment.h"
 
 namespace sonavel::test {
@@ -22,7 +22,7 @@ class SessionBus {
   SessionBus& operator=(const SessionBus&) = delete;
 
  private:
-  std::unique_ptr<ChildProcess> daemon_;
+  std::unique_ptr<Command> daemon_;
   ScopedEnvironment environment_;
 };
 

@@ -33,10 +33,10 @@ XServer::XServer() {
   // accepts connections.
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  xvfb_ = std::make_unique<ChildProcess>(
+  xvfb_ = std::make_unique<Command>(
       std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
                                "1024x768x24", "-nolisten", "tcp", "-noreset"},
-      pipeFds[1]);
+      Command::InBackground{pipeFds[1]});
   close(pipeFds[1]);
   std::string number;
   pollfd readable{pipeFds[0], POLLIN, 0};

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/child_process.h"
+#include "tests/support/command.h"
 #include "tests/support/scoped_environment.h"
 
 namespace sonavel::test {
@@ -35,7 +35,7 @@ class XServer {
   void Keys(const std::string& window, const std::vector<std::string>& keys) const;
 
  private:
-  std::unique_ptr<ChildProcess> xvfb_;
+  std::unique_ptr<Command> xvfb_;
   std::string display_;
   ScopedEnvironment environment_;
 };

@@ -1,4 +1,4 @@
-#include "audio/wave_out.h"
+#include "audio/pulse/wave_out.h"
 
 #include <gtest/gtest.h>
 

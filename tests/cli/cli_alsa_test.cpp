@@ -10,6 +10,7 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/alsa_devices.h"
+#include "tests/support/pulse_server.h"
 #include "tests/support/samples.h"
 #include "tests/support/test_directory.h"
 #include "tests/support/wait.h"
@@ -61,6 +62,34 @@ TEST_F(CliAlsaTest, ListsAlsaDevicesByNameDefaultFirst) {
   EXPECT_EQ(run.out.rfind("default\tDefault ALSA output\n", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("\nsonavel_file\tSonavel test file output\n"), std::string::npos)
       << run.out;
+}
+
+// With no sound server ALSA plays by itself, saying so once; asked for by
+// name, the server's absence is the failure it always was.
+TEST_F(CliAlsaTest, WithoutSoundServerAlsaPlaysUnlessTheServerIsAskedFor) {
+  NoPulseServer none;
+  const CommandOutput play = RunCli({"-D", "sonavel_file", "-f", "1000"});
+  EXPECT_EQ(play.exitCode, 0);
+  EXPECT_EQ(play.err, "sonavel-cli: note: no sound server; playing through ALSA\n");
+  EXPECT_EQ(devices_->Played(), SamplesOf(SignalBytes(0, 1000, 1000, 1, 0)));
+
+  const CommandOutput list = RunCli({"--list-devices"});
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_EQ(list.err, "sonavel-cli: note: no sound server; listing the devices of ALSA\n");
+  EXPECT_NE(list.out.find("\nsonavel_file\tSonavel test file output\n"), std::string::npos)
+      << list.out;
+
+  const std::string noServer = "sonavel-cli: No sound output: the sound server is not running\n";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--backend", "pulse", "-f", "440"},
+        std::vector<std::string>{"--backend", "pulse", "--list-devices"},
+        // A named device is never swapped for some other output.
+        std::vector<std::string>{"--backend", "pulse", "-D", "0"}}) {
+    const CommandOutput run = RunCli(arguments);
+    EXPECT_EQ(run.exitCode, 1) << arguments[2];
+    EXPECT_EQ(run.err, noServer) << arguments[2];
+    EXPECT_EQ(run.out, "") << arguments[2];
+  }
 }
 
 TEST_F(CliAlsaTest, FailuresAreToldOnOneLine) {

@@ -226,22 +226,6 @@ TEST(CliResampling, AnOutputAtAnotherRateIsTold) {
   EXPECT_EQ(play({"-D", "Following Output"}), "");
 }
 
-TEST(CliWithoutSoundServer, PlayingAndListingSayThereIsNoServerAndFailWith1) {
-  NoPulseServer none;
-  const std::string noServer = "sonavel-cli: No sound output: the sound server is not running\n";
-  const CommandOutput play = RunCli({"-f", "440"});
-  EXPECT_EQ(play.exitCode, 1);
-  EXPECT_EQ(play.err, noServer);
-  const CommandOutput list = RunCli({"--list-devices"});
-  EXPECT_EQ(list.exitCode, 1);
-  EXPECT_EQ(list.err, noServer);
-  EXPECT_EQ(list.out, "");
-  // A named device is never swapped for some other output.
-  const CommandOutput named = RunCli({"-D", "0"});
-  EXPECT_EQ(named.exitCode, 1);
-  EXPECT_EQ(named.err, noServer);
-}
-
 // A server that lists no outputs is told apart from no server at all.
 TEST(CliWithoutOutputs, ListingSaysNoOutputDevicesFound) {
   PulseServer server;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -28,35 +29,77 @@ Command::Command(const std::vector<std::string>& arguments, int stderrFd) {
     close(outFds[1]);
     throw std::runtime_error("pipe");
   }
+  out_ = outFds[0];
+  err_ = errFds[0];
+  try {
+    Spawn(arguments, outFds[1], stderrFd >= 0 ? stderrFd : errFds[1], -1);
+  } catch (...) {
+    close(outFds[1]);
+    if (errFds[1] >= 0) close(errFds[1]);
+    close(out_);
+    if (err_ >= 0) close(err_);
+    throw;
+  }
+  close(outFds[1]);
+  if (errFds[1] >= 0) close(errFds[1]);
+}
+
+Command::Command(const std::vector<std::string>& arguments, InBackground background) {
+  Spawn(arguments, -1, -1, background.keepFd);
+}
+
+void Command::Spawn(const std::vector<std::string>& arguments, int stdoutFd, int stderrFd,
+                    int keepFd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, stderrFd >= 0 ? stderrFd : errFds[1], STDERR_FILENO);
+  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+  if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
+  // Clears close-on-exec on the same number in the child.
+  if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(outFds[1]);
-  if (errFds[1] >= 0) close(errFds[1]);
-  out_ = outFds[0];
-  err_ = errFds[0];
   if (error != 0) {
-    close(out_);
-    if (err_ >= 0) close(err_);
+    pid_ = -1;
     throw std::runtime_error("cannot start " + arguments.at(0));
   }
 }
 
 Command::~Command() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
+  Kill();
   if (out_ >= 0) close(out_);
   if (err_ >= 0) close(err_);
+}
+
+int Command::Reap() {
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  status_ = status;
+  return status;
+}
+
+void Command::Kill() {
+  if (status_ || pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  Reap();
+}
+
+std::optional<int> Command::WaitFor(std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (!status_ && pid_ > 0) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = status;
+      break;
+    }
+    if (Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status_;
 }
 
 CommandOutput Command::Finish(std::chrono::milliseconds timeout) {
@@ -67,7 +110,7 @@ CommandOutput Command::Finish(std::chrono::milliseconds timeout) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
-      kill(pid_, SIGKILL);
+      if (!status_) kill(pid_, SIGKILL);
       break;
     }
     pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};  // -1 is skipped
@@ -85,10 +128,7 @@ CommandOutput Command::Finish(std::chrono::milliseconds timeout) {
       (i == 0 ? result.out : result.err).append(chunk, static_cast<std::size_t>(got));
     }
   }
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
+  const int status = status_ ? *status_ : Reap();
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/command.h"
+
 namespace sonavel::test {
 
 namespace {
@@ -279,39 +281,28 @@ void PulseServer::Resume() {
   if (Running() && kill(pid_, SIGCONT) == 0) paused_ = false;
 }
 
-namespace {
-
-// `text` as one word for the shell.
-std::string ShellWord(const std::string& text) {
-  std::string word = "'";
-  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
-}
-
-}  // namespace
-
-std::string PulseServer::Control(const std::string& arguments) const {
-  const std::string command = "PULSE_SERVER=" + ShellWord(address_) +
-                              " PULSE_CLIENTCONFIG=" + ShellWord(directory_ + "/client.conf") +
-                              " pactl " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot run pactl");
-  std::string output;
-  char chunk[256];
-  while (const std::size_t got = fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
-  if (pclose(pipe) != 0) throw std::runtime_error("pactl " + arguments + " failed: " + output);
-  return output;
+std::string PulseServer::Control(std::vector<std::string> arguments) const {
+  arguments.insert(arguments.begin(),
+                   {"env", "PULSE_SERVER=" + address_,
+                    "PULSE_CLIENTCONFIG=" + directory_ + "/client.conf", "pactl"});
+  const CommandOutput run = RunCommand(arguments);
+  if (run.exitCode != 0) {
+    std::string command;
+    for (std::size_t i = 3; i < arguments.size(); ++i) command += arguments[i] + " ";
+    throw std::runtime_error(command + "failed: " + run.out + run.err);
+  }
+  return run.out;
 }
 
 void PulseServer::AddSink(const NullSink& sink) {
-  Control("load-module module-null-sink " + ShellWord(NullSinkArguments(sink)));
+  Control({"load-module", "module-null-sink", NullSinkArguments(sink)});
   options_.sinks.push_back(sink);
 }
 
 void PulseServer::RemoveSink(const std::string& name) {
   // The sink's module, whether the start script or AddSink loaded it, is
   // found by its arguments (NullSinkArguments puts the name first).
-  const std::string modules = Control("list short modules");
+  const std::string modules = Control({"list", "short", "modules"});
   std::istringstream lines(modules);
   std::string line;
   std::string index;
@@ -322,7 +313,7 @@ void PulseServer::RemoveSink(const std::string& name) {
     }
   }
   if (index.empty()) throw std::runtime_error("no sink " + name + " to remove");
-  Control("unload-module " + index);
+  Control({"unload-module", index});
   const std::string defaultName = DefaultSink().name;
   std::erase_if(options_.sinks, [&](const NullSink& sink) { return sink.name == name; });
   const auto kept = std::find_if(options_.sinks.begin(), options_.sinks.end(),
@@ -331,7 +322,7 @@ void PulseServer::RemoveSink(const std::string& name) {
 }
 
 void PulseServer::SetDefaultSink(const std::string& name) {
-  Control("set-default-sink " + name);
+  Control({"set-default-sink", name});
   const auto it = std::find_if(options_.sinks.begin(), options_.sinks.end(),
                                [&](const NullSink& sink) { return sink.name == name; });
   if (it != options_.sinks.end()) options_.defaultSink = it - options_.sinks.begin();

@@ -89,7 +89,7 @@ class PulseServer {
   void Start();
   void Reap(int signal, int graceSeconds);
   // Runs pactl against this server; returns what it printed.
-  std::string Control(const std::string& arguments) const;
+  std::string Control(std::vector<std::string> arguments) const;
 
   PulseServerOptions options_;
   std::string directory_;

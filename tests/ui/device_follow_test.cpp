@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <optional>
+#include <string>
 
 #include "dialog_driver.h"
 #include "generator_fixture.h"
@@ -23,6 +24,11 @@ QStringList Entries(const QComboBox* list) {
   QStringList entries;
   for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
   return entries;
+}
+
+// The output name of the list's first entry; empty for an empty list.
+std::string FirstName(const QComboBox* list) {
+  return list->itemData(0, kDeviceNameRole).toString().toStdString();
 }
 
 // Lets the event loop run until `done` holds.
@@ -83,9 +89,9 @@ TEST_F(DeviceFollowTest, AServerThatDiesWhileLoopingIsReportedAndTheWindowIsIdle
   ExpectIdle();
   // Well within the bound a busy machine allows; a missed failure never comes.
   EXPECT_LT(took, 2000) << "reported " << took << " ms after the failure";
-  // The server's outputs went with it.
-  EXPECT_TRUE(Eventually([&] { return Window().WaveDevice->count() == 0; }));
-  EXPECT_EQ(Window().WaveDevice->currentIndex(), -1);
+  // The server's outputs went with it: ALSA's stand in, `default` first.
+  EXPECT_TRUE(Eventually([&] { return FirstName(Window().WaveDevice) == "default"; }));
+  EXPECT_EQ(Window().WaveDevice->currentIndex(), 0);
 }
 
 TEST_F(DeviceFollowTest, AnOutputRemovedWhilePlayingOnceIsReported) {
@@ -111,7 +117,7 @@ TEST(DeviceFollowLate, AServerStartedAfterTheWindowFillsTheList) {
   TGenerator w;
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  ASSERT_EQ(w.WaveDevice->count(), 0);
+  ASSERT_EQ(FirstName(w.WaveDevice), "default") << "ALSA's outputs do not stand in";
   nothing.reset();
   PulseServer sound;
   ASSERT_TRUE(Eventually([&] { return w.WaveDevice->count() == 2; })) << "the server went unseen";
@@ -162,6 +168,17 @@ TEST(DeviceNames, AnOutputAtAnotherRateTellsThatTheSignalIsResampled) {
   w.WaveDevice->setCurrentIndex(1);
   EXPECT_EQ(w.WaveDevice->toolTip(), resampled);
   EXPECT_EQ(w.WaveDevice->currentText(), QStringLiteral("Fast Output")) << "the entry is the name";
+}
+
+// An entry that shows its name (ALSA's outputs) keeps the resampling note
+// after it, each on a line of its own.
+TEST(DeviceNames, ANamedEntryAtAnotherRateTellsBoth) {
+  const OutputDevice card{"hw:CARD=Fast,DEV=0", "Fast Card", 48000};
+  EXPECT_EQ(DeviceList::ToolTipOf(card, true),
+            QStringLiteral("Fast Card\nhw:CARD=Fast,DEV=0\nThe output runs at 48000 Hz; the "
+                           "signal is resampled."));
+  EXPECT_EQ(DeviceList::ToolTipOf({"default", "Default ALSA Output", 0}, true),
+            QStringLiteral("Default ALSA Output\ndefault"));
 }
 
 }  // namespace

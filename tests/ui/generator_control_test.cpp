@@ -30,6 +30,7 @@
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/tone_texts.h"
+#include "tests/support/alsa_devices.h"
 #include "tests/support/error_message.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/samples.h"
@@ -858,36 +859,42 @@ TEST_F(GeneratorControlTest, MenuCommandsAreRefusedWhileTheAboutBoxIsShown) {
   EXPECT_EQ(requests.count(), 1);
 }
 
-// Without a sound server the device list is empty, a start says so and ends
-// idle, and Save As still works.
-TEST(GeneratorWithoutSound, ListsNoDevicesAndAStartTellsWhy) {
+// Without a sound server the device list shows ALSA's outputs, `default`
+// first, their names in the tooltips; a start plays on the chosen one, every
+// sample as Save As writes it.
+TEST(GeneratorWithoutSound, ListsAlsasOutputsAndPlaysOnThem) {
   NoPulseServer nothing;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const AlsaDevices alsa(folder.path().toStdString());
   TGenerator w;
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  EXPECT_EQ(w.WaveDevice->count(), 0);
-  EXPECT_EQ(w.WaveDevice->currentIndex(), -1);
+  ASSERT_GT(w.WaveDevice->count(), 1);
+  EXPECT_EQ(w.WaveDevice->itemData(0, kDeviceNameRole).toString(), QStringLiteral("default"));
+  EXPECT_EQ(w.WaveDevice->currentIndex(), 0);
+  const int file = w.WaveDevice->findText(QStringLiteral("Sonavel test file output"));
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(w.WaveDevice->itemData(file, Qt::ToolTipRole).toString(),
+            QStringLiteral("Sonavel test file output\nsonavel_file"));
 
-  for (const bool loop : {true, false}) {
-    w.Loop->setChecked(loop);
-    MessageBoxCatcher boxes;
-    QElapsedTimer clock;
-    clock.start();
-    QTest::mouseClick(w.OnButton, Qt::LeftButton);
-    EXPECT_LT(clock.elapsed(), 5000);
-    ASSERT_EQ(boxes.Seen().size(), 1u);
-    EXPECT_EQ(boxes.Seen()[0].text,
-              QStringLiteral("No sound output: the sound server is not running."));
-    EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::Critical);
-    GeneratorTest::ExpectIdle(w);
-  }
+  w.WaveDevice->setCurrentIndex(file);
+  w.Loop->setChecked(false);
+  MessageBoxCatcher boxes;
+  QTest::mouseClick(w.OnButton, Qt::LeftButton);  // returns once the one-shot ended
+  EXPECT_TRUE(boxes.Seen().empty());
+  GeneratorTest::ExpectIdle(w);
 
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QString file = folder.filePath(QStringLiteral("quiet.pcm"));
-  SaveDialogAnswerer answer(file);
+  const QString saved = folder.filePath(QStringLiteral("tone.pcm"));
+  SaveDialogAnswerer answer(saved);
   w.SaveWaveFile1->trigger();
-  EXPECT_EQ(QFile(file).size(), 88200);
+  QFile expected(saved);
+  ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+  const QByteArray samples = expected.readAll();
+  EXPECT_EQ(samples.size(), 88200);
+  QFile played(QString::fromStdString(alsa.FileOutput().string()));
+  ASSERT_TRUE(played.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(played.readAll() == samples) << "the device did not get the signal's samples";
 }
 
 }  // namespace

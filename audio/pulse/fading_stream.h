@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/pulse_connection.h"
+#include "audio/pulse/pulse_connection.h"
 
 namespace sonavel {
 

@@ -1,11 +1,11 @@
-#include "audio/pulse_capture.h"
+#include "audio/pulse/pulse_capture.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "audio/pulse_connection.h"
+#include "audio/pulse/pulse_connection.h"
 #include "synthesis/error.h"
 
 namespace sonavel {

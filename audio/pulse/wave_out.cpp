@@ -1,14 +1,16 @@
-#include "audio/wave_out.h"
+#include "audio/pulse/wave_out.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "audio/device_name.h"
-#include "audio/pulse_connection.h"
-#include "audio/wave_out_device.h"
+#include "audio/pulse/pulse_connection.h"
+#include "audio/pulse/wave_out_device.h"
 
 namespace sonavel {
 
@@ -54,6 +56,47 @@ bool ToSampleSpec(const WAVEFORMATEX& format, pa_sample_spec& sampleSpec) {
   return format.nBlockAlign == blockAlign &&
          format.nAvgBytesPerSec == format.nSamplesPerSec * blockAlign &&
          pa_sample_spec_valid(&sampleSpec) != 0;
+}
+
+// Why the latest open failed, in the server's words. Guarded by the
+// main-loop lock.
+std::string& OpenReason() {
+  static auto* const reason = new std::string();
+  return *reason;
+}
+
+// Opens a device on the sink `sinkFor` names once the server is connected
+// (empty: the default sink; nothing: no such device).
+template <class SinkFor>
+MMRESULT Open(HWAVEOUT* phwo, const WAVEFORMATEX* pwfx, SinkFor sinkFor) {
+  if (!phwo || !pwfx) return MMSYSERR_INVALPARAM;
+  *phwo = nullptr;
+  pa_sample_spec sampleSpec;
+  if (!ToSampleSpec(*pwfx, sampleSpec)) return WAVERR_BADFORMAT;
+
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  OpenReason().clear();
+  const Call call;
+  // Without a server there is no device to speak of.
+  pa_context* context = pulse.Connected(call);
+  if (!context) {
+    return pulse.Absence() == ServerAbsence::kNotAnswering ? MMSYSERR_NOTENABLED
+                                                           : MMSYSERR_NODRIVER;
+  }
+  std::optional<std::string> sinkName = sinkFor(pulse, call);
+  if (!sinkName) return MMSYSERR_BADDEVICEID;
+
+  auto* device = new WaveOutDevice(pulse, context, sampleSpec, std::move(*sinkName));
+  const MMRESULT result = device->Connect(call);
+  if (result != MMSYSERR_NOERROR) {
+    if (device->ServerError() != 0) OpenReason() = pa_strerror(device->ServerError());
+    delete device;
+    return result;
+  }
+  OpenDevices().insert(device);
+  *phwo = device;
+  return MMSYSERR_NOERROR;
 }
 
 MMRESULT CheckHeader(HWAVEOUT hwo, const WAVEHDR* pwh, UINT cbwh) {
@@ -152,6 +195,22 @@ MMRESULT waveOutGetError(HWAVEOUT hwo) {
   return hwo->Failure();
 }
 
+MMRESULT waveOutGetServerState() {
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  if (pulse.Connected(Call())) return MMSYSERR_NOERROR;
+  return pulse.Absence() == ServerAbsence::kNotAnswering ? MMSYSERR_NOTENABLED : MMSYSERR_NODRIVER;
+}
+
+std::string waveOutGetOpenReason() {
+  PulseConnection::Lock lock(PulseConnection::Instance());
+  return OpenReason();
+}
+
+MMRESULT waveOutOpenSink(HWAVEOUT* phwo, const std::string& serverName, const WAVEFORMATEX* pwfx) {
+  return Open(phwo, pwfx, [&](PulseConnection&, const Call&) { return serverName; });
+}
+
 MMRESULT waveOutGetSinkRate(HWAVEOUT hwo, DWORD* samplesPerSec) {
   PulseConnection::Lock lock(PulseConnection::Instance());
   if (!IsOpen(hwo)) return MMSYSERR_INVALHANDLE;
@@ -166,37 +225,16 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, D
   *phwo = nullptr;
   if (fdwOpen != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
   if (dwCallback != 0 || dwInstance != 0) return MMSYSERR_INVALPARAM;
-  pa_sample_spec sampleSpec;
-  if (!ToSampleSpec(*pwfx, sampleSpec)) return WAVERR_BADFORMAT;
-
-  PulseConnection& pulse = PulseConnection::Instance();
-  PulseConnection::Lock lock(pulse);
-  const Call call;
-  // Without a server there is no device to speak of.
-  pa_context* context = pulse.Connected(call);
-  if (!context) {
-    return pulse.Absence() == ServerAbsence::kNotAnswering ? MMSYSERR_NOTENABLED
-                                                           : MMSYSERR_NODRIVER;
-  }
-  std::string sinkName;
-  if (uDeviceID != WAVE_MAPPER) {
-    if (!pulse.devicesListed) {
-      pulse.devices = pulse.ListSinks(call).value_or(std::vector<SinkInfo>());
-      pulse.devicesListed = true;
-    }
-    if (uDeviceID >= pulse.devices.size()) return MMSYSERR_BADDEVICEID;
-    sinkName = pulse.devices[uDeviceID].name;
-  }
-
-  auto* device = new WaveOutDevice(pulse, context, sampleSpec, std::move(sinkName));
-  const MMRESULT result = device->Connect(call);
-  if (result != MMSYSERR_NOERROR) {
-    delete device;
-    return result;
-  }
-  OpenDevices().insert(device);
-  *phwo = device;
-  return MMSYSERR_NOERROR;
+  return Open(phwo, pwfx,
+              [&](PulseConnection& pulse, const Call& call) -> std::optional<std::string> {
+                if (uDeviceID == WAVE_MAPPER) return std::string();
+                if (!pulse.devicesListed) {
+                  pulse.devices = pulse.ListSinks(call).value_or(std::vector<SinkInfo>());
+                  pulse.devicesListed = true;
+                }
+                if (uDeviceID >= pulse.devices.size()) return std::nullopt;
+                return pulse.devices[uDeviceID].name;
+              });
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh) {

@@ -1,4 +1,4 @@
-#include "audio/fading_stream.h"
+#include "audio/pulse/fading_stream.h"
 
 #include <algorithm>
 #include <span>

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "audio/looping_reader.h"
-#include "audio/pulse_connection.h"
-#include "audio/wave_out.h"
+#include "audio/pulse/pulse_connection.h"
+#include "audio/pulse/wave_out.h"
 
 namespace sonavel {
 
@@ -43,6 +43,8 @@ class WaveOutDevice {
 
   // Why the stream stopped by itself (see waveOutGetError).
   MMRESULT Failure() const { return failure_; }
+  // The server's error code for the failure (PA_ERR_*), 0 for none.
+  int ServerError() const { return serverError_; }
 
   // The rate the sink runs at with the stream on it, as the server told when
   // it confirmed the stream; 0 when it did not tell in time.
@@ -84,6 +86,7 @@ class WaveOutDevice {
   pa_sample_spec sampleSpec_;
   std::string sinkName_;
   MMRESULT failure_ = MMSYSERR_NOERROR;
+  int serverError_ = 0;
   std::uint32_t sinkRate_ = 0;
   bool sinkAnswered_ = false;
 

@@ -1,9 +1,9 @@
-#include "audio/wave_out_device.h"
+#include "audio/pulse/wave_out_device.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "audio/fading_stream.h"
+#include "audio/pulse/fading_stream.h"
 
 namespace sonavel {
 
@@ -229,7 +229,11 @@ void WaveOutDevice::OnState(pa_stream* stream, void* self) {
     device->Feed();
   } else if (!PA_STREAM_IS_GOOD(state)) {
     // The stream failed or the server went away: nothing more will play.
-    if (state == PA_STREAM_FAILED) device->failure_ = FailureOf(stream);
+    if (state == PA_STREAM_FAILED) {
+      device->failure_ = FailureOf(stream);
+      pa_context* context = pa_stream_get_context(stream);
+      device->serverError_ = context ? pa_context_errno(context) : 0;
+    }
     device->CancelDrain();
     device->FinishAll();
   }

@@ -160,6 +160,19 @@ void waveOutWaitForQuiet();
 // anything else. Its queued headers are then done.
 MMRESULT waveOutGetError(HWAVEOUT hwo);
 
+// waveOutOpen on the sink the server knows by `serverName` (empty: the
+// server's default sink, followed when it changes), listed or not:
+// MMSYSERR_BADDEVICEID when the server has no such sink.
+MMRESULT waveOutOpenSink(HWAVEOUT* phwo, const std::string& serverName, const WAVEFORMATEX* pwfx);
+
+// Whether the server can be reached now (connecting when there is no
+// connection, in the patience): MMSYSERR_NOERROR, MMSYSERR_NODRIVER when no
+// server runs, MMSYSERR_NOTENABLED when it does not answer.
+MMRESULT waveOutGetServerState();
+
+// The server's own words for why the latest open failed once the server had
+// the stream (such as "Access denied"); empty when it gave none.
+std::string waveOutGetOpenReason();
 // The rate, in frames per second, of the sink an open device plays on, with
 // its stream on it (a server may move a sink to the stream's rate): the
 // server resamples to it when it differs from the format's. 0 when the server
