@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "synthesis/kernel_coefficients.h"
 #include "synthesis/runtime_math.h"
 
 // Every quantity below is a double (or a pair of doubles) that approximates
@@ -19,6 +20,8 @@
 
 namespace sonavel {
 namespace {
+
+using namespace kernel;
 
 // The processor's sine reduces its argument by multiples of π/2 taken from
 // 0x3.243F6A8885A308D3 (π to 66 significant bits), not by π itself. Half of
@@ -37,14 +40,7 @@ constexpr double kLargestPhase = 0x1p36;
 constexpr double kSineRelative = 0x1p-62;
 constexpr double kSineAbsolute = 0x1p-66;
 
-// Rational and polynomial kernels with errors below 2^-58 on their intervals
-// (the classic minimax coefficients for sine and cosine on [-π/4, π/4]).
-constexpr double kS1 = -1.66666666666666324348e-01, kS2 = 8.33333333332248946124e-03,
-                 kS3 = -1.98412698298579493134e-04, kS4 = 2.75573137070700676789e-06,
-                 kS5 = -2.50507602534068634195e-08, kS6 = 1.58969099521155010221e-10;
-constexpr double kC1 = 4.16666666666666019037e-02, kC2 = -1.38888888888741095749e-03,
-                 kC3 = 2.48015872894767294178e-05, kC4 = -2.75573143513906633035e-07,
-                 kC5 = 2.08757232129817482790e-09, kC6 = -1.13596475577881948265e-11;
+// π/2 and 2/π, each as the sum of two doubles, for the argument reduction.
 constexpr double kPiOverTwoHigh = 1.57079632679489655800e+00;
 constexpr double kPiOverTwoLow = 6.12323399573676603587e-17;
 constexpr double kTwoOverPiHigh = 0x1.45f306dc9c883p-1;

@@ -16,6 +16,7 @@
 
 #include "synthesis/error.h"
 #include "synthesis/gain.h"
+#include "synthesis/kernel_coefficients.h"
 #include "synthesis/runtime_math.h"
 
 // Contraction of a·b + c into one rounding is switched off for this file
@@ -24,6 +25,8 @@
 
 namespace sonavel {
 namespace {
+
+using namespace kernel;
 
 // ---- The random words: SplitMix64's output function on a counter. ----
 
@@ -55,10 +58,6 @@ double Log(double u) {
     f *= 0.5;
     ++e;
   }
-  constexpr double kLg1 = 6.666666666666735130e-01, kLg2 = 3.999999999940941908e-01,
-                   kLg3 = 2.857142874366239149e-01, kLg4 = 2.222219843214978396e-01,
-                   kLg5 = 1.818357216161805012e-01, kLg6 = 1.531383769920937332e-01,
-                   kLg7 = 1.479819860511658591e-01;
   constexpr double kLn2High = 6.93147180369123816490e-01, kLn2Low = 1.90821492927058770002e-10;
   const double g = f - 1.0;
   const double s = g / (2.0 + g);
@@ -74,12 +73,6 @@ double Log(double u) {
 // cos 2πv and sin 2πv for v = y·2^-53 in [0, 1): a quarter turn q is taken
 // out exactly, and the rest, |x| <= π/4, goes through the kernels.
 void CosSinOfTurn(double v, double& cosine, double& sine) {
-  constexpr double kS1 = -1.66666666666666324348e-01, kS2 = 8.33333333332248946124e-03,
-                   kS3 = -1.98412698298579493134e-04, kS4 = 2.75573137070700676789e-06,
-                   kS5 = -2.50507602534068634195e-08, kS6 = 1.58969099521155010221e-10;
-  constexpr double kC1 = 4.16666666666666019037e-02, kC2 = -1.38888888888741095749e-03,
-                   kC3 = 2.48015872894767294178e-05, kC4 = -2.75573143513906633035e-07,
-                   kC5 = 2.08757232129817482790e-09, kC6 = -1.13596475577881948265e-11;
   constexpr double kHalfPi = 1.57079632679489655800e+00;
   // q = 4v rounded to the nearest whole number, ties to even, in integers
   // (4v = y·2^-51 exactly); 4v - q is exact.
@@ -136,10 +129,6 @@ inline Doubles LogWide(Doubles u) {
   const Integers big = f > 1.4142135623730951;
   f = Select(big, f * 0.5, f);
   e = e - big;  // a true mask is -1
-  constexpr double kLg1 = 6.666666666666735130e-01, kLg2 = 3.999999999940941908e-01,
-                   kLg3 = 2.857142874366239149e-01, kLg4 = 2.222219843214978396e-01,
-                   kLg5 = 1.818357216161805012e-01, kLg6 = 1.531383769920937332e-01,
-                   kLg7 = 1.479819860511658591e-01;
   constexpr double kLn2High = 6.93147180369123816490e-01, kLn2Low = 1.90821492927058770002e-10;
   const Doubles g = f - 1.0;
   const Doubles s = g / (2.0 + g);
@@ -153,12 +142,6 @@ inline Doubles LogWide(Doubles u) {
 }
 
 inline void CosSinWide(Doubles v, Doubles& cosine, Doubles& sine) {
-  constexpr double kS1 = -1.66666666666666324348e-01, kS2 = 8.33333333332248946124e-03,
-                   kS3 = -1.98412698298579493134e-04, kS4 = 2.75573137070700676789e-06,
-                   kS5 = -2.50507602534068634195e-08, kS6 = 1.58969099521155010221e-10;
-  constexpr double kC1 = 4.16666666666666019037e-02, kC2 = -1.38888888888741095749e-03,
-                   kC3 = 2.48015872894767294178e-05, kC4 = -2.75573143513906633035e-07,
-                   kC5 = 2.08757232129817482790e-09, kC6 = -1.13596475577881948265e-11;
   constexpr double kHalfPi = 1.57079632679489655800e+00;
   const Words y = __builtin_convertvector(v * 0x1p53, Words);
   const Words q = (y + ((1ULL << 50) - 1) + ((y >> 51) & 1)) >> 51;
