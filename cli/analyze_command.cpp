@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "analysis/analyze_file.h"
 #include "cli/analysis_report.h"
 #include "cli/command_line.h"
+#include "cli/option_words.h"
 
 namespace sonavel::cli {
 
@@ -56,25 +58,11 @@ const option kOptions[] = {
 constexpr const char* kShortOptions = ":r:b:c:h";
 
 std::string LongName(int value) {
-  for (const option& o : kOptions)
-    if (o.name != nullptr && o.val == value) return std::string("--") + o.name;
-  return "-" + std::string(1, static_cast<char>(value));
+  return cli::LongName(kOptions, value);
 }
 
 [[noreturn]] void Reject(int option, const std::string& value, const std::string& what) {
-  throw UsageError(LongName(option) + ": '" + value + "' is not " + what);
-}
-
-// Plain decimal digits whose value lies in [low, high].
-std::optional<int> WholeNumberIn(std::string_view text, int low, int high) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < low || value > high) return std::nullopt;
-  return value;
+  cli::Reject(kOptions, option, value, what);
 }
 
 }  // namespace
@@ -108,18 +96,18 @@ std::string Analyze(int argc, char* argv[]) {
         reference = value;
         break;
       case kRate: {
-        const std::optional<int> rate = WholeNumberIn(value, 1, kMaxRate);
+        const std::optional<std::int64_t> rate = WholeNumberIn(value, 1, kMaxRate);
         if (!rate) Reject(c, value, "a whole number from 1 to " + std::to_string(kMaxRate));
-        rawFormat().rate = *rate;
+        rawFormat().rate = static_cast<int>(*rate);
         break;
       }
       case kBits: {
-        const std::optional<int> bits = WholeNumberIn(value, 16, 32);
+        const std::optional<std::int64_t> bits = WholeNumberIn(value, 16, 32);
         if (value == "float") {
           rawFormat().bits = 32;
           rawFormat().isFloat = true;
         } else if (bits && (*bits == 16 || *bits == 24 || *bits == 32)) {
-          rawFormat().bits = *bits;
+          rawFormat().bits = static_cast<int>(*bits);
           rawFormat().isFloat = false;
         } else {
           Reject(c, value, "16, 24, 32 or float");

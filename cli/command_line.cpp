@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/option_words.h"
 #include "synthesis/channel.h"
 #include "synthesis/signal_format.h"
 
@@ -98,24 +99,16 @@ const option kOptions[] = {
 constexpr const char* kShortOptions = ":w:f:s:d:l:r:b:c:o:pD:hV";
 
 std::string LongName(int value) {
-  for (const option& o : kOptions)
-    if (o.name != nullptr && o.val == value) return std::string("--") + o.name;
-  return "-" + std::string(1, static_cast<char>(value));
+  return cli::LongName(kOptions, value);
 }
 
 [[noreturn]] void Reject(int option, const std::string& value, const std::string& what) {
-  throw UsageError(LongName(option) + ": '" + value + "' is not " + what);
+  cli::Reject(kOptions, option, value, what);
 }
 
 // Plain decimal digits whose value lies in [low, high].
 bool IsWholeNumberIn(std::string_view text, std::int64_t low, std::int64_t high) {
-  if (text.empty() || text.size() > 12) return false;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  return value >= low && value <= high;
+  return WholeNumberIn(text, low, high).has_value();
 }
 
 // Digits, then "." and one to three decimals or nothing: the value in
