@@ -22,10 +22,10 @@ constexpr pa_usec_t kEndSlack = 3 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kGiveUp = 5 * PA_USEC_PER_SEC;
 
 // The format of samples the fade can be made of: false for 8-bit ones.
-bool FadeableFormat(const pa_sample_spec& spec, SignalFormat& format) {
-  format.sampleRate = static_cast<int>(spec.rate);
-  format.channels = spec.channels;
-  switch (spec.format) {
+bool FadeableFormat(const pa_sample_spec& sampleSpec, SignalFormat& format) {
+  format.sampleRate = static_cast<int>(sampleSpec.rate);
+  format.channels = sampleSpec.channels;
+  switch (sampleSpec.format) {
     case PA_SAMPLE_S16LE:
       format.encoding = SampleEncoding::kInteger16;
       return true;
@@ -50,18 +50,19 @@ pa_usec_t Since(Clock::time_point start) {
 
 }  // namespace
 
-void FadingStream::Start(PulseConnection& connection, pa_stream* stream, const pa_sample_spec& spec,
-                         std::vector<std::uint8_t> history, std::int64_t writeIndex) {
-  auto* fading = new FadingStream(connection, stream, spec, std::move(history), writeIndex);
+void FadingStream::Start(PulseConnection& connection, pa_stream* stream,
+                         const pa_sample_spec& sampleSpec, std::vector<std::uint8_t> history,
+                         std::int64_t writeIndex) {
+  auto* fading = new FadingStream(connection, stream, sampleSpec, std::move(history), writeIndex);
   fading->Ask();
 }
 
 FadingStream::FadingStream(PulseConnection& connection, pa_stream* stream,
-                           const pa_sample_spec& spec, std::vector<std::uint8_t> history,
+                           const pa_sample_spec& sampleSpec, std::vector<std::uint8_t> history,
                            std::int64_t writeIndex)
     : connection_(connection),
       stream_(stream),
-      spec_(spec),
+      sampleSpec_(sampleSpec),
       history_(std::move(history)),
       writeIndex_(writeIndex) {
   connection_.FadeBegun();
@@ -107,7 +108,7 @@ void FadingStream::OnTiming(pa_stream* stream, int success, void* self) {
 }
 
 void FadingStream::WriteFade(const pa_timing_info& timing) {
-  const auto frame = static_cast<std::int64_t>(pa_frame_size(&spec_));
+  const auto frame = static_cast<std::int64_t>(pa_frame_size(&sampleSpec_));
   const std::int64_t read = timing.read_index - timing.read_index % frame;
   const std::int64_t held = writeIndex_ - read;
   // How far the server may read on before the fade reaches it: a whole
@@ -121,16 +122,16 @@ void FadingStream::WriteFade(const pa_timing_info& timing) {
                             : 2 * Since(asked_);
   const pa_usec_t margin = block + way + kMarginSlack;
   // A buffer that plays out within the margin ends as it is, not faded.
-  const auto marginBytes = static_cast<std::int64_t>(pa_usec_to_bytes(margin, &spec_));
+  const auto marginBytes = static_cast<std::int64_t>(pa_usec_to_bytes(margin, &sampleSpec_));
   if (held <= marginBytes) {
-    EndAfter((held > 0 ? pa_bytes_to_usec(static_cast<std::uint64_t>(held), &spec_) : 0) +
+    EndAfter((held > 0 ? pa_bytes_to_usec(static_cast<std::uint64_t>(held), &sampleSpec_) : 0) +
              timing.sink_usec + kEndSlack);
     return;
   }
   const std::int64_t start = read + marginBytes - marginBytes % frame;
   const std::int64_t historyStart = writeIndex_ - static_cast<std::int64_t>(history_.size());
   SignalFormat format{};
-  if (!FadeableFormat(spec_, format) || start < historyStart) {
+  if (!FadeableFormat(sampleSpec_, format) || start < historyStart) {
     // Nothing to fade from: drop the rest at once.
     Unref(pa_stream_flush(stream_, nullptr, nullptr));
     EndAfter(timing.sink_usec + kEndSlack);
@@ -153,7 +154,7 @@ void FadingStream::WriteFade(const pa_timing_info& timing) {
 
 void FadingStream::Settle(const pa_timing_info& timing) {
   const std::int64_t left = std::max<std::int64_t>(0, fadeEnd_ - timing.read_index);
-  EndAfter(pa_bytes_to_usec(static_cast<std::uint64_t>(left), &spec_) + timing.sink_usec +
+  EndAfter(pa_bytes_to_usec(static_cast<std::uint64_t>(left), &sampleSpec_) + timing.sink_usec +
            kEndSlack);
 }
 

@@ -29,11 +29,12 @@ class FadingStream {
   // Takes over `stream` (ready; the caller's callbacks cleared). `history`:
   // the latest bytes handed to the server, ending at byte `writeIndex` of
   // the stream.
-  static void Start(PulseConnection& connection, pa_stream* stream, const pa_sample_spec& spec,
-                    std::vector<std::uint8_t> history, std::int64_t writeIndex);
+  static void Start(PulseConnection& connection, pa_stream* stream,
+                    const pa_sample_spec& sampleSpec, std::vector<std::uint8_t> history,
+                    std::int64_t writeIndex);
 
  private:
-  FadingStream(PulseConnection& connection, pa_stream* stream, const pa_sample_spec& spec,
+  FadingStream(PulseConnection& connection, pa_stream* stream, const pa_sample_spec& sampleSpec,
                std::vector<std::uint8_t> history, std::int64_t writeIndex);
   ~FadingStream();
 
@@ -53,7 +54,7 @@ class FadingStream {
 
   PulseConnection& connection_;
   pa_stream* stream_;
-  pa_sample_spec spec_;
+  pa_sample_spec sampleSpec_;
   std::vector<std::uint8_t> history_;
   std::int64_t writeIndex_;
   std::chrono::steady_clock::time_point asked_;

@@ -83,13 +83,14 @@ PulseCapture::PulseCapture(const std::string& sourceName, unsigned rate, unsigne
   PulseConnection::Lock lock(connection);
   pa_context* context = connection.Connected(call);
   if (context == nullptr) throw Error(Absent(connection.Absence()));
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, static_cast<std::uint8_t>(channels)};
+  const pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, rate, static_cast<std::uint8_t>(channels)};
   // A server that resamples for the recording does it at its best, so that
   // what it adds of its own stays out of the measurement (PipeWire reads
   // this; PulseAudio leaves it).
   pa_proplist* properties = pa_proplist_new();
   pa_proplist_sets(properties, "resample.quality", "10");
-  stream_ = pa_stream_new_with_proplist(context, "Sonavel measurement", &spec, nullptr, properties);
+  stream_ =
+      pa_stream_new_with_proplist(context, "Sonavel measurement", &sampleSpec, nullptr, properties);
   pa_proplist_free(properties);
   if (stream_ == nullptr) throw Error("The input '" + name_ + "' cannot be opened");
   pa_stream_set_state_callback(stream_, OnState, this);

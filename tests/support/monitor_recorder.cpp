@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 constexpr auto kStartTimeout = 30s;
 constexpr int kRate = 44100;
 
-const pa_sample_spec kSpec = {PA_SAMPLE_S16LE, kRate, 1};
+const pa_sample_spec kSampleSpec = {PA_SAMPLE_S16LE, kRate, 1};
 
 }  // namespace
 
@@ -24,13 +24,13 @@ MonitorRecorder::MonitorRecorder(const PulseServer& server, const std::string& s
     : MonitorRecorder(server.Address(), sinkName) {}
 
 MonitorRecorder::MonitorRecorder(const std::string& serverAddress, const std::string& sinkName)
-    : spec_(kSpec) {
+    : sampleSpec_(kSampleSpec) {
   Start(serverAddress, sinkName);
 }
 
 MonitorRecorder::MonitorRecorder(const PulseServer& server, const std::string& sinkName,
-                                 const pa_sample_spec& spec)
-    : spec_(spec), raw_(true) {
+                                 const pa_sample_spec& sampleSpec)
+    : sampleSpec_(sampleSpec), raw_(true) {
   Start(server.Address(), sinkName);
 }
 
@@ -64,13 +64,14 @@ void MonitorRecorder::Start(const std::string& serverAddress, const std::string&
   }
 
   pa_threaded_mainloop_lock(loop_);
-  stream_ = pa_stream_new(context_, "Monitor recording", &spec_, nullptr);
+  stream_ = pa_stream_new(context_, "Monitor recording", &sampleSpec_, nullptr);
   pa_stream_set_state_callback(stream_, &MonitorRecorder::OnStreamState, this);
   pa_stream_set_read_callback(stream_, &MonitorRecorder::OnReadable, this);
   pa_buffer_attr attributes;
   std::memset(&attributes, 0xFF, sizeof attributes);  // all -1: server defaults
   // Small pieces: a sample is passed on as soon as the sink has rendered it.
-  attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(5 * PA_USEC_PER_MSEC, &spec_));
+  attributes.fragsize =
+      static_cast<std::uint32_t>(pa_usec_to_bytes(5 * PA_USEC_PER_MSEC, &sampleSpec_));
   const std::string monitor = sinkName + ".monitor";
   const int connected =
       pa_stream_connect_record(stream_, monitor.c_str(), &attributes, PA_STREAM_DONT_MOVE);

@@ -31,10 +31,10 @@ class MonitorRecorder {
   // samples arrived; throws std::runtime_error when they do not within 30 s.
   MonitorRecorder(const PulseServer& server, const std::string& sinkName);
   MonitorRecorder(const std::string& serverAddress, const std::string& sinkName);
-  // Records in `spec` (the sink's own format, for every bit as it played):
+  // Records in `sampleSpec` (the sink's own format, for every bit as it played):
   // the recording is then read with RecordedBytes and WaitForBytes.
   MonitorRecorder(const PulseServer& server, const std::string& sinkName,
-                  const pa_sample_spec& spec);
+                  const pa_sample_spec& sampleSpec);
   ~MonitorRecorder();
   MonitorRecorder(const MonitorRecorder&) = delete;
   MonitorRecorder& operator=(const MonitorRecorder&) = delete;
@@ -73,7 +73,7 @@ class MonitorRecorder {
   static void OnReadable(pa_stream* stream, std::size_t bytes, void* self);
   void Start(const std::string& serverAddress, const std::string& sinkName);
 
-  pa_sample_spec spec_;
+  pa_sample_spec sampleSpec_;
   bool raw_ = false;  // bytes_ holds the recording, not samples_
 
   pa_threaded_mainloop* loop_ = nullptr;
