@@ -109,14 +109,16 @@ std::string ChannelJson(const ChannelAnalysis& channel, bool withResponse) {
       ",\"frequency_hz\":" + JsonNumber(tone ? std::optional(tone->frequency) : std::nullopt, 4);
   json += ",\"thd_db\":" + JsonNumber(tone && tone->thd ? Decibels(*tone->thd) : std::nullopt, 3);
   json += ",\"thdn_db\":" + JsonNumber(tone ? Decibels(tone->thdPlusNoise) : std::nullopt, 3);
-  if (withResponse) {
-    const auto& r = channel.response;
-    json += ",\"response\":" + (r ? JsonCurve(r->response) : "null");
-    json += ",\"h2\":" + (r ? JsonCurve(r->h2) : "null");
-    json += ",\"h3\":" + (r ? JsonCurve(r->h3) : "null");
-    json += ",\"delay_ms\":" + JsonNumber(r ? std::optional(r->delayMs) : std::nullopt, 3);
-  }
+  if (withResponse) json += ResponseJson(channel.response);
   return json + "}";
+}
+
+std::string ResponseJson(const std::optional<analysis::SweepResponse>& r) {
+  std::string json = ",\"response\":" + (r ? JsonCurve(r->response) : "null");
+  json += ",\"h2\":" + (r ? JsonCurve(r->h2) : "null");
+  json += ",\"h3\":" + (r ? JsonCurve(r->h3) : "null");
+  json += ",\"delay_ms\":" + JsonNumber(r ? std::optional(r->delayMs) : std::nullopt, 3);
+  return json;
 }
 
 std::string HumanReport(const std::vector<FileAnalysis>& files, bool withResponse) {

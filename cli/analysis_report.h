@@ -2,6 +2,7 @@
 
 // What `sonavel-cli analyze` prints: a report for people, or one JSON object.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace sonavel::cli {
 std::string ChannelLines(const analysis::ChannelAnalysis& channel, bool withResponse);
 // One channel's object of the JSON.
 std::string ChannelJson(const analysis::ChannelAnalysis& channel, bool withResponse);
+// The response keys ("response", "h2", "h3", "delay_ms"), each after a comma,
+// to follow other members of an object; null values for a silent channel.
+std::string ResponseJson(const std::optional<analysis::SweepResponse>& response);
 
 // Per file its format and length, then per channel its levels and, for a
 // steady tone, its frequency, THD, THD+N and noise floor; `withResponse`:

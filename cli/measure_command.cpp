@@ -290,7 +290,8 @@ std::string Measure(int argc, char* argv[]) {
              ",\"first_difference\":" +
              (m.firstDifference ? std::to_string(*m.firstDifference) : "null") +
              ",\"gain_db\":" + JsonNumber(m.gainDb, 2) +
-             ",\"recording\":" + ChannelJson(m.recording, m.sweep) + "}\n";
+             ",\"recording\":" + ChannelJson(m.recording, false) +
+             (m.sweep ? ResponseJson(m.recording.response) : "") + "}\n";
     }
     std::string report = "measured " + Printable(*request.input) + "\n";
     report += "  latency: " + Printed("%.3f ms", m.latencyMs) + "\n";

@@ -19,18 +19,21 @@ namespace sonavel::test {
 namespace {
 
 // Reads measure's JSON with Python's json module, checks its keys, and
-// prints one "key=value" line per value (the recording's under "recording.").
+// prints one "key=value" line per value (the recording's under "recording.";
+// a list as its length).
 constexpr const char* kFlatten = R"(
 import json, sys
 data = json.load(open(sys.argv[1], encoding="utf-8"))
-assert list(data) == ["latency_ms", "transparent", "first_difference", "gain_db",
-                      "recording"], list(data)
+keys = ["latency_ms", "transparent", "first_difference", "gain_db", "recording"]
+response = ["response", "h2", "h3", "delay_ms"]
+assert list(data) in (keys, keys + response), list(data)
+assert not set(response) & set(data["recording"]), list(data["recording"])
 for key, value in data.items():
+    if isinstance(value, list):
+        value = len(value)
     if key != "recording":
         print(f"{key}=" + json.dumps(value))
 for key, value in data["recording"].items():
-    if isinstance(value, list):
-        value = len(value)
     print(f"recording.{key}=" + json.dumps(value))
 )";
 
@@ -77,7 +80,7 @@ TEST_F(CliMeasureTest, ANullSinkToItsMonitorIsTransparentWithALatency) {
   EXPECT_LT(latency, 1000);
   EXPECT_NEAR(Number(values["recording.frequency_hz"]), 997, 0.01);
   EXPECT_NEAR(Number(values["recording.peak_dbfs"]), -6, 0.01);
-  EXPECT_EQ(values.count("recording.response"), 0u) << "a tone has no response";
+  EXPECT_EQ(values.count("response"), 0u) << "a tone has no response";
 
   // The report says the same for people.
   const CommandOutput run = RunCli(
@@ -94,9 +97,9 @@ TEST_F(CliMeasureTest, ALogarithmicSweepGivesTheResponse) {
   auto values = Json({"-s", "20:20000", "--log", "-d", "2", "-l", "-6"});
   EXPECT_EQ(values["transparent"], "true");
   // 1/24 octaves from 20.86 Hz to 20 kHz.
-  EXPECT_EQ(values["recording.response"], "237");
-  EXPECT_NE(values["recording.h2"], "null");
-  EXPECT_NEAR(Number(values["recording.delay_ms"]), 0, 0.05) << "aligned already";
+  EXPECT_EQ(values["response"], "237");
+  EXPECT_NE(values["h2"], "null");
+  EXPECT_NEAR(Number(values["delay_ms"]), 0, 0.05) << "aligned already";
   EXPECT_EQ(values["recording.frequency_hz"], "null");
 
   const CommandOutput run =
