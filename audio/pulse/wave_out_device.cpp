@@ -99,7 +99,13 @@ bool WaveOutDevice::StartStream() {
   connection_.WaitForQuiet();
   history_.clear();
   writeIndex_ = 0;
-  stream_ = pa_stream_new(context_, "Playback", &sampleSpec_, nullptr);
+  // A server that must resample the signal for its output does it at its
+  // best, so that what it adds of its own stays below what is measured
+  // (PipeWire reads this; PulseAudio leaves it).
+  pa_proplist* properties = pa_proplist_new();
+  pa_proplist_sets(properties, "resample.quality", "10");
+  stream_ = pa_stream_new_with_proplist(context_, "Playback", &sampleSpec_, nullptr, properties);
+  pa_proplist_free(properties);
   if (!stream_) return false;
   pa_stream_set_state_callback(stream_, &WaveOutDevice::OnState, this);
   pa_stream_set_write_callback(stream_, &WaveOutDevice::OnWritable, this);

@@ -3,8 +3,8 @@
 tests/audio/pipewire_smoke.sh): a 44100 Hz logarithmic sweep is resampled on
 its way, so the path is not transparent, yet its response stays flat within
 0.1 dB up to 18 kHz, and the plot of it is written. The program's streams ask
-PipeWire for its resampler at quality 10 (PULSE_PROP): at the default, 4,
-the path itself falls by some 2 dB at 18 kHz, which measure then reports."""
+PipeWire for its resampler at quality 10: at the default, 4, the path itself
+falls by some 2 dB at 18 kHz, which measure would then report."""
 import json
 import os
 import subprocess
@@ -18,8 +18,7 @@ with tempfile.TemporaryDirectory() as directory:
         [cli, "measure", "--json", "-D", "Sonavel-Smoke-Output", "--input",
          "sonavel_smoke.monitor", "-s", "20:20000", "--log", "-d", "3", "-l", "-6",
          "--plot", plot],
-        capture_output=True, text=True, timeout=60,
-        env=dict(os.environ, PULSE_PROP="resample.quality=10"))
+        capture_output=True, text=True, timeout=60)
     assert run.returncode == 0, run.stderr
     assert run.stderr == "", run.stderr
     with open(plot, "rb") as f:
