@@ -159,10 +159,9 @@ inline void CosSinWide(Doubles v, Doubles& cosine, Doubles& sine) {
   sine = Select(turned, -plainSin, plainSin);
 }
 
-// Pairs k0..k0+7 into out[0..15], cosine then sine of each.
-__attribute__((noinline)) void PairsWide(std::uint64_t key, std::uint64_t k0, double* out) {
-  Words pair;
-  for (int i = 0; i < 8; ++i) pair[i] = k0 + static_cast<std::uint64_t>(i);
+// Eight pairs, k0..k0+7 in the lanes of `pair`: their cosines in `c` and
+// sines in `s`.
+inline void EightPairs(std::uint64_t key, Words pair, Doubles& c, Doubles& s) {
   const Words a = MixWide(key + (2 * pair + 1) * kGolden);
   const Words b = MixWide(key + (2 * pair + 2) * kGolden);
   const Doubles u = __builtin_convertvector((a >> 11) + 1, Doubles) * 0x1p-53;
@@ -173,11 +172,40 @@ __attribute__((noinline)) void PairsWide(std::uint64_t key, std::uint64_t k0, do
   Doubles cosine;
   Doubles sine;
   CosSinWide(v, cosine, sine);
-  const Doubles c = radius * cosine;
-  const Doubles s = radius * sine;
-  for (int i = 0; i < 8; ++i) {
-    out[2 * i] = c[i];
-    out[2 * i + 1] = s[i];
+  c = radius * cosine;
+  s = radius * sine;
+}
+
+// Cosine and sine of pair k interleaved, as out[2k], out[2k+1].
+inline void StorePairs(Doubles c, Doubles s, double* out) {
+  const __m512i low = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+  const __m512i high = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+  const __m512d cd = reinterpret_cast<__m512d>(c), sd = reinterpret_cast<__m512d>(s);
+  _mm512_storeu_pd(out, _mm512_permutex2var_pd(cd, low, sd));
+  _mm512_storeu_pd(out + 8, _mm512_permutex2var_pd(cd, high, sd));
+}
+
+// Pairs k0 .. k0 + 8·groups - 1 into out, cosine then sine of each. Two
+// groups of eight are made side by side: each is one long chain of
+// dependent steps (the divide and the square root among them), and the
+// processor overlaps the two. The pair numbers are made in registers, so no
+// group waits for a store of the one before.
+__attribute__((noinline)) void PairsWide(std::uint64_t key, std::uint64_t k0, std::int64_t groups,
+                                         double* out) {
+  const Words lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+  Words pair = k0 + lanes;
+  std::int64_t g = 0;
+  for (; g + 2 <= groups; g += 2, pair += 16, out += 32) {
+    Doubles c0, s0, c1, s1;
+    EightPairs(key, pair, c0, s0);
+    EightPairs(key, pair + 8, c1, s1);
+    StorePairs(c0, s0, out);
+    StorePairs(c1, s1, out + 16);
+  }
+  if (g < groups) {
+    Doubles c, s;
+    EightPairs(key, pair, c, s);
+    StorePairs(c, s, out);
   }
 }
 #pragma GCC pop_options
@@ -211,17 +239,27 @@ void PairsOneByOne(std::uint64_t key, std::uint64_t k0, std::int64_t pairs, doub
 }
 
 void White(std::uint64_t key, std::int64_t first, std::int64_t count, double* out) {
-  const std::int64_t k0 = (first - 1) / 2;
-  const std::int64_t pairs = (first + count - 2) / 2 - k0 + 1;
-  thread_local std::vector<double> values;
-  values.resize(static_cast<std::size_t>(2 * pairs));
+  if (count <= 0) return;
+  double pair[2];
+  if ((first - 1) % 2 != 0) {  // the stretch starts at the sine of its pair
+    PairsOneByOne(key, static_cast<std::uint64_t>((first - 1) / 2), 1, pair);
+    *out++ = pair[1];
+    ++first;
+    if (--count == 0) return;
+  }
+  // Whole pairs straight into out, from pair k0 on.
+  const auto k0 = static_cast<std::uint64_t>((first - 1) / 2);
+  const std::int64_t pairs = count / 2;
   std::int64_t done = 0;
   if (WidePairsSupported()) {
-    for (; done + 8 <= pairs; done += 8)
-      PairsWide(key, static_cast<std::uint64_t>(k0 + done), values.data() + 2 * done);
+    PairsWide(key, k0, pairs / 8, out);
+    done = pairs / 8 * 8;
   }
-  PairsOneByOne(key, static_cast<std::uint64_t>(k0 + done), pairs - done, values.data() + 2 * done);
-  std::copy_n(values.data() + (first - 1 - 2 * k0), count, out);
+  PairsOneByOne(key, k0 + static_cast<std::uint64_t>(done), pairs - done, out + 2 * done);
+  if (count % 2 != 0) {  // and the cosine of the last pair
+    PairsOneByOne(key, k0 + static_cast<std::uint64_t>(pairs), 1, pair);
+    out[count - 1] = pair[0];
+  }
 }
 
 // ---- The filters. ----
