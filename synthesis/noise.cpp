@@ -380,16 +380,61 @@ inline double SumOfSections(const double* h) {
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq")
+// The sums of sections of eight samples at once: h[j] holds sample j's
+// z_s + z_(s+8) in lane s; lane j of the result is SumOfSections of h[j].
+// Each add is a vertical one between lanes that SumOfSections adds, in its
+// tree: first (s, s+4), then (s, s+2) of those, then (0, 1).
+inline Doubles SumsOfSections(const Doubles* h) {
+  Doubles t[4];  // samples 2i, 2i+1: h0+h4, h1+h5, h2+h6, h3+h7 each
+  for (int i = 0; i < 4; ++i) {
+    t[i] = __builtin_shufflevector(h[2 * i], h[2 * i + 1], 0, 1, 2, 3, 8, 9, 10, 11) +
+           __builtin_shufflevector(h[2 * i], h[2 * i + 1], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+  // Samples 4i .. 4i+3: (h0+h4)+(h2+h6), (h1+h5)+(h3+h7) each.
+  Doubles u[2];
+  for (int i = 0; i < 2; ++i) {
+    u[i] = __builtin_shufflevector(t[2 * i], t[2 * i + 1], 0, 1, 4, 5, 8, 9, 12, 13) +
+           __builtin_shufflevector(t[2 * i], t[2 * i + 1], 2, 3, 6, 7, 10, 11, 14, 15);
+  }
+  return __builtin_shufflevector(u[0], u[1], 0, 2, 4, 6, 8, 10, 12, 14) +
+         __builtin_shufflevector(u[0], u[1], 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+// The pink filter over x, eight samples at a time: the two state vectors
+// (sections 0-7 and 8-15, a lane each) step through the eight samples, the
+// only chain from sample to sample, keeping each sample's z_s + z_(s+8);
+// the rest, SumsOfSections, p = k0·x + Σ and g0·p + g1·(the previous p),
+// is done for the eight together, the previous p's by a shift of lanes.
+// Values past the last eight go one at a time. Each is then times `scale`.
 __attribute__((noinline)) void PinkWide(const PinkFilter& f, double* state, double& lastValue,
-                                        double* x, std::int64_t count) {
+                                        double* x, std::int64_t count, double scale) {
   Doubles low, high, aLow, aHigh, rLow, rHigh;
   for (int s = 0; s < 8; ++s) {
     low[s] = state[s], high[s] = state[s + 8];
     aLow[s] = f.a[s], aHigh[s] = f.a[s + 8];
     rLow[s] = f.r[s], rHigh[s] = f.r[s + 8];
   }
-  double last = lastValue;
-  for (std::int64_t i = 0; i < count; ++i) {
+  Doubles previous = {};  // lane 7: the p before the block
+  previous[7] = lastValue;
+  std::int64_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Doubles half[8];
+    for (int j = 0; j < 8; ++j) {
+      const double v = x[i + j];
+      low = aLow * low + rLow * v;
+      high = aHigh * high + rHigh * v;
+      half[j] = low + high;
+    }
+    Doubles values;
+    std::memcpy(&values, x + i, sizeof values);
+    const Doubles p = f.k0 * values + SumsOfSections(half);
+    const Doubles before = __builtin_shufflevector(previous, p, 7, 8, 9, 10, 11, 12, 13, 14);
+    const Doubles y = (f.g0 * p + f.g1 * before) * scale;
+    std::memcpy(x + i, &y, sizeof y);
+    previous = p;
+  }
+  double last = previous[7];
+  for (; i < count; ++i) {
     const double v = x[i];
     low = aLow * low + rLow * v;
     high = aHigh * high + rHigh * v;
@@ -397,7 +442,7 @@ __attribute__((noinline)) void PinkWide(const PinkFilter& f, double* state, doub
     double h[8];
     for (int s = 0; s < 8; ++s) h[s] = half[s];
     const double p = f.k0 * v + SumOfSections(h);
-    x[i] = f.g0 * p + f.g1 * last;
+    x[i] = (f.g0 * p + f.g1 * last) * scale;
     last = p;
   }
   for (int s = 0; s < 8; ++s) state[s] = low[s], state[s + 8] = high[s];
@@ -423,15 +468,16 @@ class Noise {
       return;
     }
     if (first < next_) Reset();
-    std::vector<double> skip(kChunk);
-    while (next_ < first) {
-      const std::int64_t n = std::min<std::int64_t>(kChunk, first - next_);
-      White(key_, next_, n, skip.data());
-      Filter(skip.data(), n);
+    if (next_ < first) {
+      std::vector<double> skip(kChunk);
+      while (next_ < first) {
+        const std::int64_t n = std::min<std::int64_t>(kChunk, first - next_);
+        White(key_, next_, n, skip.data());
+        Filter(skip.data(), n, 1.0);
+      }
     }
     White(key_, first, count, out);
-    Filter(out, count);
-    for (std::int64_t i = 0; i < count; ++i) out[i] *= scale_;
+    Filter(out, count, scale_);
   }
 
   // A bound on the magnitude of any value: the white peak through the
@@ -448,19 +494,24 @@ class Noise {
     bandState_.assign(4 * band_.size(), 0.0);
   }
 
-  // Runs `count` values through the filters in place, in order; next_ moves on.
-  void Filter(double* x, std::int64_t count) {
-    if (pink_.sections > 0) Pink(x, count);
-    for (std::size_t s = 0; s < band_.size(); ++s) Section(band_[s], &bandState_[4 * s], x, count);
+  // Runs `count` values through the filters in place, in order, and leaves
+  // each times `scale` (the last filter multiplies as it stores: the same
+  // operation as a pass of its own); next_ moves on.
+  void Filter(double* x, std::int64_t count, double scale) {
+    if (pink_.sections > 0) Pink(x, count, band_.empty() ? scale : 1.0);
+    for (std::size_t s = 0; s < band_.size(); ++s) {
+      Section(band_[s], &bandState_[4 * s], x, count, s + 1 == band_.size() ? scale : 1.0);
+    }
     next_ += count;
   }
 
   // Each value: z_s = a_s·z_s + r_s·x for every section, then p = k0·x + Σ z_s
-  // (SumOfSections), then g0·p + g1·(the previous p). Sixteen sections at a
-  // time where the processor has AVX-512, the same operations in each lane.
-  void Pink(double* x, std::int64_t count) {
+  // (SumOfSections), then g0·p + g1·(the previous p), times `scale`. Sixteen
+  // sections at a time where the processor has AVX-512, the same operations
+  // in each lane (PinkWide).
+  void Pink(double* x, std::int64_t count, double scale) {
     if (WidePairsSupported()) {
-      PinkWide(pink_, pinkState_, pinkLast_, x, count);
+      PinkWide(pink_, pinkState_, pinkLast_, x, count, scale);
       return;
     }
     const PinkFilter& f = pink_;
@@ -473,15 +524,16 @@ class Noise {
       double half[8];
       for (int s = 0; s < 8; ++s) half[s] = z[s] + z[s + 8];
       const double p = f.k0 * v + SumOfSections(half);
-      x[i] = f.g0 * p + f.g1 * last;
+      x[i] = (f.g0 * p + f.g1 * last) * scale;
       last = p;
     }
     std::copy(z, z + kMaxPinkSections, std::begin(pinkState_));
     pinkLast_ = last;
   }
 
-  // A band section over the values, its state (x1, x2, y1, y2) in locals.
-  static void Section(const Biquad& q, double* state, double* x, std::int64_t count) {
+  // A band section over the values, its state (x1, x2, y1, y2) in locals;
+  // each output stored times `scale`.
+  static void Section(const Biquad& q, double* state, double* x, std::int64_t count, double scale) {
     double x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
     for (std::int64_t i = 0; i < count; ++i) {
       const double v = x[i];
@@ -490,7 +542,7 @@ class Noise {
       x1 = v;
       y2 = y1;
       y1 = y;
-      x[i] = y;
+      x[i] = y * scale;
     }
     state[0] = x1, state[1] = x2, state[2] = y1, state[3] = y2;
   }
@@ -504,7 +556,7 @@ class Noise {
     for (std::int64_t done = 0; done < (1LL << 24); done += kChunk) {
       std::fill(h.begin(), h.end(), 0.0);
       if (done == 0) h[0] = 1.0;
-      Filter(h.data(), kChunk);
+      Filter(h.data(), kChunk, 1.0);
       double tail = 0.0;
       for (const double v : h) {
         tail += v * v;
