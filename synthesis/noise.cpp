@@ -141,9 +141,10 @@ inline Doubles LogWide(Doubles u) {
   return k * kLn2High - ((halfSquare - (s * (halfSquare + r) + k * kLn2Low)) - g);
 }
 
-inline void CosSinWide(Doubles v, Doubles& cosine, Doubles& sine) {
+// y = v·2^53, which the caller has as an integer already (CosSinOfTurn's
+// conversion of v·2^53 is exact and gives it back).
+inline void CosSinWide(Doubles v, Words y, Doubles& cosine, Doubles& sine) {
   constexpr double kHalfPi = 1.57079632679489655800e+00;
-  const Words y = __builtin_convertvector(v * 0x1p53, Words);
   const Words q = (y + ((1ULL << 50) - 1) + ((y >> 51) & 1)) >> 51;
   const Doubles x = (4.0 * v - __builtin_convertvector(q, Doubles)) * kHalfPi;
   const Doubles z = x * x;
@@ -159,19 +160,20 @@ inline void CosSinWide(Doubles v, Doubles& cosine, Doubles& sine) {
   sine = Select(turned, -plainSin, plainSin);
 }
 
-// Eight pairs, k0..k0+7 in the lanes of `pair`: their cosines in `c` and
-// sines in `s`.
-inline void EightPairs(std::uint64_t key, Words pair, Doubles& c, Doubles& s) {
-  const Words a = MixWide(key + (2 * pair + 1) * kGolden);
-  const Words b = MixWide(key + (2 * pair + 2) * kGolden);
+// Eight pairs, k in the lanes of `counter` = key + (2k + 1)·kGolden (the
+// counter of Word(key, 2k)): their cosines in `c` and sines in `s`.
+__attribute__((always_inline)) inline void EightPairs(Words counter, Doubles& c, Doubles& s) {
+  const Words a = MixWide(counter);
+  const Words b = MixWide(counter + kGolden);
   const Doubles u = __builtin_convertvector((a >> 11) + 1, Doubles) * 0x1p-53;
-  const Doubles v = __builtin_convertvector(b >> 11, Doubles) * 0x1p-53;
+  const Words y = b >> 11;
+  const Doubles v = __builtin_convertvector(y, Doubles) * 0x1p-53;
   // (The masked form: the plain one starts from an undefined register.)
   const __m512d square = reinterpret_cast<__m512d>(-2.0 * LogWide(u));
   const Doubles radius = reinterpret_cast<Doubles>(_mm512_mask_sqrt_pd(square, 0xFF, square));
   Doubles cosine;
   Doubles sine;
-  CosSinWide(v, cosine, sine);
+  CosSinWide(v, y, cosine, sine);
   c = radius * cosine;
   s = radius * sine;
 }
@@ -188,23 +190,25 @@ inline void StorePairs(Doubles c, Doubles s, double* out) {
 // Pairs k0 .. k0 + 8·groups - 1 into out, cosine then sine of each. Two
 // groups of eight are made side by side: each is one long chain of
 // dependent steps (the divide and the square root among them), and the
-// processor overlaps the two. The pair numbers are made in registers, so no
-// group waits for a store of the one before.
+// processor overlaps the two. The counters are kept in registers and
+// stepped by addition (exact, modulo 2^64), so no group waits for a store of
+// the one before.
 __attribute__((noinline)) void PairsWide(std::uint64_t key, std::uint64_t k0, std::int64_t groups,
                                          double* out) {
   const Words lanes = {0, 1, 2, 3, 4, 5, 6, 7};
-  Words pair = k0 + lanes;
+  Words counter = key + (2 * (k0 + lanes) + 1) * kGolden;
+  constexpr std::uint64_t kGroupStep = 16 * kGolden;  // eight pairs on
   std::int64_t g = 0;
-  for (; g + 2 <= groups; g += 2, pair += 16, out += 32) {
+  for (; g + 2 <= groups; g += 2, counter += 2 * kGroupStep, out += 32) {
     Doubles c0, s0, c1, s1;
-    EightPairs(key, pair, c0, s0);
-    EightPairs(key, pair + 8, c1, s1);
+    EightPairs(counter, c0, s0);
+    EightPairs(counter + kGroupStep, c1, s1);
     StorePairs(c0, s0, out);
     StorePairs(c1, s1, out + 16);
   }
   if (g < groups) {
     Doubles c, s;
-    EightPairs(key, pair, c, s);
+    EightPairs(counter, c, s);
     StorePairs(c, s, out);
   }
 }
@@ -386,12 +390,14 @@ inline double SumOfSections(const double* h) {
 // tree: first (s, s+4), then (s, s+2) of those, then (0, 1).
 inline Doubles SumsOfSections(const Doubles* h) {
   Doubles t[4];  // samples 2i, 2i+1: h0+h4, h1+h5, h2+h6, h3+h7 each
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     t[i] = __builtin_shufflevector(h[2 * i], h[2 * i + 1], 0, 1, 2, 3, 8, 9, 10, 11) +
            __builtin_shufflevector(h[2 * i], h[2 * i + 1], 4, 5, 6, 7, 12, 13, 14, 15);
   }
   // Samples 4i .. 4i+3: (h0+h4)+(h2+h6), (h1+h5)+(h3+h7) each.
   Doubles u[2];
+#pragma GCC unroll 2
   for (int i = 0; i < 2; ++i) {
     u[i] = __builtin_shufflevector(t[2 * i], t[2 * i + 1], 0, 1, 4, 5, 8, 9, 12, 13) +
            __builtin_shufflevector(t[2 * i], t[2 * i + 1], 2, 3, 6, 7, 10, 11, 14, 15);
@@ -419,6 +425,7 @@ __attribute__((noinline)) void PinkWide(const PinkFilter& f, double* state, doub
   std::int64_t i = 0;
   for (; i + 8 <= count; i += 8) {
     Doubles half[8];
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
       const double v = x[i + j];
       low = aLow * low + rLow * v;
