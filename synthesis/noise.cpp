@@ -103,8 +103,10 @@ void CosSinOfTurn(double v, double& cosine, double& sine) {
 constexpr double kWhitePeak = 8.5716814;
 
 // Eight pairs at a time with AVX-512 (F and DQ): the same operations as Log,
-// CosSinOfTurn and White in the same order, each correctly rounded in every
-// lane, so the values are those of the one-at-a-time code.
+// CosSinOfTurn and PairsOneByOne in the same order, each correctly rounded in
+// every lane, so the values are those of the one-at-a-time code. (Where a
+// step's result is an integer known already, it is taken instead: both are
+// exact, so they are the same.)
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq")
 typedef double Doubles __attribute__((vector_size(64)));
@@ -141,8 +143,8 @@ inline Doubles LogWide(Doubles u) {
   return k * kLn2High - ((halfSquare - (s * (halfSquare + r) + k * kLn2Low)) - g);
 }
 
-// y = v·2^53, which the caller has as an integer already (CosSinOfTurn's
-// conversion of v·2^53 is exact and gives it back).
+// y is v·2^53 as an integer: v = y·2^-53 exactly (y < 2^53), so it is the y
+// CosSinOfTurn converts back from v, handed over instead.
 inline void CosSinWide(Doubles v, Words y, Doubles& cosine, Doubles& sine) {
   constexpr double kHalfPi = 1.57079632679489655800e+00;
   const Words q = (y + ((1ULL << 50) - 1) + ((y >> 51) & 1)) >> 51;
