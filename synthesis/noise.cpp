@@ -103,8 +103,10 @@ void CosSinOfTurn(double v, double& cosine, double& sine) {
 constexpr double kWhitePeak = 8.5716814;
 
 // Eight pairs at a time with AVX-512 (F and DQ): the same operations as Log,
-// CosSinOfTurn and White in the same order, each correctly rounded in every
-// lane, so the values are those of the one-at-a-time code.
+// CosSinOfTurn and PairsOneByOne in the same order, each correctly rounded in
+// every lane, so the values are those of the one-at-a-time code. (Where a
+// step's result is an integer known already, it is taken instead: both are
+// exact, so they are the same.)
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq")
 typedef double Doubles __attribute__((vector_size(64)));
@@ -141,9 +143,10 @@ inline Doubles LogWide(Doubles u) {
   return k * kLn2High - ((halfSquare - (s * (halfSquare + r) + k * kLn2Low)) - g);
 }
 
-inline void CosSinWide(Doubles v, Doubles& cosine, Doubles& sine) {
+// y is v·2^53 as an integer: v = y·2^-53 exactly (y < 2^53), so it is the y
+// CosSinOfTurn converts back from v, handed over instead.
+inline void CosSinWide(Doubles v, Words y, Doubles& cosine, Doubles& sine) {
   constexpr double kHalfPi = 1.57079632679489655800e+00;
-  const Words y = __builtin_convertvector(v * 0x1p53, Words);
   const Words q = (y + ((1ULL << 50) - 1) + ((y >> 51) & 1)) >> 51;
   const Doubles x = (4.0 * v - __builtin_convertvector(q, Doubles)) * kHalfPi;
   const Doubles z = x * x;
@@ -159,25 +162,56 @@ inline void CosSinWide(Doubles v, Doubles& cosine, Doubles& sine) {
   sine = Select(turned, -plainSin, plainSin);
 }
 
-// Pairs k0..k0+7 into out[0..15], cosine then sine of each.
-__attribute__((noinline)) void PairsWide(std::uint64_t key, std::uint64_t k0, double* out) {
-  Words pair;
-  for (int i = 0; i < 8; ++i) pair[i] = k0 + static_cast<std::uint64_t>(i);
-  const Words a = MixWide(key + (2 * pair + 1) * kGolden);
-  const Words b = MixWide(key + (2 * pair + 2) * kGolden);
+// Eight pairs, k in the lanes of `counter` = key + (2k + 1)·kGolden (the
+// counter of Word(key, 2k)): their cosines in `c` and sines in `s`.
+__attribute__((always_inline)) inline void EightPairs(Words counter, Doubles& c, Doubles& s) {
+  const Words a = MixWide(counter);
+  const Words b = MixWide(counter + kGolden);
   const Doubles u = __builtin_convertvector((a >> 11) + 1, Doubles) * 0x1p-53;
-  const Doubles v = __builtin_convertvector(b >> 11, Doubles) * 0x1p-53;
+  const Words y = b >> 11;
+  const Doubles v = __builtin_convertvector(y, Doubles) * 0x1p-53;
   // (The masked form: the plain one starts from an undefined register.)
   const __m512d square = reinterpret_cast<__m512d>(-2.0 * LogWide(u));
   const Doubles radius = reinterpret_cast<Doubles>(_mm512_mask_sqrt_pd(square, 0xFF, square));
   Doubles cosine;
   Doubles sine;
-  CosSinWide(v, cosine, sine);
-  const Doubles c = radius * cosine;
-  const Doubles s = radius * sine;
-  for (int i = 0; i < 8; ++i) {
-    out[2 * i] = c[i];
-    out[2 * i + 1] = s[i];
+  CosSinWide(v, y, cosine, sine);
+  c = radius * cosine;
+  s = radius * sine;
+}
+
+// Cosine and sine of pair k interleaved, as out[2k], out[2k+1].
+inline void StorePairs(Doubles c, Doubles s, double* out) {
+  const __m512i low = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+  const __m512i high = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+  const __m512d cd = reinterpret_cast<__m512d>(c), sd = reinterpret_cast<__m512d>(s);
+  _mm512_storeu_pd(out, _mm512_permutex2var_pd(cd, low, sd));
+  _mm512_storeu_pd(out + 8, _mm512_permutex2var_pd(cd, high, sd));
+}
+
+// Pairs k0 .. k0 + 8·groups - 1 into out, cosine then sine of each. Two
+// groups of eight are made side by side: each is one long chain of
+// dependent steps (the divide and the square root among them), and the
+// processor overlaps the two. The counters are kept in registers and
+// stepped by addition (exact, modulo 2^64), so no group waits for a store of
+// the one before.
+__attribute__((noinline)) void PairsWide(std::uint64_t key, std::uint64_t k0, std::int64_t groups,
+                                         double* out) {
+  const Words lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+  Words counter = key + (2 * (k0 + lanes) + 1) * kGolden;
+  constexpr std::uint64_t kGroupStep = 16 * kGolden;  // eight pairs on
+  std::int64_t g = 0;
+  for (; g + 2 <= groups; g += 2, counter += 2 * kGroupStep, out += 32) {
+    Doubles c0, s0, c1, s1;
+    EightPairs(counter, c0, s0);
+    EightPairs(counter + kGroupStep, c1, s1);
+    StorePairs(c0, s0, out);
+    StorePairs(c1, s1, out + 16);
+  }
+  if (g < groups) {
+    Doubles c, s;
+    EightPairs(counter, c, s);
+    StorePairs(c, s, out);
   }
 }
 #pragma GCC pop_options
@@ -211,17 +245,27 @@ void PairsOneByOne(std::uint64_t key, std::uint64_t k0, std::int64_t pairs, doub
 }
 
 void White(std::uint64_t key, std::int64_t first, std::int64_t count, double* out) {
-  const std::int64_t k0 = (first - 1) / 2;
-  const std::int64_t pairs = (first + count - 2) / 2 - k0 + 1;
-  thread_local std::vector<double> values;
-  values.resize(static_cast<std::size_t>(2 * pairs));
+  if (count <= 0) return;
+  double pair[2];
+  if ((first - 1) % 2 != 0) {  // the stretch starts at the sine of its pair
+    PairsOneByOne(key, static_cast<std::uint64_t>((first - 1) / 2), 1, pair);
+    *out++ = pair[1];
+    ++first;
+    if (--count == 0) return;
+  }
+  // Whole pairs straight into out, from pair k0 on.
+  const auto k0 = static_cast<std::uint64_t>((first - 1) / 2);
+  const std::int64_t pairs = count / 2;
   std::int64_t done = 0;
   if (WidePairsSupported()) {
-    for (; done + 8 <= pairs; done += 8)
-      PairsWide(key, static_cast<std::uint64_t>(k0 + done), values.data() + 2 * done);
+    PairsWide(key, k0, pairs / 8, out);
+    done = pairs / 8 * 8;
   }
-  PairsOneByOne(key, static_cast<std::uint64_t>(k0 + done), pairs - done, values.data() + 2 * done);
-  std::copy_n(values.data() + (first - 1 - 2 * k0), count, out);
+  PairsOneByOne(key, k0 + static_cast<std::uint64_t>(done), pairs - done, out + 2 * done);
+  if (count % 2 != 0) {  // and the cosine of the last pair
+    PairsOneByOne(key, k0 + static_cast<std::uint64_t>(pairs), 1, pair);
+    out[count - 1] = pair[0];
+  }
 }
 
 // ---- The filters. ----
@@ -342,16 +386,64 @@ inline double SumOfSections(const double* h) {
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq")
+// The sums of sections of eight samples at once: h[j] holds sample j's
+// z_s + z_(s+8) in lane s; lane j of the result is SumOfSections of h[j].
+// Each add is a vertical one between lanes that SumOfSections adds, in its
+// tree: first (s, s+4), then (s, s+2) of those, then (0, 1).
+inline Doubles SumsOfSections(const Doubles* h) {
+  Doubles t[4];  // samples 2i, 2i+1: h0+h4, h1+h5, h2+h6, h3+h7 each
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    t[i] = __builtin_shufflevector(h[2 * i], h[2 * i + 1], 0, 1, 2, 3, 8, 9, 10, 11) +
+           __builtin_shufflevector(h[2 * i], h[2 * i + 1], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+  // Samples 4i .. 4i+3: (h0+h4)+(h2+h6), (h1+h5)+(h3+h7) each.
+  Doubles u[2];
+#pragma GCC unroll 2
+  for (int i = 0; i < 2; ++i) {
+    u[i] = __builtin_shufflevector(t[2 * i], t[2 * i + 1], 0, 1, 4, 5, 8, 9, 12, 13) +
+           __builtin_shufflevector(t[2 * i], t[2 * i + 1], 2, 3, 6, 7, 10, 11, 14, 15);
+  }
+  return __builtin_shufflevector(u[0], u[1], 0, 2, 4, 6, 8, 10, 12, 14) +
+         __builtin_shufflevector(u[0], u[1], 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+// The pink filter over x, eight samples at a time: the two state vectors
+// (sections 0-7 and 8-15, a lane each) step through the eight samples, the
+// only chain from sample to sample, keeping each sample's z_s + z_(s+8);
+// the rest, SumsOfSections, p = k0·x + Σ and g0·p + g1·(the previous p),
+// is done for the eight together, the previous p's by a shift of lanes.
+// Values past the last eight go one at a time. Each is then times `scale`.
 __attribute__((noinline)) void PinkWide(const PinkFilter& f, double* state, double& lastValue,
-                                        double* x, std::int64_t count) {
+                                        double* x, std::int64_t count, double scale) {
   Doubles low, high, aLow, aHigh, rLow, rHigh;
   for (int s = 0; s < 8; ++s) {
     low[s] = state[s], high[s] = state[s + 8];
     aLow[s] = f.a[s], aHigh[s] = f.a[s + 8];
     rLow[s] = f.r[s], rHigh[s] = f.r[s + 8];
   }
-  double last = lastValue;
-  for (std::int64_t i = 0; i < count; ++i) {
+  Doubles previous = {};  // lane 7: the p before the block
+  previous[7] = lastValue;
+  std::int64_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Doubles half[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const double v = x[i + j];
+      low = aLow * low + rLow * v;
+      high = aHigh * high + rHigh * v;
+      half[j] = low + high;
+    }
+    Doubles values;
+    std::memcpy(&values, x + i, sizeof values);
+    const Doubles p = f.k0 * values + SumsOfSections(half);
+    const Doubles before = __builtin_shufflevector(previous, p, 7, 8, 9, 10, 11, 12, 13, 14);
+    const Doubles y = (f.g0 * p + f.g1 * before) * scale;
+    std::memcpy(x + i, &y, sizeof y);
+    previous = p;
+  }
+  double last = previous[7];
+  for (; i < count; ++i) {
     const double v = x[i];
     low = aLow * low + rLow * v;
     high = aHigh * high + rHigh * v;
@@ -359,7 +451,7 @@ __attribute__((noinline)) void PinkWide(const PinkFilter& f, double* state, doub
     double h[8];
     for (int s = 0; s < 8; ++s) h[s] = half[s];
     const double p = f.k0 * v + SumOfSections(h);
-    x[i] = f.g0 * p + f.g1 * last;
+    x[i] = (f.g0 * p + f.g1 * last) * scale;
     last = p;
   }
   for (int s = 0; s < 8; ++s) state[s] = low[s], state[s + 8] = high[s];
@@ -385,15 +477,16 @@ class Noise {
       return;
     }
     if (first < next_) Reset();
-    std::vector<double> skip(kChunk);
-    while (next_ < first) {
-      const std::int64_t n = std::min<std::int64_t>(kChunk, first - next_);
-      White(key_, next_, n, skip.data());
-      Filter(skip.data(), n);
+    if (next_ < first) {
+      std::vector<double> skip(kChunk);
+      while (next_ < first) {
+        const std::int64_t n = std::min<std::int64_t>(kChunk, first - next_);
+        White(key_, next_, n, skip.data());
+        Filter(skip.data(), n, 1.0);
+      }
     }
     White(key_, first, count, out);
-    Filter(out, count);
-    for (std::int64_t i = 0; i < count; ++i) out[i] *= scale_;
+    Filter(out, count, scale_);
   }
 
   // A bound on the magnitude of any value: the white peak through the
@@ -410,19 +503,24 @@ class Noise {
     bandState_.assign(4 * band_.size(), 0.0);
   }
 
-  // Runs `count` values through the filters in place, in order; next_ moves on.
-  void Filter(double* x, std::int64_t count) {
-    if (pink_.sections > 0) Pink(x, count);
-    for (std::size_t s = 0; s < band_.size(); ++s) Section(band_[s], &bandState_[4 * s], x, count);
+  // Runs `count` values through the filters in place, in order, and leaves
+  // each times `scale` (the last filter multiplies as it stores: the same
+  // operation as a pass of its own); next_ moves on.
+  void Filter(double* x, std::int64_t count, double scale) {
+    if (pink_.sections > 0) Pink(x, count, band_.empty() ? scale : 1.0);
+    for (std::size_t s = 0; s < band_.size(); ++s) {
+      Section(band_[s], &bandState_[4 * s], x, count, s + 1 == band_.size() ? scale : 1.0);
+    }
     next_ += count;
   }
 
   // Each value: z_s = a_s·z_s + r_s·x for every section, then p = k0·x + Σ z_s
-  // (SumOfSections), then g0·p + g1·(the previous p). Sixteen sections at a
-  // time where the processor has AVX-512, the same operations in each lane.
-  void Pink(double* x, std::int64_t count) {
+  // (SumOfSections), then g0·p + g1·(the previous p), times `scale`. Sixteen
+  // sections at a time where the processor has AVX-512, the same operations
+  // in each lane (PinkWide).
+  void Pink(double* x, std::int64_t count, double scale) {
     if (WidePairsSupported()) {
-      PinkWide(pink_, pinkState_, pinkLast_, x, count);
+      PinkWide(pink_, pinkState_, pinkLast_, x, count, scale);
       return;
     }
     const PinkFilter& f = pink_;
@@ -435,15 +533,16 @@ class Noise {
       double half[8];
       for (int s = 0; s < 8; ++s) half[s] = z[s] + z[s + 8];
       const double p = f.k0 * v + SumOfSections(half);
-      x[i] = f.g0 * p + f.g1 * last;
+      x[i] = (f.g0 * p + f.g1 * last) * scale;
       last = p;
     }
     std::copy(z, z + kMaxPinkSections, std::begin(pinkState_));
     pinkLast_ = last;
   }
 
-  // A band section over the values, its state (x1, x2, y1, y2) in locals.
-  static void Section(const Biquad& q, double* state, double* x, std::int64_t count) {
+  // A band section over the values, its state (x1, x2, y1, y2) in locals;
+  // each output stored times `scale`.
+  static void Section(const Biquad& q, double* state, double* x, std::int64_t count, double scale) {
     double x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
     for (std::int64_t i = 0; i < count; ++i) {
       const double v = x[i];
@@ -452,7 +551,7 @@ class Noise {
       x1 = v;
       y2 = y1;
       y1 = y;
-      x[i] = y;
+      x[i] = y * scale;
     }
     state[0] = x1, state[1] = x2, state[2] = y1, state[3] = y2;
   }
@@ -466,7 +565,7 @@ class Noise {
     for (std::int64_t done = 0; done < (1LL << 24); done += kChunk) {
       std::fill(h.begin(), h.end(), 0.0);
       if (done == 0) h[0] = 1.0;
-      Filter(h.data(), kChunk);
+      Filter(h.data(), kChunk, 1.0);
       double tail = 0.0;
       for (const double v : h) {
         tail += v * v;
