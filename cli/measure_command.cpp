@@ -13,11 +13,11 @@
 #include "analysis/analyze_file.h"
 #include "analysis/decibels.h"
 #include "analysis/sweep_response.h"
-#include "audio/pulse/pulse_capture.h"
-#include "audio/wave_output.h"
+#include "audio/input_backend.h"
 #include "cli/analysis_report.h"
 #include "cli/command_line.h"
 #include "cli/json_text.h"
+#include "cli/measured_path.h"
 #include "cli/measurement_plot.h"
 #include "cli/play.h"
 #include "cli/printable.h"
@@ -44,6 +44,9 @@ THD+N, for a logarithmic sweep the response and its harmonics.
                          (a sink's monitor is NAME.monitor)
       --list-inputs      print one input a line, "N<TAB>name", the default
                          input first, sinks' monitors included, then exit
+      --backend alsa     play on and record from ALSA devices directly, each
+                         by its ALSA name (-D hw:0 --input hw:1, say);
+                         --list-inputs then prints "name<TAB>description"
       --json             print one JSON object instead of the report
       --plot FILE        draw the response (the spectrum for a tone) into
                          FILE, a PNG or an SVG by its ending
@@ -107,21 +110,6 @@ MeasureRequest Split(int argc, char* argv[]) {
   return request;
 }
 
-bool IsDigits(const std::string& text) {
-  return !text.empty() && text.size() <= 9 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The source an --input value names: its number, its name as listed, or the
-// server's own name.
-InputInfo FindInput(const std::string& input) {
-  const std::vector<InputInfo> inputs = ListInputs();
-  if (IsDigits(input) && std::stoul(input) < inputs.size()) return inputs[std::stoul(input)];
-  for (const InputInfo& candidate : inputs)
-    if (candidate.description == input || candidate.name == input) return candidate;
-  throw UsageError("--input: '" + input + "' is not an input from --list-inputs");
-}
-
 std::string Printed(const char* format, double value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
@@ -144,7 +132,7 @@ struct Recorded {
   std::vector<std::int16_t> samples;
   double latencyMs = 0;  // filled in once aligned
   double addedMs = 0;    // how long the recording ran past the signal's length
-  PulseCapture::Clock::time_point written;
+  Capture::Clock::time_point written;
 };
 
 struct Measurement {
@@ -171,25 +159,18 @@ std::string Measure(int argc, char* argv[]) {
   if (signal.action == Request::Action::kVersion || signal.action == Request::Action::kListDevices)
     throw UsageError("measure: takes no --version or --list-devices");
   if (signal.loop) throw UsageError("measure: --loop cannot be measured");
-  if (signal.backend == Request::Backend::kAlsa)
-    throw UsageError("measure: --backend alsa cannot be measured");
   if (request.help) return kMeasureUsage;
   const SignalFormat format = ReadSignalFormat(signal.tone);
   // What comes back is compared sample for sample, and recorded as the
-  // server gives it: 16-bit mono.
+  // input gives it: 16-bit mono.
   if (format.encoding != SampleEncoding::kInteger16 || format.channels != 1)
     throw UsageError("measure: measures 16-bit mono signals only");
-  WaitForTheServer();
-  if (request.listInputs) {
-    std::string list;
-    const std::vector<InputInfo> inputs = ListInputs();
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-      list += std::to_string(i) + "\t" + inputs[i].description + "\n";
-    return list;
-  }
+  if (signal.backend != Request::Backend::kAlsa) WaitForTheServer();
+  const std::unique_ptr<InputBackend> inputs = InputsOf(signal.backend);
+  if (request.listInputs) return InputList(signal.backend, *inputs);
   if (!request.input) throw UsageError("measure: no --input given");
-  const int device = DeviceNumberOf(signal.device);
-  const InputInfo input = FindInput(*request.input);
+  MeasuredOutput output(signal.backend, signal.device, format);
+  const InputInfo input = FindInput(signal.backend, *inputs, *request.input);
 
   const ToneParameters parameters = ReadToneTexts(signal.tone, format);
   SignalBuffer buffer(format);
@@ -200,12 +181,14 @@ std::string Measure(int argc, char* argv[]) {
   // Recording starts first, so that the signal's first sample is in it.
   Recorded recorded;
   {
-    PulseCapture capture(input.name, static_cast<unsigned>(format.sampleRate), 1);
+    const std::unique_ptr<Capture> opened =
+        inputs->Open(input.name, static_cast<unsigned>(format.sampleRate), 1);
+    Capture& capture = *opened;
     recorded.written = Clock::now();
-    PlayBuffer(device, buffer, false);
-    while (!IsDone()) std::this_thread::sleep_for(kPollEvery);
-    const std::string failure = OutputFailure();
-    StopDevice();
+    output.Play(buffer);
+    while (!output.Done()) std::this_thread::sleep_for(kPollEvery);
+    const std::string failure = output.Failure();
+    output.Stop();
     if (!failure.empty()) throw Error(failure);
     const auto tail = static_cast<std::int64_t>(kTailSeconds * format.sampleRate);
     const std::int64_t wanted = capture.Frames() + tail;
@@ -282,7 +265,7 @@ std::string Measure(int argc, char* argv[]) {
       else
         PlotSpectrum(aligned, format.sampleRate, *request.plot);
     }
-    WaitForQuiet();
+    output.WaitForQuiet();
 
     if (request.json) {
       return "{\"latency_ms\":" + JsonNumber(m.latencyMs, 3) +

@@ -12,7 +12,8 @@ namespace sonavel {
 namespace {
 
 constexpr const char* kDefaultName = "default";
-constexpr const char* kDefaultDescription = "Default ALSA output";
+constexpr const char* kDefaultOutput = "Default ALSA output";
+constexpr const char* kDefaultInput = "Default ALSA input";
 
 // A hint's value, given up by ALSA to the caller.
 std::string Hint(const void* hint, const char* id) {
@@ -34,29 +35,42 @@ std::string OneLine(std::string text) {
   return line;
 }
 
-}  // namespace
-
-std::vector<OutputInfo> AlsaOutputs() {
+// The devices the name hints give for `wanted` ("Output" or "Input"; a hint
+// with no direction goes both ways), in their order, with `defaultDevice`
+// first (added when the hints leave it out).
+std::vector<InputInfo> Hinted(const std::string& wanted, const InputInfo& defaultDevice) {
   SilenceAlsaMessages();
-  std::vector<OutputInfo> outputs;
+  std::vector<InputInfo> devices;
   void** hints = nullptr;
   if (snd_device_name_hint(-1, "pcm", &hints) == 0) {
     for (void** hint = hints; *hint; ++hint) {
       const std::string direction = Hint(*hint, "IOID");
       std::string name = Hint(*hint, "NAME");
-      // No direction: both ways.
-      if (name.empty() || (!direction.empty() && direction != "Output")) continue;
-      outputs.push_back({std::move(name), OneLine(Hint(*hint, "DESC"))});
+      if (name.empty() || (!direction.empty() && direction != wanted)) continue;
+      devices.push_back({std::move(name), OneLine(Hint(*hint, "DESC"))});
     }
     snd_device_name_free_hint(hints);
   }
-  const auto isDefault = [](const OutputInfo& output) { return output.name == kDefaultName; };
-  const auto found = std::find_if(outputs.begin(), outputs.end(), isDefault);
-  if (found == outputs.end())
-    outputs.insert(outputs.begin(), {kDefaultName, kDefaultDescription});
+  const auto isDefault = [&](const InputInfo& d) { return d.name == defaultDevice.name; };
+  const auto found = std::find_if(devices.begin(), devices.end(), isDefault);
+  if (found == devices.end())
+    devices.insert(devices.begin(), defaultDevice);
   else
-    std::rotate(outputs.begin(), found, found + 1);
+    std::rotate(devices.begin(), found, found + 1);
+  return devices;
+}
+
+}  // namespace
+
+std::vector<OutputInfo> AlsaOutputs() {
+  std::vector<OutputInfo> outputs;
+  for (InputInfo& device : Hinted("Output", {kDefaultName, kDefaultOutput}))
+    outputs.push_back({std::move(device.name), std::move(device.description)});
   return outputs;
+}
+
+std::vector<InputInfo> AlsaInputs() {
+  return Hinted("Input", {kDefaultName, kDefaultInput});
 }
 
 std::vector<OutputInfo> AlsaBackend::ListOutputs() {

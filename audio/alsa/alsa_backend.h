@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/input_backend.h"
 #include "audio/output_backend.h"
 
 namespace sonavel {
@@ -38,5 +39,9 @@ class AlsaBackend final : public OutputBackend {
 // `default` first even when the hints leave it out. A hint's description
 // spreads over lines; here they are joined with ", ".
 std::vector<OutputInfo> AlsaOutputs();
+
+// The same for capture devices: `default` ("Default ALSA input") first, then
+// the devices the hints give for input or for both ways.
+std::vector<InputInfo> AlsaInputs();
 
 }  // namespace sonavel

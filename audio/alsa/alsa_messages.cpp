@@ -43,6 +43,12 @@ std::string Rates(const AlsaOffer& offer) {
   return Alternatives(rates) + " Hz";
 }
 
+// "S32_LE, 2 channels, 44100 or 48000 Hz".
+std::string Offered(const AlsaOffer& offer) {
+  return (offer.formats.empty() ? std::string("no format") : Alternatives(offer.formats)) + ", " +
+         Channels(offer.minChannels, offer.maxChannels) + ", " + Rates(offer);
+}
+
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
@@ -59,13 +65,29 @@ std::string CannotOpenMessage(const std::string& device, int error) {
 std::string FormatRefusedMessage(const std::string& device, const SignalFormat& wanted,
                                  const AlsaOffer& offer) {
   return "No sound output: the ALSA device " + Quoted(device) + " cannot play " + SoundOf(wanted) +
-         "; it offers " +
-         (offer.formats.empty() ? std::string("no format") : Alternatives(offer.formats)) + ", " +
-         Channels(offer.minChannels, offer.maxChannels) + ", " + Rates(offer);
+         "; it offers " + Offered(offer);
 }
 
 std::string PlayingFailedMessage(const std::string& device, int error) {
   return "The sound stopped: the ALSA device " + Quoted(device) + " failed" + Reason(error);
+}
+
+std::string InputCannotOpenMessage(const std::string& device, int error) {
+  return "The input " + Quoted(device) + " cannot be opened" + Reason(error);
+}
+
+std::string InputFormatRefusedMessage(const std::string& device, const SignalFormat& wanted,
+                                      const AlsaOffer& offer) {
+  return "The input " + Quoted(device) + " cannot record " + SoundOf(wanted) + "; it offers " +
+         Offered(offer);
+}
+
+std::string RecordingFailedMessage(const std::string& device, int error) {
+  return "The input " + Quoted(device) + " stopped recording" + Reason(error);
+}
+
+std::string RecordingOverranMessage(const std::string& device) {
+  return "The input " + Quoted(device) + " lost samples: the recording fell behind";
 }
 
 }  // namespace sonavel

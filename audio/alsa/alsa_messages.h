@@ -1,7 +1,7 @@
 #pragma once
 
-// What the user is told when an ALSA device cannot play, in the system's
-// words with ALSA's own reason in parentheses.
+// What the user is told when an ALSA device cannot play or record, in the
+// system's words with ALSA's own reason in parentheses.
 
 #include <string>
 #include <vector>
@@ -39,5 +39,20 @@ std::string FormatRefusedMessage(const std::string& device, const SignalFormat& 
 
 // "The sound stopped: the ALSA device 'hw:0' failed (No such device)".
 std::string PlayingFailedMessage(const std::string& device, int error);
+
+// "The input 'hw:9' cannot be opened (No such file or directory)".
+std::string InputCannotOpenMessage(const std::string& device, int error);
+
+// "The input 'hw:0' cannot record 16-bit mono sound at 44100 Hz; it offers
+// S32_LE, 2 channels, 48000 Hz".
+std::string InputFormatRefusedMessage(const std::string& device, const SignalFormat& wanted,
+                                      const AlsaOffer& offer);
+
+// "The input 'hw:0' stopped recording (No such device)".
+std::string RecordingFailedMessage(const std::string& device, int error);
+
+// "The input 'hw:0' lost samples: the recording fell behind", when the
+// device's ring overran before it was read.
+std::string RecordingOverranMessage(const std::string& device);
 
 }  // namespace sonavel

@@ -76,6 +76,15 @@ std::vector<InputInfo> ListInputs() {
   return sources;
 }
 
+std::vector<InputInfo> PulseInputBackend::ListInputs() {
+  return sonavel::ListInputs();
+}
+
+std::unique_ptr<Capture> PulseInputBackend::Open(const std::string& name, unsigned rate,
+                                                 unsigned channels) {
+  return std::make_unique<PulseCapture>(name, rate, channels);
+}
+
 PulseCapture::PulseCapture(const std::string& sourceName, unsigned rate, unsigned channels)
     : name_(sourceName), rate_(rate), channels_(channels) {
   PulseConnection& connection = PulseConnection::Instance();

@@ -5,50 +5,45 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace sonavel {
+#include "audio/input_backend.h"
 
-struct InputInfo {
-  std::string name;         // the server's name of the source
-  std::string description;  // what the user knows it by
-};
+namespace sonavel {
 
 // The server's sources, monitors of sinks included: its default source
 // first, then the others in the server's order. Throws Error when the server
 // is not running, does not answer, or lists none.
 std::vector<InputInfo> ListInputs();
 
+// The server's sources behind the input seam: ListInputs as above, Open a
+// PulseCapture.
+class PulseInputBackend final : public InputBackend {
+ public:
+  std::vector<InputInfo> ListInputs() override;
+  std::unique_ptr<Capture> Open(const std::string& name, unsigned rate, unsigned channels) override;
+};
+
 // Records one source as 16-bit samples at `rate` Hz in `channels` channels
 // (the server converts what the source has). Recording runs on the main-loop
 // thread from the constructor on; every sample is kept until Stop.
-class PulseCapture {
+class PulseCapture final : public Capture {
  public:
-  using Clock = std::chrono::steady_clock;
-
   // Returns once the stream records. Throws Error("The input '<name>' cannot
   // be opened") when the source does not exist or the stream fails.
   PulseCapture(const std::string& sourceName, unsigned rate, unsigned channels);
-  ~PulseCapture();
+  ~PulseCapture() override;
   PulseCapture(const PulseCapture&) = delete;
   PulseCapture& operator=(const PulseCapture&) = delete;
 
-  // Frames recorded so far.
-  std::int64_t Frames() const;
-  // When frame `index` reached this process: the arrival of the piece of
-  // recording that held it (a few milliseconds of frames each); max() for a
-  // frame not recorded.
-  Clock::time_point ArrivalOf(std::int64_t index) const;
-  // What was recorded so far, interleaved.
-  std::vector<std::int16_t> Samples() const;
-  // Empty while recording works; why it stopped otherwise.
-  std::string Failure() const;
-
-  // Ends the recording and returns it, interleaved.
-  std::vector<std::int16_t> Stop();
+  std::int64_t Frames() const override;
+  Clock::time_point ArrivalOf(std::int64_t index) const override;
+  std::vector<std::int16_t> Samples() const override;
+  std::string Failure() const override;
+  std::vector<std::int16_t> Stop() override;
 
  private:
   struct Piece {

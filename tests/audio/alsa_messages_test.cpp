@@ -44,5 +44,18 @@ TEST(AlsaMessagesTest, OpeningAndPlayingFailuresCarryAlsasReason) {
             "The sound stopped: the ALSA device 'plughw:1' failed (No such device)");
 }
 
+TEST(AlsaMessagesTest, AnInputsFailuresNameItWithAlsasReasonOrWhatItOffers) {
+  EXPECT_EQ(InputCannotOpenMessage("hw:1", -EBUSY),
+            "The input 'hw:1' cannot be opened (Device or resource busy)");
+  EXPECT_EQ(InputFormatRefusedMessage("hw:1", {44100, 1, SampleEncoding::kInteger16},
+                                      {{"S32_LE"}, 2, 2, {}, 48000, 48000}),
+            "The input 'hw:1' cannot record 16-bit mono sound at 44100 Hz; it offers S32_LE, 2 "
+            "channels, 48000 Hz");
+  EXPECT_EQ(RecordingFailedMessage("hw:1", -ENODEV),
+            "The input 'hw:1' stopped recording (No such device)");
+  EXPECT_EQ(RecordingOverranMessage("hw:1"),
+            "The input 'hw:1' lost samples: the recording fell behind");
+}
+
 }  // namespace
 }  // namespace sonavel

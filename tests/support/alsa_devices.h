@@ -12,6 +12,17 @@
 //   sonavel_full          the same, writing into /dev/full: it fails once
 //                         it has more than its ring to write out.
 //   sonavel_float_stereo  offers only floating-point stereo.
+//
+// And, with a private sound server running (tests/support/pulse_server.h,
+// its sink sonavel_test_a), devices that reach it through alsa-lib's server
+// plugin, paced by the server as a sound card is by its clock:
+//
+//   sonavel_server        plays into the sink sonavel_test_a.
+//   sonavel_monitor       records that sink's monitor.
+//   sonavel_known         records sonavel_monitor's pace with its samples
+//                         replaced: first the raw samples of KnownInput(),
+//                         then the monitor's own (silence when nothing
+//                         plays).
 
 #include <algorithm>
 #include <cstdint>
@@ -29,7 +40,7 @@ namespace sonavel::test {
 class AlsaDevices {
  public:
   explicit AlsaDevices(const std::filesystem::path& dir)
-      : config_(dir / "asoundrc"), output_(dir / "played.raw") {
+      : config_(dir / "asoundrc"), output_(dir / "played.raw"), known_(dir / "known.raw") {
     std::ofstream(config_) << "</usr/share/alsa/alsa.conf>\n"
                            << "pcm.sonavel_file {\n"
                            << "  type file\n  slave.pcm \"null\"\n  format \"raw\"\n"
@@ -43,11 +54,21 @@ class AlsaDevices {
                            << "  bindings.0 { slave a channel 0 }\n"
                            << "  bindings.1 { slave a channel 1 }\n}\n"
                            << "pcm.sonavel_float_stereo {\n  type lfloat\n"
-                           << "  slave { pcm \"sonavel_stereo\" format S32_LE }\n}\n";
+                           << "  slave { pcm \"sonavel_stereo\" format S32_LE }\n}\n"
+                           << "pcm.sonavel_server {\n  type pulse\n  device \"sonavel_test_a\"\n"
+                           << "  hint { show on description \"Sonavel test server output\" }\n}\n"
+                           << "pcm.sonavel_monitor {\n  type pulse\n"
+                           << "  device \"sonavel_test_a.monitor\"\n"
+                           << "  hint { show on description \"Sonavel test server monitor\" }\n}\n"
+                           << "pcm.sonavel_known {\n"
+                           << "  type file\n  slave.pcm \"sonavel_monitor\"\n  format \"raw\"\n"
+                           << "  file \"/dev/null\"\n  infile \"" << known_.string() << "\"\n}\n";
     environment_.Set("ALSA_CONFIG_PATH", config_.string());
   }
 
   const std::filesystem::path& FileOutput() const { return output_; }
+  // What sonavel_known gives first, raw; set before it is opened.
+  const std::filesystem::path& KnownInput() const { return known_; }
 
   // How much sonavel_file has written so far, in bytes.
   std::uintmax_t PlayedBytes() const {
@@ -77,6 +98,7 @@ class AlsaDevices {
  private:
   std::filesystem::path config_;
   std::filesystem::path output_;
+  std::filesystem::path known_;
   ScopedEnvironment environment_;
 };
 
