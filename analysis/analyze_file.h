@@ -40,6 +40,9 @@ struct SweepReference {
   int rate = 0;
   std::vector<double> samples;
   SweepLaw law;
+  // Taken ahead for recordings of an expected length (see TakeSweepSpectrum);
+  // none: taken for each recording.
+  std::optional<SweepSpectrum> spectrum;
 };
 
 // Reads the sweep `path` (as raw PCM in `raw` when given). Throws Error as

@@ -118,15 +118,27 @@ SweepLaw ReadSweepLaw(std::span<const double> sweep, double rate, const std::str
   return law;
 }
 
-SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<const double> sweep,
-                                   const SweepLaw& law, double rate) {
+SweepSpectrum TakeSweepSpectrum(std::span<const double> sweep, std::size_t recordingLength) {
   // Long enough that the deconvolution does not wrap the recording onto
   // itself; the harmonics' responses, ahead of time zero, land at the end.
+  SweepSpectrum spectrum;
+  spectrum.size = PowerOfTwoAtLeast(recordingLength + sweep.size());
+  spectrum.bins = RealSpectrum(sweep, spectrum.size);
+  for (const auto& v : spectrum.bins)
+    spectrum.strongest = std::max(spectrum.strongest, std::norm(v));
+  return spectrum;
+}
+
+SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<const double> sweep,
+                                   const SweepLaw& law, double rate,
+                                   const SweepSpectrum* spectrum) {
   const std::size_t n = PowerOfTwoAtLeast(recording.size() + sweep.size());
+  std::optional<SweepSpectrum> taken;
+  if (spectrum == nullptr || spectrum->size != n)
+    spectrum = &taken.emplace(TakeSweepSpectrum(sweep, recording.size()));
   const std::vector<std::complex<double>> y = RealSpectrum(recording, n);
-  const std::vector<std::complex<double>> x = RealSpectrum(sweep, n);
-  double strongest = 0;
-  for (const auto& v : x) strongest = std::max(strongest, std::norm(v));
+  const std::vector<std::complex<double>>& x = spectrum->bins;
+  const double strongest = spectrum->strongest;
   std::vector<std::complex<double>> h(x.size());
   for (std::size_t k = 0; k < x.size(); ++k)
     h[k] = y[k] * std::conj(x[k]) / (std::norm(x[k]) + kRegularisation * strongest);
