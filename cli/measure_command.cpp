@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "analysis/alignment.h"
 #include "analysis/analyze_file.h"
 #include "analysis/decibels.h"
+#include "analysis/real_fft.h"
+#include "analysis/spectrum_peak.h"
 #include "analysis/sweep_response.h"
 #include "audio/pulse/pulse_capture.h"
 #include "audio/wave_output.h"
@@ -54,12 +58,17 @@ namespace {
 
 constexpr const char* kCommand = "measure";
 using Clock = std::chrono::steady_clock;
-// The recording runs on after the output played out until it holds this
-// much more, and then until it holds the signal's end, wherever that lies. A
-// server that falls behind is waited for up to kPatience past the end, so
-// that the whole signal is measured.
-constexpr double kTailSeconds = 0.01;
+// The recording is ended once it holds the signal's end and this many frames
+// after it, wherever the signal was found to begin. One is enough: a
+// recording cut inside a steady tone can line it up a period early, but then
+// that period's end lies beyond the recording too. A server that falls behind
+// is waited for up to kPatience past the end, so that the whole signal is
+// measured.
+constexpr std::int64_t kPastTheEnd = 1;
 constexpr auto kPatience = std::chrono::seconds(1);
+// How far after the first sample written the signal is expected to begin in
+// the recording: the work done ahead covers recordings that long.
+constexpr double kExpectedLagSeconds = 0.25;
 constexpr auto kPollEvery = std::chrono::milliseconds(2);
 // A 16-bit sample's full scale, as the analysis reads 16-bit files.
 constexpr double kFullScale = 32768.0;
@@ -147,6 +156,39 @@ struct Recorded {
   PulseCapture::Clock::time_point written;
 };
 
+// What is made from the sent signal alone, while it plays.
+struct Prepared {
+  std::vector<double> sent;  // relative to full scale
+  std::optional<analysis::AlignmentSignal> alignment;
+  // For a logarithmic sine sweep whose law can be read: its reference.
+  std::optional<analysis::SweepReference> sweep;
+};
+
+std::unique_ptr<Prepared> Prepare(std::span<const std::int16_t> sent,
+                                  const ToneParameters& parameters, int rate) {
+  auto prepared = std::make_unique<Prepared>();
+  prepared->sent = Scaled(sent);
+  const std::size_t expected = sent.size() + static_cast<std::size_t>(kExpectedLagSeconds * rate);
+  prepared->alignment.emplace(prepared->sent, expected);
+  analysis::PreparePlans(analysis::FastSizeAtLeast(expected + sent.size()));
+  // The tone's spectrum, taken over the signal's length or less.
+  analysis::PrepareStrongestFrequency(
+      std::min<std::size_t>(sent.size(), static_cast<std::size_t>(analysis::kToneFrames)));
+  if (IsLogarithmic(parameters.Law) && parameters.Waveform == Waveform::kSine) {
+    try {
+      prepared->sweep = analysis::SweepReference{
+          "the signal", rate, prepared->sent,
+          analysis::ReadSweepLaw(prepared->sent, rate, "the signal"),
+          // The response is taken over the aligned recording, as long as the sweep.
+          analysis::TakeSweepSpectrum(prepared->sent, sent.size())};
+      analysis::PreparePlans(prepared->sweep->spectrum->size);
+    } catch (const Error&) {
+      // A sweep too short to read its law from is measured as it is.
+    }
+  }
+  return prepared;
+}
+
 struct Measurement {
   double latencyMs = 0;
   double addedMs = 0;
@@ -203,12 +245,14 @@ std::string Measure(int argc, char* argv[]) {
     PulseCapture capture(input.name, static_cast<unsigned>(format.sampleRate), 1);
     recorded.written = Clock::now();
     PlayBuffer(device, buffer, false);
+    std::future<std::unique_ptr<Prepared>> ahead =
+        std::async(std::launch::async, Prepare, sent, parameters, format.sampleRate);
     while (!IsDone()) std::this_thread::sleep_for(kPollEvery);
     const std::string failure = OutputFailure();
     StopDevice();
     if (!failure.empty()) throw Error(failure);
-    const auto tail = static_cast<std::int64_t>(kTailSeconds * format.sampleRate);
-    const std::int64_t wanted = capture.Frames() + tail;
+    const std::unique_ptr<Prepared> prepared = ahead.get();
+    const std::vector<double>& sentScaled = prepared->sent;
     const double seconds = static_cast<double>(sent.size()) / format.sampleRate;
     const auto last =
         recorded.written +
@@ -218,24 +262,31 @@ std::string Measure(int argc, char* argv[]) {
       while (capture.Frames() < frames && Clock::now() < last && capture.Failure().empty())
         std::this_thread::sleep_for(kPollEvery);
     };
-    waitFor(wanted);
-    // Where the signal began tells whether its end can have come yet: an
-    // input that lags the output by more than the tail is waited for.
-    const std::vector<double> sentScaled = Scaled(sent);
-    if (const std::optional<analysis::Alignment> early =
-            analysis::Align(Scaled(capture.Samples()), sentScaled))
-      waitFor(early->offset + static_cast<std::int64_t>(sent.size()));
+    // Where the signal begins tells whether its end has come yet: an input
+    // that lags the output by more than the drain is waited for, and lined
+    // up again once it holds the end.
+    std::vector<double> recordingScaled = Scaled(capture.Samples());
+    std::optional<analysis::Alignment> alignment = prepared->alignment->Find(recordingScaled);
+    const auto holdsTheEnd = [&] {
+      return alignment &&
+             alignment->offset + static_cast<std::int64_t>(sent.size()) + kPastTheEnd <=
+                 static_cast<std::int64_t>(recordingScaled.size());
+    };
+    if (!holdsTheEnd()) {
+      waitFor(alignment ? alignment->offset + static_cast<std::int64_t>(sent.size()) + kPastTheEnd
+                        : static_cast<std::int64_t>(recordingScaled.size()) + kPastTheEnd);
+      recordingScaled = Scaled(capture.Samples());
+      alignment = prepared->alignment->Find(recordingScaled);
+    }
     const std::string inputFailure = capture.Failure();
     if (!inputFailure.empty()) throw Error(inputFailure);
     recorded.addedMs =
         std::chrono::duration<double, std::milli>(Clock::now() - recorded.written).count() -
         1000 * seconds;
     recorded.samples = capture.Stop();
+    recorded.samples.resize(recordingScaled.size());
 
-    // Line the recording up with what was sent.
-    const std::vector<double> recordingScaled = Scaled(recorded.samples);
-    const std::optional<analysis::Alignment> alignment =
-        analysis::Align(recordingScaled, sentScaled);
+    // The recording lined up with what was sent.
     if (!alignment) throw Error("no sound of the signal arrived at " + *request.input);
     const std::int64_t offset = alignment->offset;
     recorded.latencyMs =
@@ -262,16 +313,7 @@ std::string Measure(int argc, char* argv[]) {
             .subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(available));
     m.gainDb = analysis::AmplitudeDecibels(Rms(aligned) / Rms(sentScaled));
 
-    std::optional<analysis::SweepReference> sweep;
-    if (IsLogarithmic(parameters.Law) && parameters.Waveform == Waveform::kSine) {
-      try {
-        sweep = analysis::SweepReference{
-            "the signal", format.sampleRate, sentScaled,
-            analysis::ReadSweepLaw(sentScaled, format.sampleRate, "the signal")};
-      } catch (const Error&) {
-        // A sweep too short to read its law from is measured as it is.
-      }
-    }
+    const std::optional<analysis::SweepReference>& sweep = prepared->sweep;
     m.sweep = sweep.has_value();
     const analysis::SoundFormat recordedFormat{"", format.sampleRate, 1, 16, false, available};
     m.recording = analysis::AnalyzeChannel(aligned, format.sampleRate, sweep ? &*sweep : nullptr,
