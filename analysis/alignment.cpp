@@ -15,7 +15,7 @@ namespace {
 constexpr std::int64_t kSettle = 128;
 // Lags settled side by side: each sample of the signal is read once for all
 // of them, and their sums do not wait on one another.
-constexpr std::size_t kBlock = 8;
+constexpr std::size_t kBlock = 8;  // as Products sums them
 
 // The sums of recording[lag + i] * signal[i] over their overlap at lags
 // `from` to `from` + kBlock - 1, each summed in the order of i.
@@ -23,15 +23,19 @@ std::array<double, kBlock> Products(std::span<const double> recording,
                                     std::span<const double> signal, std::int64_t from) {
   const auto n = static_cast<std::int64_t>(signal.size());
   const auto r = static_cast<std::int64_t>(recording.size());
-  std::array<double, kBlock> product{};
   // Up to `common` every lag of the block overlaps; past it each ends on its own.
   const std::int64_t common =
       std::clamp<std::int64_t>(r - from - static_cast<std::int64_t>(kBlock - 1), 0, n);
-  for (std::int64_t i = 0; i < common; ++i) {
-    const double s = signal[static_cast<std::size_t>(i)];
-    const double* v = recording.data() + from + i;
-    for (std::size_t j = 0; j < kBlock; ++j) product[j] += v[j] * s;
+  // Eight sums of their own, so that they stay in registers.
+  double p0 = 0, p1 = 0, p2 = 0, p3 = 0, p4 = 0, p5 = 0, p6 = 0, p7 = 0;
+  const double* v = recording.data() + from;
+  const double* x = signal.data();
+  for (std::int64_t i = 0; i < common; ++i, ++v) {
+    const double s = x[i];
+    p0 += v[0] * s, p1 += v[1] * s, p2 += v[2] * s, p3 += v[3] * s;
+    p4 += v[4] * s, p5 += v[5] * s, p6 += v[6] * s, p7 += v[7] * s;
   }
+  std::array<double, kBlock> product = {p0, p1, p2, p3, p4, p5, p6, p7};
   for (std::size_t j = 0; j < kBlock; ++j)
     for (std::int64_t i = common; i < n && from + static_cast<std::int64_t>(j) + i < r; ++i)
       product[j] +=
