@@ -1,5 +1,7 @@
 #include "cli/measure_command.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -69,6 +71,8 @@ constexpr auto kPatience = std::chrono::seconds(1);
 // How far after the first sample written the signal is expected to begin in
 // the recording: the work done ahead covers recordings that long.
 constexpr double kExpectedLagSeconds = 0.25;
+// Buffers up to this size come from the heap (see Measure).
+constexpr int kKeptBuffers = 64 << 20;
 constexpr auto kPollEvery = std::chrono::milliseconds(2);
 // A 16-bit sample's full scale, as the analysis reads 16-bit files.
 constexpr double kFullScale = 32768.0;
@@ -233,6 +237,11 @@ std::string Measure(int argc, char* argv[]) {
   const int device = DeviceNumberOf(signal.device);
   const InputInfo input = FindInput(*request.input);
 
+  // The analysis takes and frees buffers of megabytes one after another:
+  // kept in the heap rather than handed back to the system, they are not
+  // faulted in anew each time.
+  mallopt(M_MMAP_THRESHOLD, kKeptBuffers);
+  mallopt(M_TRIM_THRESHOLD, 4 * kKeptBuffers);
   const ToneParameters parameters = ReadToneTexts(signal.tone, format);
   SignalBuffer buffer(format);
   GenerateSignal(parameters, buffer);
