@@ -276,14 +276,12 @@ std::string Measure(int argc, char* argv[]) {
     // up again once it holds the end.
     std::vector<double> recordingScaled = Scaled(capture.Samples());
     std::optional<analysis::Alignment> alignment = prepared->alignment->Find(recordingScaled);
-    const auto holdsTheEnd = [&] {
-      return alignment &&
-             alignment->offset + static_cast<std::int64_t>(sent.size()) + kPastTheEnd <=
-                 static_cast<std::int64_t>(recordingScaled.size());
-    };
-    if (!holdsTheEnd()) {
-      waitFor(alignment ? alignment->offset + static_cast<std::int64_t>(sent.size()) + kPastTheEnd
-                        : static_cast<std::int64_t>(recordingScaled.size()) + kPastTheEnd);
+    const auto frames = static_cast<std::int64_t>(recordingScaled.size());
+    const std::int64_t enough =
+        alignment ? alignment->offset + static_cast<std::int64_t>(sent.size()) + kPastTheEnd
+                  : frames + kPastTheEnd;
+    if (enough > frames) {
+      waitFor(enough);
       recordingScaled = Scaled(capture.Samples());
       alignment = prepared->alignment->Find(recordingScaled);
     }
