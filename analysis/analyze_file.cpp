@@ -13,7 +13,7 @@ constexpr std::int64_t kBlockFrames = 1 << 16;
 
 // The tone over the middle of `samples`, and with `sweep` the response.
 ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, int rate,
-                         const SweepReference* sweep) {
+                         const SweepReference* sweep, bool seekTone = true) {
   ChannelAnalysis channel;
   channel.levels = levels;
   const std::span<const double> middle =
@@ -26,7 +26,7 @@ ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, 
       return MeasureSweepResponse(samples, sweep->samples, sweep->law, rate,
                                   sweep->spectrum ? &*sweep->spectrum : nullptr);
     });
-  channel.tone = MeasureTone(middle, rate);
+  if (seekTone) channel.tone = MeasureTone(middle, rate);
   if (response.valid()) channel.response = response.get();
   return channel;
 }
@@ -34,10 +34,11 @@ ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, 
 }  // namespace
 
 ChannelAnalysis AnalyzeChannel(std::span<const double> samples, int rate,
-                               const SweepReference* sweep, const SoundFormat& format) {
+                               const SweepReference* sweep, const SoundFormat& format,
+                               bool seekTone) {
   LevelMeter meter(PositiveFullScale(format), NegativeFullScale(format));
   meter.Add(samples, 1);
-  return Measured(meter.Result(), samples, rate, sweep);
+  return Measured(meter.Result(), samples, rate, sweep, seekTone);
 }
 
 SweepReference ReadSweepReference(const std::string& path, const std::optional<RawFormat>& raw) {
