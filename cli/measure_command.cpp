@@ -153,6 +153,13 @@ double Rms(std::span<const double> x) {
   return x.empty() ? 0 : std::sqrt(squares / static_cast<double>(x.size()));
 }
 
+// The first sample that is not silence.
+std::optional<std::int64_t> FirstSound(std::span<const double> x) {
+  const auto sound = std::find_if(x.begin(), x.end(), [](double v) { return v != 0; });
+  if (sound == x.end()) return std::nullopt;
+  return sound - x.begin();
+}
+
 struct Recorded {
   std::vector<std::int16_t> samples;
   double latencyMs = 0;  // filled in once aligned
@@ -274,13 +281,37 @@ std::string Measure(int argc, char* argv[]) {
     // Where the signal begins tells whether its end has come yet: an input
     // that lags the output by more than the drain is waited for, and lined
     // up again once it holds the end.
+    const std::optional<analysis::SweepReference>& sweep = prepared->sweep;
+    const auto analyze = [&](std::span<const double> aligned) {
+      const analysis::SoundFormat recordedFormat{
+          "", format.sampleRate, 1, 16, false, static_cast<std::int64_t>(aligned.size())};
+      // What a sweep was sent for is its response: its recording holds no steady tone.
+      return analysis::AnalyzeChannel(aligned, format.sampleRate, sweep ? &*sweep : nullptr,
+                                      recordedFormat, !sweep);
+    };
     std::vector<double> recordingScaled = Scaled(capture.Samples());
-    std::optional<analysis::Alignment> alignment = prepared->alignment->Find(recordingScaled);
     const auto frames = static_cast<std::int64_t>(recordingScaled.size());
+    // While the alignment is sought, the analysis starts where the signal
+    // most likely begins: its first sound as far into the recording as into
+    // the signal. It is kept only where the alignment agrees.
+    const std::optional<std::int64_t> heard = FirstSound(recordingScaled),
+                                      sounded = FirstSound(sentScaled);
+    std::int64_t guess = -1;  // none
+    if (heard && sounded && *heard >= *sounded &&
+        *heard - *sounded + static_cast<std::int64_t>(sent.size()) <= frames)
+      guess = *heard - *sounded;
+    std::future<analysis::ChannelAnalysis> early;
+    if (guess >= 0)
+      early = std::async(std::launch::async, analyze,
+                         std::span<const double>(recordingScaled)
+                             .subspan(static_cast<std::size_t>(guess), sent.size()));
+    std::optional<analysis::Alignment> alignment = prepared->alignment->Find(recordingScaled);
     const std::int64_t enough =
         alignment ? alignment->offset + static_cast<std::int64_t>(sent.size()) + kPastTheEnd
                   : frames + kPastTheEnd;
     if (enough > frames) {
+      if (early.valid()) early.wait();  // it reads the recording
+      early = {};
       waitFor(enough);
       recordingScaled = Scaled(capture.Samples());
       alignment = prepared->alignment->Find(recordingScaled);
@@ -320,11 +351,11 @@ std::string Measure(int argc, char* argv[]) {
             .subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(available));
     m.gainDb = analysis::AmplitudeDecibels(Rms(aligned) / Rms(sentScaled));
 
-    const std::optional<analysis::SweepReference>& sweep = prepared->sweep;
     m.sweep = sweep.has_value();
-    const analysis::SoundFormat recordedFormat{"", format.sampleRate, 1, 16, false, available};
-    m.recording = analysis::AnalyzeChannel(aligned, format.sampleRate, sweep ? &*sweep : nullptr,
-                                           recordedFormat);
+    // The guess started on the same samples when it was right.
+    m.recording = early.valid() && guess == offset && available == std::ssize(sent)
+                      ? early.get()
+                      : analyze(aligned);
     if (request.plot) {
       if (m.recording.response)
         PlotResponse(*m.recording.response, *request.plot);
