@@ -182,9 +182,6 @@ std::unique_ptr<Prepared> Prepare(std::span<const std::int16_t> sent,
   const std::size_t expected = sent.size() + static_cast<std::size_t>(kExpectedLagSeconds * rate);
   prepared->alignment.emplace(prepared->sent, expected);
   analysis::PreparePlans(analysis::FastSizeAtLeast(expected + sent.size()));
-  // The tone's spectrum, taken over the signal's length or less.
-  analysis::PrepareStrongestFrequency(
-      std::min<std::size_t>(sent.size(), static_cast<std::size_t>(analysis::kToneFrames)));
   if (IsLogarithmic(parameters.Law) && parameters.Waveform == Waveform::kSine) {
     try {
       prepared->sweep = analysis::SweepReference{
@@ -197,6 +194,10 @@ std::unique_ptr<Prepared> Prepare(std::span<const std::int16_t> sent,
       // A sweep too short to read its law from is measured as it is.
     }
   }
+  // The tone's spectrum, taken over the signal's length or less.
+  if (!prepared->sweep)
+    analysis::PrepareStrongestFrequency(
+        std::min<std::size_t>(sent.size(), static_cast<std::size_t>(analysis::kToneFrames)));
   return prepared;
 }
 
