@@ -1,6 +1,7 @@
 #include "analysis/analyze_file.h"
 
 #include <algorithm>
+#include <future>
 
 #include "synthesis/error.h"
 
@@ -11,26 +12,33 @@ namespace {
 constexpr std::int64_t kBlockFrames = 1 << 16;
 
 // The tone over the middle of `samples`, and with `sweep` the response.
-ChannelAnalysis Measured(const Levels& levels, const std::vector<double>& samples, int rate,
-                         const SweepReference* sweep) {
+ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, int rate,
+                         const SweepReference* sweep, bool seekTone = true) {
   ChannelAnalysis channel;
   channel.levels = levels;
-  const std::span<const double> middle = std::span(samples).subspan(
-      (samples.size() - std::min<std::size_t>(samples.size(), kToneFrames)) / 2,
-      std::min<std::size_t>(samples.size(), kToneFrames));
-  channel.tone = MeasureTone(middle, rate);
+  const std::span<const double> middle =
+      samples.subspan((samples.size() - std::min<std::size_t>(samples.size(), kToneFrames)) / 2,
+                      std::min<std::size_t>(samples.size(), kToneFrames));
+  // The two do not depend on each other: the response is taken beside the tone.
+  std::future<SweepResponse> response;
   if (sweep != nullptr && levels.peak > 0)
-    channel.response = MeasureSweepResponse(samples, sweep->samples, sweep->law, rate);
+    response = std::async(std::launch::async, [&] {
+      return MeasureSweepResponse(samples, sweep->samples, sweep->law, rate,
+                                  sweep->spectrum ? &*sweep->spectrum : nullptr);
+    });
+  if (seekTone) channel.tone = MeasureTone(middle, rate);
+  if (response.valid()) channel.response = response.get();
   return channel;
 }
 
 }  // namespace
 
 ChannelAnalysis AnalyzeChannel(std::span<const double> samples, int rate,
-                               const SweepReference* sweep, const SoundFormat& format) {
+                               const SweepReference* sweep, const SoundFormat& format,
+                               bool seekTone) {
   LevelMeter meter(PositiveFullScale(format), NegativeFullScale(format));
   meter.Add(samples, 1);
-  return Measured(meter.Result(), std::vector<double>(samples.begin(), samples.end()), rate, sweep);
+  return Measured(meter.Result(), samples, rate, sweep, seekTone);
 }
 
 SweepReference ReadSweepReference(const std::string& path, const std::optional<RawFormat>& raw) {
@@ -51,7 +59,7 @@ SweepReference ReadSweepReference(const std::string& path, const std::optional<R
     for (const double v : samples[c]) squares += v * v;
     if (squares > most) most = squares, loudest = c;
   }
-  SweepReference sweep{path, reader.Format().rate, std::move(samples[loudest]), {}};
+  SweepReference sweep{path, reader.Format().rate, std::move(samples[loudest]), {}, {}};
   sweep.law = ReadSweepLaw(sweep.samples, sweep.rate, path);
   return sweep;
 }

@@ -40,6 +40,9 @@ struct SweepReference {
   int rate = 0;
   std::vector<double> samples;
   SweepLaw law;
+  // Taken ahead for recordings of an expected length (see TakeSweepSpectrum);
+  // none: taken for each recording.
+  std::optional<SweepSpectrum> spectrum;
 };
 
 // Reads the sweep `path` (as raw PCM in `raw` when given). Throws Error as
@@ -48,8 +51,11 @@ SweepReference ReadSweepReference(const std::string& path, const std::optional<R
 
 // Measures one channel's samples (relative to full scale) at `rate` Hz,
 // recorded in `format`, as AnalyzeFile does; with `sweep`, deconvolved by it.
+// Without `seekTone` no steady tone is sought (for a recording known to hold
+// a sweep, where none is found): `tone` stays empty.
 ChannelAnalysis AnalyzeChannel(std::span<const double> samples, int rate,
-                               const SweepReference* sweep, const SoundFormat& format);
+                               const SweepReference* sweep, const SoundFormat& format,
+                               bool seekTone = true);
 
 // Reads `path` (as raw PCM in `raw` when given) and measures it; with
 // `sweep`, as a recording of that sweep, each channel deconvolved by it.

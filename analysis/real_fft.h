@@ -2,6 +2,8 @@
 
 // The discrete Fourier transform of real signals, through KissFFT (single
 // precision inside: about 140 dB of range, far more than a measurement needs).
+// Plans are kept and reused across calls and threads: a transform of a size
+// met before does not compute its twiddles again.
 
 #include <complex>
 #include <span>
@@ -17,7 +19,15 @@ std::vector<std::complex<double>> RealSpectrum(std::span<const double> x, std::s
 // RealSignal(RealSpectrum(x, n), n) is x again.
 std::vector<double> RealSignal(std::span<const std::complex<double>> spectrum, std::size_t size);
 
+// Makes the plans of both directions for `size`, so that a later transform
+// of that size starts at once (for work done ahead, on another thread).
+void PreparePlans(std::size_t size);
+
 // The smallest power of two at least `n`.
 std::size_t PowerOfTwoAtLeast(std::size_t n);
+
+// The smallest even size at least `n` whose half has no prime factor above
+// 5, the sizes KissFFT transforms fastest: within a few percent of `n`.
+std::size_t FastSizeAtLeast(std::size_t n);
 
 }  // namespace sonavel::analysis

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -20,7 +21,28 @@ double BlackmanHarris(std::size_t i, std::size_t n) {
   return 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
 }
 
+// The window for `n` samples, kept for the next stretch of that length.
+std::shared_ptr<const std::vector<double>> Window(std::size_t n) {
+  static std::mutex mutex;
+  static std::shared_ptr<const std::vector<double>> kept;
+  {
+    const std::lock_guard lock(mutex);
+    if (kept && kept->size() == n) return kept;
+  }
+  auto window = std::make_shared<std::vector<double>>(n);
+  for (std::size_t i = 0; i < n; ++i) (*window)[i] = BlackmanHarris(i, n);
+  const std::lock_guard lock(mutex);
+  kept = window;
+  return window;
+}
+
 }  // namespace
+
+void PrepareStrongestFrequency(std::size_t n) {
+  if (n < kShortest) return;
+  Window(n);
+  PreparePlans(PowerOfTwoAtLeast(n));
+}
 
 std::optional<double> StrongestFrequency(std::span<const double> x) {
   const std::size_t n = x.size();
@@ -32,8 +54,9 @@ std::optional<double> StrongestFrequency(std::span<const double> x) {
   // Padded to a power of two: the transform is fast, and the bins are no
   // wider than the window's own.
   const std::size_t size = PowerOfTwoAtLeast(n);
+  const std::shared_ptr<const std::vector<double>> window = Window(n);
   std::vector<double> windowed(n);
-  for (std::size_t i = 0; i < n; ++i) windowed[i] = (x[i] - mean) * BlackmanHarris(i, n);
+  for (std::size_t i = 0; i < n; ++i) windowed[i] = (x[i] - mean) * (*window)[i];
   const std::vector<std::complex<double>> out = RealSpectrum(windowed, size);
   std::vector<double> magnitude(out.size());
   for (std::size_t k = 0; k < out.size(); ++k) magnitude[k] = std::abs(out[k]);

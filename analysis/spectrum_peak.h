@@ -15,4 +15,9 @@ namespace sonavel::analysis {
 // its peak lies within the window's main lobe of 0 or of half the rate.
 std::optional<double> StrongestFrequency(std::span<const double> x);
 
+// Makes the window and the transform's plans for stretches of `n` samples
+// ahead (for work done on another thread), so that StrongestFrequency of
+// that length starts at once. The last length met is kept.
+void PrepareStrongestFrequency(std::size_t n);
+
 }  // namespace sonavel::analysis

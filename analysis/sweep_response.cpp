@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <future>
 #include <numbers>
 
 #include "analysis/real_fft.h"
@@ -38,7 +39,8 @@ std::vector<std::complex<double>> WindowedSpectrum(const std::vector<double>& ir
   const std::size_t n = ir.size();
   const auto first = static_cast<std::int64_t>(std::floor(centre - before));
   const auto last = static_cast<std::int64_t>(std::ceil(centre + after));
-  std::vector<double> piece(n, 0.0);
+  // The transform pads the piece with zeros to n.
+  std::vector<double> piece(static_cast<std::size_t>(last - first + 1), 0.0);
   for (std::int64_t i = first; i <= last; ++i) {
     const double t = static_cast<double>(i);
     const double w = RisingEdge(t, centre - before, 0.5 * before) *
@@ -118,15 +120,27 @@ SweepLaw ReadSweepLaw(std::span<const double> sweep, double rate, const std::str
   return law;
 }
 
-SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<const double> sweep,
-                                   const SweepLaw& law, double rate) {
+SweepSpectrum TakeSweepSpectrum(std::span<const double> sweep, std::size_t recordingLength) {
   // Long enough that the deconvolution does not wrap the recording onto
   // itself; the harmonics' responses, ahead of time zero, land at the end.
+  SweepSpectrum spectrum;
+  spectrum.size = PowerOfTwoAtLeast(recordingLength + sweep.size());
+  spectrum.bins = RealSpectrum(sweep, spectrum.size);
+  for (const auto& v : spectrum.bins)
+    spectrum.strongest = std::max(spectrum.strongest, std::norm(v));
+  return spectrum;
+}
+
+SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<const double> sweep,
+                                   const SweepLaw& law, double rate,
+                                   const SweepSpectrum* spectrum) {
   const std::size_t n = PowerOfTwoAtLeast(recording.size() + sweep.size());
+  std::optional<SweepSpectrum> taken;
+  if (spectrum == nullptr || spectrum->size != n)
+    spectrum = &taken.emplace(TakeSweepSpectrum(sweep, recording.size()));
   const std::vector<std::complex<double>> y = RealSpectrum(recording, n);
-  const std::vector<std::complex<double>> x = RealSpectrum(sweep, n);
-  double strongest = 0;
-  for (const auto& v : x) strongest = std::max(strongest, std::norm(v));
+  const std::vector<std::complex<double>>& x = spectrum->bins;
+  const double strongest = spectrum->strongest;
   std::vector<std::complex<double>> h(x.size());
   for (std::size_t k = 0; k < x.size(); ++k)
     h[k] = y[k] * std::conj(x[k]) / (std::norm(x[k]) + kRegularisation * strongest);
@@ -149,6 +163,17 @@ SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<
   const double samplesL = law.rateSeconds * rate;
   const auto gap = [&](double k) { return samplesL * std::log(k); };
   const double binHz = rate / static_cast<double>(n);
+  // The three windows' spectra do not depend on one another: the
+  // harmonics' are taken beside the fundamental's.
+  const auto harmonicSpectrum = [&](int k) {
+    return std::async(std::launch::async, [&ir, &gap, centre, k] {
+      const double before = 0.5 * (gap(k + 1) - gap(k));
+      const double after = 0.5 * (gap(k) - gap(k - 1));
+      return WindowedSpectrum(ir, centre - gap(k), before, after);
+    });
+  };
+  std::future<std::vector<std::complex<double>>> second = harmonicSpectrum(2),
+                                                 third = harmonicSpectrum(3);
   const auto linear =
       WindowedSpectrum(ir, centre, 0.5 * gap(2),
                        std::min(0.25 * static_cast<double>(n), 0.5 * samplesL * std::log(8.0)));
@@ -160,9 +185,7 @@ SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<
     result.response.push_back({hz, 20 * std::log10(BandMagnitude(linear, hz, binHz) / reference)});
 
   for (int k : {2, 3}) {
-    const double before = 0.5 * (gap(k + 1) - gap(k));
-    const double after = 0.5 * (gap(k) - gap(k - 1));
-    const auto harmonic = WindowedSpectrum(ir, centre - gap(k), before, after);
+    const auto harmonic = (k == 2 ? second : third).get();
     std::vector<ResponsePoint>& curve = k == 2 ? result.h2 : result.h3;
     for (const double hz :
          BandCentres(low, std::min({kHighest, high, law.endHz / 1.02 / k, 0.5 * rate / k})))

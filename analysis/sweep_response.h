@@ -6,6 +6,8 @@
 // an exponential sweep x(t) = sin(2*pi*F0*L*(exp(t/L) - 1)) reaches k*f that
 // long after f.
 
+#include <complex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,8 +44,21 @@ struct SweepResponse {
   std::vector<ResponsePoint> h2, h3;
 };
 
-// Deconvolves `recording` by `sweep`, both at `rate` Hz.
+// The sweep's spectrum at the transform size that deconvolves recordings of
+// `recordingLength` samples by it: taken ahead, while the recording is made,
+// it is not taken again.
+struct SweepSpectrum {
+  std::size_t size = 0;  // of the transform
+  std::vector<std::complex<double>> bins;
+  double strongest = 0;  // the largest squared magnitude among them
+};
+SweepSpectrum TakeSweepSpectrum(std::span<const double> sweep, std::size_t recordingLength);
+
+// Deconvolves `recording` by `sweep`, both at `rate` Hz; with `spectrum`,
+// taken ahead for a recording of this length, the sweep is not transformed
+// again (one taken for another length is passed over).
 SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<const double> sweep,
-                                   const SweepLaw& law, double rate);
+                                   const SweepLaw& law, double rate,
+                                   const SweepSpectrum* spectrum = nullptr);
 
 }  // namespace sonavel::analysis

@@ -1,10 +1,14 @@
 #include "cli/measure_command.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -12,6 +16,8 @@
 #include "analysis/alignment.h"
 #include "analysis/analyze_file.h"
 #include "analysis/decibels.h"
+#include "analysis/real_fft.h"
+#include "analysis/spectrum_peak.h"
 #include "analysis/sweep_response.h"
 #include "audio/input_backend.h"
 #include "cli/analysis_report.h"
@@ -57,12 +63,19 @@ namespace {
 
 constexpr const char* kCommand = "measure";
 using Clock = std::chrono::steady_clock;
-// The recording runs on after the output played out until it holds this
-// much more, and then until it holds the signal's end, wherever that lies. A
-// server that falls behind is waited for up to kPatience past the end, so
-// that the whole signal is measured.
-constexpr double kTailSeconds = 0.01;
+// The recording is ended once it holds the signal's end and this many frames
+// after it, wherever the signal was found to begin. One is enough: a
+// recording cut inside a steady tone can line it up a period early, but then
+// that period's end lies beyond the recording too. A server that falls behind
+// is waited for up to kPatience past the end, so that the whole signal is
+// measured.
+constexpr std::int64_t kPastTheEnd = 1;
 constexpr auto kPatience = std::chrono::seconds(1);
+// How far after the first sample written the signal is expected to begin in
+// the recording: the work done ahead covers recordings that long.
+constexpr double kExpectedLagSeconds = 0.25;
+// Buffers up to this size come from the heap (see Measure).
+constexpr int kKeptBuffers = 64 << 20;
 constexpr auto kPollEvery = std::chrono::milliseconds(2);
 // A 16-bit sample's full scale, as the analysis reads 16-bit files.
 constexpr double kFullScale = 32768.0;
@@ -128,12 +141,53 @@ double Rms(std::span<const double> x) {
   return x.empty() ? 0 : std::sqrt(squares / static_cast<double>(x.size()));
 }
 
+// The first sample that is not silence.
+std::optional<std::int64_t> FirstSound(std::span<const double> x) {
+  const auto sound = std::find_if(x.begin(), x.end(), [](double v) { return v != 0; });
+  if (sound == x.end()) return std::nullopt;
+  return sound - x.begin();
+}
+
 struct Recorded {
   std::vector<std::int16_t> samples;
   double latencyMs = 0;  // filled in once aligned
   double addedMs = 0;    // how long the recording ran past the signal's length
   Capture::Clock::time_point written;
 };
+
+// What is made from the sent signal alone, while it plays.
+struct Prepared {
+  std::vector<double> sent;  // relative to full scale
+  std::optional<analysis::AlignmentSignal> alignment;
+  // For a logarithmic sine sweep whose law can be read: its reference.
+  std::optional<analysis::SweepReference> sweep;
+};
+
+std::unique_ptr<Prepared> Prepare(std::span<const std::int16_t> sent,
+                                  const ToneParameters& parameters, int rate) {
+  auto prepared = std::make_unique<Prepared>();
+  prepared->sent = Scaled(sent);
+  const std::size_t expected = sent.size() + static_cast<std::size_t>(kExpectedLagSeconds * rate);
+  prepared->alignment.emplace(prepared->sent, expected);
+  analysis::PreparePlans(analysis::FastSizeAtLeast(expected + sent.size()));
+  if (IsLogarithmic(parameters.Law) && parameters.Waveform == Waveform::kSine) {
+    try {
+      prepared->sweep = analysis::SweepReference{
+          "the signal", rate, prepared->sent,
+          analysis::ReadSweepLaw(prepared->sent, rate, "the signal"),
+          // The response is taken over the aligned recording, as long as the sweep.
+          analysis::TakeSweepSpectrum(prepared->sent, sent.size())};
+      analysis::PreparePlans(prepared->sweep->spectrum->size);
+    } catch (const Error&) {
+      // A sweep too short to read its law from is measured as it is.
+    }
+  }
+  // The tone's spectrum, taken over the signal's length or less.
+  if (!prepared->sweep)
+    analysis::PrepareStrongestFrequency(
+        std::min<std::size_t>(sent.size(), static_cast<std::size_t>(analysis::kToneFrames)));
+  return prepared;
+}
 
 struct Measurement {
   double latencyMs = 0;
@@ -172,6 +226,11 @@ std::string Measure(int argc, char* argv[]) {
   MeasuredOutput output(signal.backend, signal.device, format);
   const InputInfo input = FindInput(signal.backend, *inputs, *request.input);
 
+  // The analysis takes and frees buffers of megabytes one after another:
+  // kept in the heap rather than handed back to the system, they are not
+  // faulted in anew each time.
+  mallopt(M_MMAP_THRESHOLD, kKeptBuffers);
+  mallopt(M_TRIM_THRESHOLD, 4 * kKeptBuffers);
   const ToneParameters parameters = ReadToneTexts(signal.tone, format);
   SignalBuffer buffer(format);
   GenerateSignal(parameters, buffer);
@@ -186,12 +245,14 @@ std::string Measure(int argc, char* argv[]) {
     Capture& capture = *opened;
     recorded.written = Clock::now();
     output.Play(buffer);
+    std::future<std::unique_ptr<Prepared>> ahead =
+        std::async(std::launch::async, Prepare, sent, parameters, format.sampleRate);
     while (!output.Done()) std::this_thread::sleep_for(kPollEvery);
     const std::string failure = output.Failure();
     output.Stop();
     if (!failure.empty()) throw Error(failure);
-    const auto tail = static_cast<std::int64_t>(kTailSeconds * format.sampleRate);
-    const std::int64_t wanted = capture.Frames() + tail;
+    const std::unique_ptr<Prepared> prepared = ahead.get();
+    const std::vector<double>& sentScaled = prepared->sent;
     const double seconds = static_cast<double>(sent.size()) / format.sampleRate;
     const auto last =
         recorded.written +
@@ -201,24 +262,53 @@ std::string Measure(int argc, char* argv[]) {
       while (capture.Frames() < frames && Clock::now() < last && capture.Failure().empty())
         std::this_thread::sleep_for(kPollEvery);
     };
-    waitFor(wanted);
-    // Where the signal began tells whether its end can have come yet: an
-    // input that lags the output by more than the tail is waited for.
-    const std::vector<double> sentScaled = Scaled(sent);
-    if (const std::optional<analysis::Alignment> early =
-            analysis::Align(Scaled(capture.Samples()), sentScaled))
-      waitFor(early->offset + static_cast<std::int64_t>(sent.size()));
+    // Where the signal begins tells whether its end has come yet: an input
+    // that lags the output by more than the drain is waited for, and lined
+    // up again once it holds the end.
+    const std::optional<analysis::SweepReference>& sweep = prepared->sweep;
+    const auto analyze = [&](std::span<const double> aligned) {
+      const analysis::SoundFormat recordedFormat{
+          "", format.sampleRate, 1, 16, false, static_cast<std::int64_t>(aligned.size())};
+      // What a sweep was sent for is its response: its recording holds no steady tone.
+      return analysis::AnalyzeChannel(aligned, format.sampleRate, sweep ? &*sweep : nullptr,
+                                      recordedFormat, !sweep);
+    };
+    std::vector<double> recordingScaled = Scaled(capture.Samples());
+    const auto frames = static_cast<std::int64_t>(recordingScaled.size());
+    // While the alignment is sought, the analysis starts where the signal
+    // most likely begins: its first sound as far into the recording as into
+    // the signal. It is kept only where the alignment agrees.
+    const std::optional<std::int64_t> heard = FirstSound(recordingScaled),
+                                      sounded = FirstSound(sentScaled);
+    std::int64_t guess = -1;  // none
+    if (heard && sounded && *heard >= *sounded &&
+        *heard - *sounded + static_cast<std::int64_t>(sent.size()) <= frames)
+      guess = *heard - *sounded;
+    std::future<analysis::ChannelAnalysis> early;
+    if (guess >= 0)
+      early = std::async(std::launch::async, analyze,
+                         std::span<const double>(recordingScaled)
+                             .subspan(static_cast<std::size_t>(guess), sent.size()));
+    std::optional<analysis::Alignment> alignment = prepared->alignment->Find(recordingScaled);
+    const std::int64_t enough =
+        alignment ? alignment->offset + static_cast<std::int64_t>(sent.size()) + kPastTheEnd
+                  : frames + kPastTheEnd;
+    if (enough > frames) {
+      if (early.valid()) early.wait();  // it reads the recording
+      early = {};
+      waitFor(enough);
+      recordingScaled = Scaled(capture.Samples());
+      alignment = prepared->alignment->Find(recordingScaled);
+    }
     const std::string inputFailure = capture.Failure();
     if (!inputFailure.empty()) throw Error(inputFailure);
     recorded.addedMs =
         std::chrono::duration<double, std::milli>(Clock::now() - recorded.written).count() -
         1000 * seconds;
     recorded.samples = capture.Stop();
+    recorded.samples.resize(recordingScaled.size());
 
-    // Line the recording up with what was sent.
-    const std::vector<double> recordingScaled = Scaled(recorded.samples);
-    const std::optional<analysis::Alignment> alignment =
-        analysis::Align(recordingScaled, sentScaled);
+    // The recording lined up with what was sent.
     if (!alignment) throw Error("no sound of the signal arrived at " + *request.input);
     const std::int64_t offset = alignment->offset;
     recorded.latencyMs =
@@ -245,20 +335,11 @@ std::string Measure(int argc, char* argv[]) {
             .subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(available));
     m.gainDb = analysis::AmplitudeDecibels(Rms(aligned) / Rms(sentScaled));
 
-    std::optional<analysis::SweepReference> sweep;
-    if (IsLogarithmic(parameters.Law) && parameters.Waveform == Waveform::kSine) {
-      try {
-        sweep = analysis::SweepReference{
-            "the signal", format.sampleRate, sentScaled,
-            analysis::ReadSweepLaw(sentScaled, format.sampleRate, "the signal")};
-      } catch (const Error&) {
-        // A sweep too short to read its law from is measured as it is.
-      }
-    }
     m.sweep = sweep.has_value();
-    const analysis::SoundFormat recordedFormat{"", format.sampleRate, 1, 16, false, available};
-    m.recording = analysis::AnalyzeChannel(aligned, format.sampleRate, sweep ? &*sweep : nullptr,
-                                           recordedFormat);
+    // The guess started on the same samples when it was right.
+    m.recording = early.valid() && guess == offset && available == std::ssize(sent)
+                      ? early.get()
+                      : analyze(aligned);
     if (request.plot) {
       if (m.recording.response)
         PlotResponse(*m.recording.response, *request.plot);

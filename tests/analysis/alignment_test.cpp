@@ -60,6 +60,25 @@ TEST(Align, FindsTheExactLag) {
   }
 }
 
+// A signal prepared for recordings of one length finds the same lag in
+// shorter ones and in longer ones, whose transform it takes anew; and one
+// that ends a period short of a steady tone's end is not mistaken for it.
+TEST(Align, APreparedSignalFindsTheSameLagInRecordingsOfAnyLength) {
+  const std::vector<double> signal = Tone(441, 44100);  // 100 samples a period
+  const AlignmentSignal prepared(signal, 50000);
+  for (const std::size_t lead : {0, 700, 5000, 60000}) {
+    SCOPED_TRACE(lead);
+    const std::vector<double> recording = Recording(signal, lead, 300, 0.5, 0);
+    const std::optional<Alignment> found = prepared.Find(recording);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->offset, static_cast<std::int64_t>(lead));
+    const std::optional<Alignment> alone = Align(recording, signal);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->offset, found->offset);
+    EXPECT_DOUBLE_EQ(alone->correlation, found->correlation);
+  }
+}
+
 TEST(Align, FindsNothingWhereTheSignalIsNot) {
   const std::vector<double> signal = Tone(997, 22050);
   EXPECT_FALSE(Align(std::vector<double>(50000, 0.0), signal)) << "silence";

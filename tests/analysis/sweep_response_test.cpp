@@ -114,5 +114,34 @@ TEST(SweepResponse, HarmonicsOfAKnownNonlinearity) {
   for (const auto& p : r.response) EXPECT_NEAR(p.db, 0.0, 0.05) << p.hz << " Hz";
 }
 
+// The sweep's spectrum taken ahead gives the very response that taking it
+// with the recording gives; one taken for another length is passed over.
+TEST(SweepResponse, ASpectrumTakenAheadChangesNothing) {
+  const std::vector<double> sweep = LogSweep(20, 20000, 2, 0.5);
+  std::vector<double> recording(sweep.size() + 2000, 0.0);
+  for (std::size_t i = 0; i < sweep.size(); ++i)
+    recording[i + 100] = 0.25 * sweep[i] + 0.01 * sweep[i] * sweep[i];
+  const SweepLaw law = ReadSweepLaw(sweep, kRate, "ref");
+  const SweepResponse taken = MeasureSweepResponse(recording, sweep, law, kRate);
+  const analysis::SweepSpectrum ahead = analysis::TakeSweepSpectrum(sweep, recording.size());
+  const analysis::SweepSpectrum otherLength =
+      analysis::TakeSweepSpectrum(sweep, 4 * recording.size());
+  ASSERT_NE(ahead.size, otherLength.size);
+  for (const analysis::SweepSpectrum* spectrum : {&ahead, &otherLength}) {
+    SCOPED_TRACE(spectrum->size);
+    const SweepResponse r = MeasureSweepResponse(recording, sweep, law, kRate, spectrum);
+    EXPECT_EQ(r.delayMs, taken.delayMs);
+    for (const auto& [got, want] : {std::pair{&r.response, &taken.response},
+                                    std::pair{&r.h2, &taken.h2}, std::pair{&r.h3, &taken.h3}}) {
+      ASSERT_EQ(got->size(), want->size());
+      ASSERT_FALSE(got->empty());
+      for (std::size_t i = 0; i < got->size(); ++i) {
+        EXPECT_EQ((*got)[i].hz, (*want)[i].hz);
+        EXPECT_EQ((*got)[i].db, (*want)[i].db);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sonavel::test
