@@ -33,13 +33,14 @@ double RisingEdge(double position, double from, double length) {
 }
 
 // `ir` from `centre` - `before` to `centre` + `after` (indices taken round
-// the circle), tapered at both ends, as a spectrum.
+// the circle), tapered at both ends, as a spectrum of `size` points (at least
+// the piece's length: the piece's spectrum sampled every rate/size Hz).
 std::vector<std::complex<double>> WindowedSpectrum(const std::vector<double>& ir, double centre,
-                                                   double before, double after) {
+                                                   double before, double after, std::size_t size) {
   const std::size_t n = ir.size();
   const auto first = static_cast<std::int64_t>(std::floor(centre - before));
   const auto last = static_cast<std::int64_t>(std::ceil(centre + after));
-  // The transform pads the piece with zeros to n.
+  // The transform pads the piece with zeros to `size`.
   std::vector<double> piece(static_cast<std::size_t>(last - first + 1), 0.0);
   for (std::int64_t i = first; i <= last; ++i) {
     const double t = static_cast<double>(i);
@@ -50,7 +51,7 @@ std::vector<std::complex<double>> WindowedSpectrum(const std::vector<double>& ir
         static_cast<std::int64_t>(n));
     piece[static_cast<std::size_t>(i - first)] = w * ir[wrapped];
   }
-  return RealSpectrum(piece, n);
+  return RealSpectrum(piece, size);
 }
 
 // The RMS magnitude of `spectrum` over the 1/24-octave band around `hz`,
@@ -124,7 +125,7 @@ SweepSpectrum TakeSweepSpectrum(std::span<const double> sweep, std::size_t recor
   // Long enough that the deconvolution does not wrap the recording onto
   // itself; the harmonics' responses, ahead of time zero, land at the end.
   SweepSpectrum spectrum;
-  spectrum.size = PowerOfTwoAtLeast(recordingLength + sweep.size());
+  spectrum.size = FastSizeAtLeast(recordingLength + sweep.size());
   spectrum.bins = RealSpectrum(sweep, spectrum.size);
   for (const auto& v : spectrum.bins)
     spectrum.strongest = std::max(spectrum.strongest, std::norm(v));
@@ -134,7 +135,7 @@ SweepSpectrum TakeSweepSpectrum(std::span<const double> sweep, std::size_t recor
 SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<const double> sweep,
                                    const SweepLaw& law, double rate,
                                    const SweepSpectrum* spectrum) {
-  const std::size_t n = PowerOfTwoAtLeast(recording.size() + sweep.size());
+  const std::size_t n = FastSizeAtLeast(recording.size() + sweep.size());
   std::optional<SweepSpectrum> taken;
   if (spectrum == nullptr || spectrum->size != n)
     spectrum = &taken.emplace(TakeSweepSpectrum(sweep, recording.size()));
@@ -162,21 +163,29 @@ SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<
   // neighbours.
   const double samplesL = law.rateSeconds * rate;
   const auto gap = [&](double k) { return samplesL * std::log(k); };
-  const double binHz = rate / static_cast<double>(n);
+  const auto before = [&](int k) { return k == 1 ? 0.5 * gap(2) : 0.5 * (gap(k + 1) - gap(k)); };
+  const auto after = [&](int k) {
+    return k == 1 ? std::min(0.25 * static_cast<double>(n), 0.5 * samplesL * std::log(8.0))
+                  : 0.5 * (gap(k) - gap(k - 1));
+  };
+  // The windows' spectra, sampled at least eight times as finely as their
+  // length resolves: the bands' averages at the low end, a bin or two wide,
+  // stay within a few hundredths of a decibel of finer sampling.
+  double longest = 0;
+  for (int k = 1; k <= 3; ++k) longest = std::max(longest, before(k) + after(k) + 2);
+  const std::size_t size = std::max(n, FastSizeAtLeast(static_cast<std::size_t>(8 * longest)));
+  const double binHz = rate / static_cast<double>(size);
   // The three windows' spectra do not depend on one another: the
   // harmonics' are taken beside the fundamental's.
+  const auto windowSpectrum = [&](int k) {
+    return WindowedSpectrum(ir, centre - gap(k), before(k), after(k), size);
+  };
   const auto harmonicSpectrum = [&](int k) {
-    return std::async(std::launch::async, [&ir, &gap, centre, k] {
-      const double before = 0.5 * (gap(k + 1) - gap(k));
-      const double after = 0.5 * (gap(k) - gap(k - 1));
-      return WindowedSpectrum(ir, centre - gap(k), before, after);
-    });
+    return std::async(std::launch::async, windowSpectrum, k);
   };
   std::future<std::vector<std::complex<double>>> second = harmonicSpectrum(2),
                                                  third = harmonicSpectrum(3);
-  const auto linear =
-      WindowedSpectrum(ir, centre, 0.5 * gap(2),
-                       std::min(0.25 * static_cast<double>(n), 0.5 * samplesL * std::log(8.0)));
+  const auto linear = windowSpectrum(1);
   const double low = std::max(kLowest, law.startHz * 1.02);
   const double high = std::min({kHighest, 0.5 * rate, law.endHz / 1.02});
   const bool hasReference = low <= kReference && kReference <= high;
