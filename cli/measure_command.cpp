@@ -290,15 +290,22 @@ std::string Measure(int argc, char* argv[]) {
                          std::span<const double>(recordingScaled)
                              .subspan(static_cast<std::size_t>(guess), sent.size()));
     std::optional<analysis::Alignment> alignment = prepared->alignment->Find(recordingScaled);
-    const std::int64_t enough =
+    std::int64_t enough =
         alignment ? alignment->offset + static_cast<std::int64_t>(sent.size()) + kPastTheEnd
                   : frames + kPastTheEnd;
-    if (enough > frames) {
+    // Lined up on a recording cut short, a steady tone can seem to begin
+    // later than it did; so the recording grows and is lined up again until
+    // it holds the end of the signal where it was last found (or the
+    // patience runs out).
+    while (enough > static_cast<std::int64_t>(recordingScaled.size())) {
       if (early.valid()) early.wait();  // it reads the recording
       early = {};
       waitFor(enough);
+      const bool grew = capture.Frames() > static_cast<std::int64_t>(recordingScaled.size());
       recordingScaled = Scaled(capture.Samples());
       alignment = prepared->alignment->Find(recordingScaled);
+      if (!alignment || !grew || Clock::now() >= last || !capture.Failure().empty()) break;
+      enough = alignment->offset + static_cast<std::int64_t>(sent.size()) + kPastTheEnd;
     }
     const std::string inputFailure = capture.Failure();
     if (!inputFailure.empty()) throw Error(inputFailure);

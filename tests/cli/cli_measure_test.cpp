@@ -132,6 +132,25 @@ TEST_F(CliMeasureTest, ALoweredVolumeGivesTheVolumesGain) {
   }
 }
 
+// A path that lags by more than the output takes to drain (a loopback of
+// 150 ms from sink A to sink B): measure waits for the signal's end, and a
+// steady tone lined up on the recording cut short is lined up again.
+TEST_F(CliMeasureTest, APathThatLagsIsWaitedFor) {
+  const CommandOutput pactl =
+      RunCommand({"pactl", "load-module", "module-loopback", "source=sonavel_test_a.monitor",
+                  "sink=sonavel_test_b", "latency_msec=150"});
+  ASSERT_EQ(pactl.exitCode, 0) << pactl.err;
+  for (const std::vector<std::string>& signal :
+       {std::vector<std::string>{"-f", "1000", "-d", "2", "-l", "-6"},
+        std::vector<std::string>{"-s", "20:20000", "--log", "-d", "2", "-l", "-6"}}) {
+    SCOPED_TRACE(signal[0]);
+    auto values = Json(signal, "sonavel_test_b.monitor");
+    const double latency = Number(values["latency_ms"]);
+    EXPECT_GT(latency, 100);
+    EXPECT_LT(latency, 600);
+  }
+}
+
 TEST_F(CliMeasureTest, NothingArrivingAtTheInputIsTold) {
   const CommandOutput run = RunCli(
       {"measure", "-D", "Sonavel Test Output A", "--input", "sonavel_test_b.monitor", "-d", "1"});
