@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "analysis/real_fft.h"
-#include "analysis/spectrum_peak.h"
+#include "analysis/strongest_frequency.h"
 #include "synthesis/error.h"
 
 namespace sonavel::analysis {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "analysis/sine_fit.h"
-#include "analysis/spectrum_peak.h"
+#include "analysis/strongest_frequency.h"
 
 namespace sonavel::analysis {
 

@@ -17,7 +17,7 @@
 #include "analysis/analyze_file.h"
 #include "analysis/decibels.h"
 #include "analysis/real_fft.h"
-#include "analysis/spectrum_peak.h"
+#include "analysis/strongest_frequency.h"
 #include "analysis/sweep_response.h"
 #include "audio/input_backend.h"
 #include "cli/analysis_report.h"

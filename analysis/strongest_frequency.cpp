@@ -1,4 +1,4 @@
-#include "analysis/spectrum_peak.h"
+#include "analysis/strongest_frequency.h"
 
 #include <cmath>
 #include <memory>
