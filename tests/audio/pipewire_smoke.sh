@@ -36,11 +36,22 @@ pipewire-pulse >"$dir/pipewire-pulse.log" 2>&1 & pids+=($!)
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && break; sleep 0.1; done
 [ -S "$XDG_RUNTIME_DIR/pulse/native" ] || { cat "$dir"/*.log >&2; echo "PipeWire did not come up" >&2; exit 1; }
 
-# Mono, so that the graph has no channels to mix.
-pactl load-module module-null-sink sink_name=sonavel_smoke \
-  'sink_properties=device.description=Sonavel-Smoke-Output' channels=1 channel_map=mono >/dev/null
-pactl set-default-sink sonavel_smoke
+# Mono, so that the graph has no channels to mix. The pulse service answers
+# on its socket a moment before it can make sinks ("Not supported" until
+# then), so it is asked again for up to ten seconds.
+made=
+for _ in $(seq 100); do
+  if pactl load-module module-null-sink sink_name=sonavel_smoke \
+    'sink_properties=device.description=Sonavel-Smoke-Output' channels=1 channel_map=mono \
+    >/dev/null 2>"$dir/load-module.err"; then
+    made=1
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$made" ] || { cat "$dir"/*.log "$dir/load-module.err" >&2; echo "PipeWire made no null sink" >&2; exit 1; }
 for _ in $(seq 100); do pactl list short sinks | grep -q sonavel_smoke && break; sleep 0.1; done
+pactl set-default-sink sonavel_smoke
 
 status=0
 "$test_program" "${@:2}" || status=$?
