@@ -208,6 +208,7 @@ const NewSignal kNewSignals[] = {
      {"pinknoise", "vol", "0.1"}},
     {"log sine", LogSweepOf(0), sonavel::kDefaultSignalFormat, {"sine", "20/20000"}},
     {"log square", LogSweepOf(1), sonavel::kDefaultSignalFormat, {"square", "20/20000"}},
+    {"log triangle", LogSweepOf(2), sonavel::kDefaultSignalFormat, {"triangle", "20/20000"}},
     {"24-bit sine", SweepOf(0, 5), k24Bit, {"sine", "10:22050"}},
     {"24-bit square", SweepOf(1, 5), k24Bit, {"square", "10:22050"}},
     {"24-bit triangle", SweepOf(2, 5), k24Bit, {"triangle", "10:22050"}},
