@@ -24,7 +24,7 @@ constexpr unsigned kPeriodMicroseconds = 5000;
 }  // namespace
 
 AlsaCapture::AlsaCapture(const std::string& device, unsigned rate, unsigned channels)
-    : device_(device), channels_(channels) {
+    : device_(device), channels_(channels), recording_(channels) {
   SilenceAlsaMessages();
   // Not blocking: a device another program holds fails at once instead of
   // waiting for it to be let go.
@@ -38,20 +38,10 @@ AlsaCapture::AlsaCapture(const std::string& device, unsigned rate, unsigned chan
 
   const SignalFormat format{static_cast<int>(rate), static_cast<int>(channels),
                             SampleEncoding::kInteger16};
-  HwParams hw;
-  if (!TakesFormat(pcm_, hw.params, format))
-    throw Error(InputFormatRefusedMessage(device, format, OfferOf(pcm_)));
-  unsigned bufferTime = kBufferMicroseconds;
-  unsigned periodTime = kPeriodMicroseconds;
-  int dir = 0;
-  snd_pcm_hw_params_set_buffer_time_near(pcm_, hw.params, &bufferTime, &dir);
-  snd_pcm_hw_params_set_period_time_near(pcm_, hw.params, &periodTime, &dir);
-  if ((error = snd_pcm_hw_params(pcm_, hw.params)) < 0)
-    throw Error(InputCannotOpenMessage(device, error));
-  snd_pcm_uframes_t bufferFrames = 0;
-  snd_pcm_uframes_t periodFrames = 0;
-  snd_pcm_get_params(pcm_, &bufferFrames, &periodFrames);
-  periodFrames_ = std::max<snd_pcm_uframes_t>(periodFrames, 1);
+  const SetUpResult setUp = SetUpExactly(pcm_, format, kBufferMicroseconds, kPeriodMicroseconds);
+  if (!setUp.formatTaken) throw Error(InputFormatRefusedMessage(device, format, OfferOf(pcm_)));
+  if (setUp.error < 0) throw Error(InputCannotOpenMessage(device, setUp.error));
+  periodFrames_ = std::max<snd_pcm_uframes_t>(setUp.period, 1);
 
   // The reader thread is woken for every period filled.
   SwParams sw;
@@ -93,7 +83,7 @@ std::vector<std::int16_t> AlsaCapture::Stop() {
   EndThread();
   snd_pcm_drop(pcm_);
   std::lock_guard lock(mutex_);
-  return std::move(samples_);
+  return recording_.Take();
 }
 
 void AlsaCapture::Run() {
@@ -115,9 +105,7 @@ void AlsaCapture::Run() {
     if (read < 0) return Fail(RecordingFailedMessage(device_, static_cast<int>(read)));
     const Clock::time_point arrival = Clock::now();
     std::lock_guard lock(mutex_);
-    samples_.insert(samples_.end(), piece.begin(),
-                    piece.begin() + static_cast<std::ptrdiff_t>(read) * channels_);
-    pieces_.push_back({static_cast<std::int64_t>(samples_.size() / channels_), arrival});
+    recording_.Append(piece.data(), static_cast<std::size_t>(read) * channels_, arrival);
   }
 }
 
@@ -146,19 +134,17 @@ void AlsaCapture::Fail(std::string message) {
 
 std::int64_t AlsaCapture::Frames() const {
   std::lock_guard lock(mutex_);
-  return static_cast<std::int64_t>(samples_.size() / channels_);
+  return recording_.Frames();
 }
 
 Capture::Clock::time_point AlsaCapture::ArrivalOf(std::int64_t index) const {
   std::lock_guard lock(mutex_);
-  const auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), index,
-                                      [](std::int64_t i, const Piece& p) { return i < p.end; });
-  return piece == pieces_.end() ? Clock::time_point::max() : piece->arrival;
+  return recording_.ArrivalOf(index);
 }
 
 std::vector<std::int16_t> AlsaCapture::Samples() const {
   std::lock_guard lock(mutex_);
-  return samples_;
+  return recording_.Samples();
 }
 
 std::string AlsaCapture::Failure() const {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "audio/input_backend.h"
+#include "audio/recording.h"
 
 struct _snd_pcm;
 
@@ -50,10 +51,6 @@ class AlsaCapture final : public Capture {
   std::vector<std::int16_t> Stop() override;
 
  private:
-  struct Piece {
-    std::int64_t end;  // the frame after its last
-    Clock::time_point arrival;
-  };
   // The reader thread: reads every period as it is filled, until Stop or a
   // failure. Only it touches the device while it runs.
   void Run();
@@ -73,8 +70,7 @@ class AlsaCapture final : public Capture {
   std::atomic<bool> stopAsked_{false};
   mutable std::mutex mutex_;
   // Guarded by mutex_.
-  std::vector<std::int16_t> samples_;
-  std::vector<Piece> pieces_;
+  Recording recording_;
   std::string failure_;
 };
 

@@ -35,6 +35,20 @@ bool TakesFormat(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, const SignalFormat& fo
          snd_pcm_hw_params_set_rate(pcm, hw, static_cast<unsigned>(format.sampleRate), 0) == 0;
 }
 
+SetUpResult SetUpExactly(snd_pcm_t* pcm, const SignalFormat& format, unsigned ringMicroseconds,
+                         unsigned periodMicroseconds) {
+  SetUpResult result;
+  HwParams hw;
+  result.formatTaken = TakesFormat(pcm, hw.params, format);
+  if (!result.formatTaken) return result;
+  int dir = 0;
+  snd_pcm_hw_params_set_buffer_time_near(pcm, hw.params, &ringMicroseconds, &dir);
+  snd_pcm_hw_params_set_period_time_near(pcm, hw.params, &periodMicroseconds, &dir);
+  result.error = snd_pcm_hw_params(pcm, hw.params);
+  if (result.error >= 0) snd_pcm_get_params(pcm, &result.ring, &result.period);
+  return result;
+}
+
 AlsaOffer OfferOf(snd_pcm_t* pcm) {
   AlsaOffer offer;
   HwParams hw;

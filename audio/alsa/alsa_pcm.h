@@ -38,6 +38,18 @@ snd_pcm_format_t AlsaFormatOf(SampleEncoding encoding);
 // device's own configuration does not convert.
 bool TakesFormat(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, const SignalFormat& format);
 
+// How a device came out of SetUpExactly.
+struct SetUpResult {
+  bool formatTaken = false;                // false: it does not take the format (nothing else set)
+  int error = 0;                           // below 0: ALSA's error in setting it up
+  snd_pcm_uframes_t ring = 0, period = 0;  // in frames, as it settled
+};
+
+// Sets `pcm` up for exactly `format` (TakesFormat) with a ring and a period
+// near those asked, in microseconds.
+SetUpResult SetUpExactly(snd_pcm_t* pcm, const SignalFormat& format, unsigned ringMicroseconds,
+                         unsigned periodMicroseconds);
+
 // What `pcm` takes, from a fresh configuration space.
 AlsaOffer OfferOf(snd_pcm_t* pcm);
 

@@ -39,19 +39,11 @@ AlsaStream::AlsaStream(const std::string& device, const SignalFormat& format)
   // From here on a throw must not leave the device open.
   std::unique_ptr<snd_pcm_t, int (*)(snd_pcm_t*)> pcm(pcm_, snd_pcm_close);
 
-  HwParams hw;
-  if (!TakesFormat(pcm_, hw.params, format))
-    throw Error(FormatRefusedMessage(device, format, OfferOf(pcm_)));
-  unsigned bufferTime = kBufferMicroseconds;
-  unsigned periodTime = kPeriodMicroseconds;
-  int dir = 0;
-  snd_pcm_hw_params_set_buffer_time_near(pcm_, hw.params, &bufferTime, &dir);
-  snd_pcm_hw_params_set_period_time_near(pcm_, hw.params, &periodTime, &dir);
-  if ((error = snd_pcm_hw_params(pcm_, hw.params)) < 0)
-    throw Error(CannotOpenMessage(device, error));
-  snd_pcm_uframes_t bufferFrames = 0;
-  snd_pcm_uframes_t periodFrames = 0;
-  snd_pcm_get_params(pcm_, &bufferFrames, &periodFrames);
+  const SetUpResult setUp = SetUpExactly(pcm_, format, kBufferMicroseconds, kPeriodMicroseconds);
+  if (!setUp.formatTaken) throw Error(FormatRefusedMessage(device, format, OfferOf(pcm_)));
+  if (setUp.error < 0) throw Error(CannotOpenMessage(device, setUp.error));
+  const snd_pcm_uframes_t bufferFrames = setUp.ring;
+  const snd_pcm_uframes_t periodFrames = setUp.period;
   bufferFrames_ = bufferFrames;
   marginFrames_ = (static_cast<unsigned long>(format.sampleRate) * 3 + 1999) / 2000;  // 1.5 ms
 

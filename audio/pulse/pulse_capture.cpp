@@ -86,7 +86,7 @@ std::unique_ptr<Capture> PulseInputBackend::Open(const std::string& name, unsign
 }
 
 PulseCapture::PulseCapture(const std::string& sourceName, unsigned rate, unsigned channels)
-    : name_(sourceName), rate_(rate), channels_(channels) {
+    : name_(sourceName), rate_(rate), recording_(channels) {
   PulseConnection& connection = PulseConnection::Instance();
   const Call call;
   PulseConnection::Lock lock(connection);
@@ -152,35 +152,26 @@ void PulseCapture::OnReadable(pa_stream* stream, std::size_t, void* self) {
   std::size_t bytes = 0;
   while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0) {
     if (bytes == 0) break;
-    const std::size_t count = bytes / sizeof(std::int16_t);
-    if (data == nullptr) {
-      // A hole the server left: silence in its place, so that time runs on.
-      capture->samples_.insert(capture->samples_.end(), count, 0);
-    } else {
-      const auto* samples = static_cast<const std::int16_t*>(data);
-      capture->samples_.insert(capture->samples_.end(), samples, samples + count);
-    }
+    // A null piece is a hole the server left.
+    capture->recording_.Append(static_cast<const std::int16_t*>(data), bytes / sizeof(std::int16_t),
+                               Clock::now());
     pa_stream_drop(stream);
-    capture->pieces_.push_back(
-        {static_cast<std::int64_t>(capture->samples_.size() / capture->channels_), Clock::now()});
   }
 }
 
 std::int64_t PulseCapture::Frames() const {
   PulseConnection::Lock lock(PulseConnection::Instance());
-  return static_cast<std::int64_t>(samples_.size() / channels_);
+  return recording_.Frames();
 }
 
 PulseCapture::Clock::time_point PulseCapture::ArrivalOf(std::int64_t index) const {
   PulseConnection::Lock lock(PulseConnection::Instance());
-  const auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), index,
-                                      [](std::int64_t i, const Piece& p) { return i < p.end; });
-  return piece == pieces_.end() ? Clock::time_point::max() : piece->arrival;
+  return recording_.ArrivalOf(index);
 }
 
 std::vector<std::int16_t> PulseCapture::Samples() const {
   PulseConnection::Lock lock(PulseConnection::Instance());
-  return samples_;
+  return recording_.Samples();
 }
 
 std::string PulseCapture::Failure() const {
@@ -191,7 +182,7 @@ std::string PulseCapture::Failure() const {
 std::vector<std::int16_t> PulseCapture::Stop() {
   PulseConnection::Lock lock(PulseConnection::Instance());
   Close();
-  return std::move(samples_);
+  return recording_.Take();
 }
 
 }  // namespace sonavel

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/input_backend.h"
+#include "audio/recording.h"
 
 namespace sonavel {
 
@@ -46,20 +47,15 @@ class PulseCapture final : public Capture {
   std::vector<std::int16_t> Stop() override;
 
  private:
-  struct Piece {
-    std::int64_t end;  // the frame after its last
-    Clock::time_point arrival;
-  };
   static void OnState(pa_stream* stream, void* self);
   static void OnReadable(pa_stream* stream, std::size_t bytes, void* self);
   void Close();
 
   std::string name_;
-  unsigned rate_, channels_;
+  unsigned rate_;
   pa_stream* stream_ = nullptr;
   // Touched on the main-loop thread and read with the lock held.
-  std::vector<std::int16_t> samples_;
-  std::vector<Piece> pieces_;
+  Recording recording_;
   bool failed_ = false;
 };
 
