@@ -50,7 +50,8 @@ InputInfo FindInput(Request::Backend backend, InputBackend& inputs, const std::s
 MeasuredOutput::MeasuredOutput(Request::Backend backend, const std::optional<std::string>& device,
                                const SignalFormat& format) {
   if (IsAlsa(backend))
-    stream_ = AlsaBackend().Open(device.value_or(""), format);
+    // Played whole, never stopped midway: a long ring keeps gaps out of it.
+    stream_ = AlsaBackend(AlsaRing::kSteady).Open(device.value_or(""), format);
   else
     device_ = DeviceNumberOf(device);
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/alsa/alsa_stream.h"
 #include "audio/input_backend.h"
 #include "audio/output_backend.h"
 
@@ -27,12 +28,18 @@ namespace sonavel {
 
 class AlsaBackend final : public OutputBackend {
  public:
+  // Streams opened here are set up for `ring` (audio/alsa/alsa_stream.h).
+  explicit AlsaBackend(AlsaRing ring = AlsaRing::kQuickStop) : ring_(ring) {}
+
   // ALSA's output devices: `default` first, then the others in the order
   // ALSA's configuration gives them. Reads the configuration afresh.
   std::vector<OutputInfo> ListOutputs() override;
 
   // An empty name is `default`.
   std::unique_ptr<OutputStream> Open(const std::string& name, const SignalFormat& format) override;
+
+ private:
+  AlsaRing ring_;
 };
 
 // The devices as ALSA's name hints give them, outputs only, in their order;

@@ -18,15 +18,16 @@
 namespace sonavel {
 namespace {
 
-constexpr unsigned kBufferMicroseconds = 10000;
-constexpr unsigned kPeriodMicroseconds = 2500;
+// The ring and period of each AlsaRing, in microseconds.
+constexpr unsigned kQuickStopRing = 10000, kQuickStopPeriod = 2500;
+constexpr unsigned kSteadyRing = 200000, kSteadyPeriod = 10000;
 // How long the writer thread sleeps at most before looking at the device
 // again, should it never say it has room.
 constexpr int kLongestWaitMs = 200;
 
 }  // namespace
 
-AlsaStream::AlsaStream(const std::string& device, const SignalFormat& format)
+AlsaStream::AlsaStream(const std::string& device, const SignalFormat& format, AlsaRing ring)
     : device_(device), format_(format) {
   SilenceAlsaMessages();
   // Not blocking: a device another program holds fails at once instead of
@@ -39,7 +40,9 @@ AlsaStream::AlsaStream(const std::string& device, const SignalFormat& format)
   // From here on a throw must not leave the device open.
   std::unique_ptr<snd_pcm_t, int (*)(snd_pcm_t*)> pcm(pcm_, snd_pcm_close);
 
-  const SetUpResult setUp = SetUpExactly(pcm_, format, kBufferMicroseconds, kPeriodMicroseconds);
+  const bool quick = ring == AlsaRing::kQuickStop;
+  const SetUpResult setUp = SetUpExactly(pcm_, format, quick ? kQuickStopRing : kSteadyRing,
+                                         quick ? kQuickStopPeriod : kSteadyPeriod);
   if (!setUp.formatTaken) throw Error(FormatRefusedMessage(device, format, OfferOf(pcm_)));
   if (setUp.error < 0) throw Error(CannotOpenMessage(device, setUp.error));
   const snd_pcm_uframes_t bufferFrames = setUp.ring;

@@ -3,8 +3,8 @@
 // One stream on an ALSA device, fed by a writer thread of its own from the
 // caller's buffer, so that no call of the owner's blocks.
 //
-// Timing: the device is set up for a ring of about 10 ms in periods of about
-// 2.5 ms (as near as the device allows). A stop takes back from the ring what
+// Timing (kQuickStop): the device is set up for a ring of about 10 ms in
+// periods of about 2.5 ms (as near as the device allows). A stop takes back from the ring what
 // the device lets go of (all but the last 1.5 ms on hardware and on the
 // plugins that can rewind) and writes the fade in its place, so the fade is
 // heard within about 6 ms; where nothing can be taken back, it follows what
@@ -30,13 +30,21 @@ struct _snd_pcm;
 
 namespace sonavel {
 
+// The ring a stream is set up for. kQuickStop: about 10 ms in periods of
+// about 2.5 ms, so that a stop is heard at once (see below). kSteady: about
+// 200 ms in periods of about 10 ms, for a signal that is played whole and
+// never stopped midway (a measurement), so that a busy machine or a device
+// that buffers on its own does not leave gaps in it.
+enum class AlsaRing { kQuickStop, kSteady };
+
 class AlsaStream final : public OutputStream {
  public:
   // Opens `device` (an ALSA name) and sets it up for `format`, exactly as
   // given: its rate, its channels interleaved, and its samples as they are
   // (S16_LE, S24_3LE, S32_LE or FLOAT_LE). Throws Error when the device
   // cannot be opened or refuses the format, naming what it offers.
-  AlsaStream(const std::string& device, const SignalFormat& format);
+  AlsaStream(const std::string& device, const SignalFormat& format,
+             AlsaRing ring = AlsaRing::kQuickStop);
   ~AlsaStream() override;
   AlsaStream(const AlsaStream&) = delete;
   AlsaStream& operator=(const AlsaStream&) = delete;
