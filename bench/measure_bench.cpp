@@ -11,55 +11,32 @@
 // Each run is one measurement of a few seconds, repeated; the median counts.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "tests/support/pulse_server.h"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr double kSignalSeconds = 3;
-
-// The seconds the program took from its start to its exit; -1 when it failed.
-double ProgramSeconds(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  const Clock::time_point start = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void Measure(benchmark::State& state, const std::vector<std::string>& signal) {
   std::vector<std::string> command = {
       SONAVEL_CLI, "measure", "-D", "Sonavel Test Output A", "--input", "sonavel_test_a.monitor"};
   command.insert(command.end(), signal.begin(), signal.end());
   for (auto _ : state) {
-    const double seconds = ProgramSeconds(command);
-    if (seconds < 0) {
+    const std::optional<sonavel::bench::ChildTimes> times = sonavel::bench::RunChild(command, true);
+    if (!times) {
       state.SkipWithError("sonavel-cli measure failed");
       return;
     }
-    state.SetIterationTime(seconds);
-    state.counters["added_ms"] = 1000 * (seconds - kSignalSeconds);
+    state.SetIterationTime(times->wallSeconds);
+    state.counters["added_ms"] = 1000 * (times->wallSeconds - kSignalSeconds);
   }
 }
 

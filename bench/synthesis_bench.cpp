@@ -26,8 +26,6 @@
 //   file_ns_per_sample the time of that process per sample, start to end
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,25 +40,21 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "synthesis/fast_samples.h"
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/stream_output.h"
 #include "synthesis/wav_file.h"
 
-extern char** environ;
-
 namespace {
+
+using sonavel::bench::ChildSeconds;
+using sonavel::bench::ProcessSeconds;
 
 using sonavel::ToneParameters;
 
 constexpr const char* kWaveformNames[] = {"sine", "square", "triangle"};
-
-double ProcessSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 ToneParameters SweepOf(int waveform, int seconds) {
   return {10, 22050, seconds * sonavel::kDefaultSignalFormat.sampleRate,
@@ -105,47 +99,42 @@ void Constant(benchmark::State& state) {
               sonavel::WaveformAt(static_cast<int>(state.range(0))), sonavel::GainOf(0)});
 }
 
-// Processor seconds (user and system) of one child process.
-double ChildSeconds(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return -1;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return -1;
-  }
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+// sox making `seconds` of `synth` (the waveform and its frequencies in
+// `synth`) in `format`'s rate and bits, mono, unscaled and undithered, into
+// nothing.
+std::vector<std::string> SoxSynth(const sonavel::SignalFormat& format, const std::string& seconds,
+                                  const std::vector<std::string>& synth) {
+  std::vector<std::string> command = {"sox",
+                                      "-D",
+                                      "-r",
+                                      std::to_string(format.sampleRate),
+                                      "-n",
+                                      "-b",
+                                      std::to_string(sonavel::BitsPerSample(format.encoding)),
+                                      "-c",
+                                      "1",
+                                      "-e",
+                                      "signed",
+                                      "-t",
+                                      "raw",
+                                      "/dev/null",
+                                      "synth",
+                                      seconds};
+  command.insert(command.end(), synth.begin(), synth.end());
+  return command;
 }
 
-std::vector<std::string> SoxSweep(int waveform, const std::string& seconds) {
-  return {"sox",
-          "-D",
-          "-r",
-          "44100",
-          "-n",
-          "-b",
-          "16",
-          "-c",
-          "1",
-          "-e",
-          "signed",
-          "-t",
-          "raw",
-          "/dev/null",
-          "synth",
-          seconds,
-          kWaveformNames[waveform],
-          "10:22050"};
+// sox's time per sample for `samples` samples (5 s) of `synth`: the best of
+// three, less its own start-up (a signal of one sample).
+double SoxNsPerSample(const sonavel::SignalFormat& format, const std::vector<std::string>& synth,
+                      double samples) {
+  double best = 1e9;
+  double startUp = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    best = std::min(best, ChildSeconds(SoxSynth(format, "5", synth)));
+    startUp = std::min(startUp, ChildSeconds(SoxSynth(format, "1s", synth)));
+  }
+  return (best - startUp) * 1e9 / samples;
 }
 
 // The same sweep from sox, measured in the same run as ours.
@@ -156,14 +145,9 @@ void SoxRatio(benchmark::State& state) {
     return;
   }
   const double ours = Run(state, SweepOf(waveform, 5));
-  // Best of three, less sox's own start-up (a signal of one sample).
-  double best = 1e9;
-  double startUp = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    best = std::min(best, ChildSeconds(SoxSweep(waveform, "5")));
-    startUp = std::min(startUp, ChildSeconds(SoxSweep(waveform, "1s")));
-  }
-  const double sox = (best - startUp) * 1e9 / (5 * sonavel::kDefaultSignalFormat.sampleRate);
+  const double sox =
+      SoxNsPerSample(sonavel::kDefaultSignalFormat, {kWaveformNames[waveform], "10:22050"},
+                     5.0 * sonavel::kDefaultSignalFormat.sampleRate);
   state.counters["sox_ns_per_sample"] = sox;
   state.counters["sox_ratio"] = sox / ours;
 }
@@ -217,28 +201,6 @@ const NewSignal kNewSignals[] = {
     {"48 kHz triangle", AtRate(SweepOf(2, 5), 48000), k48k, {"triangle", "10:24000"}},
 };
 
-std::vector<std::string> SoxCommand(const NewSignal& signal, const std::string& seconds) {
-  std::vector<std::string> command = {
-      "sox",
-      "-D",
-      "-r",
-      std::to_string(signal.format.sampleRate),
-      "-n",
-      "-b",
-      std::to_string(sonavel::BitsPerSample(signal.format.encoding)),
-      "-c",
-      "1",
-      "-e",
-      "signed",
-      "-t",
-      "raw",
-      "/dev/null",
-      "synth",
-      seconds};
-  command.insert(command.end(), signal.sox.begin(), signal.sox.end());
-  return command;
-}
-
 // Argument: the place in kNewSignals. Counters as above, and vs_default:
 // our time per sample over the same waveform's 16-bit 44100 Hz sweep, for
 // the formats (goal: at most 1.2).
@@ -251,13 +213,8 @@ void NewSignals(benchmark::State& state) {
   const double ours =
       Run(state, signal.parameters, sonavel::SynthesisPath::kFastest, signal.format);
   state.SetLabel(signal.name);
-  double best = 1e9;
-  double startUp = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    best = std::min(best, ChildSeconds(SoxCommand(signal, "5")));
-    startUp = std::min(startUp, ChildSeconds(SoxCommand(signal, "1s")));
-  }
-  const double sox = (best - startUp) * 1e9 / signal.parameters.SampleCount;
+  const double sox =
+      SoxNsPerSample(signal.format, signal.sox, static_cast<double>(signal.parameters.SampleCount));
   state.counters["sox_ns_per_sample"] = sox;
   state.counters["sox_ratio"] = sox / ours;
   if (signal.format != sonavel::kDefaultSignalFormat) {

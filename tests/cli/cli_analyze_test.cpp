@@ -50,17 +50,7 @@ class CliAnalyzeTest : public InTestDirectory {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << "one line";
-    std::ofstream(Path("report.json"), std::ios::binary) << run.out;
-    std::ofstream(Path("flatten.py")) << kFlatten;
-    const CommandOutput python = RunCommand({"python3", Path("flatten.py"), Path("report.json")});
-    EXPECT_EQ(python.exitCode, 0) << python.err << run.out;
-    std::map<std::string, std::string> values;
-    std::istringstream lines(python.out);
-    for (std::string line; std::getline(lines, line);) {
-      const std::size_t equals = line.find('=');
-      values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return values;
+    return ReadBackByPython(dir_, kFlatten, run.out);
   }
 
   static double Number(const std::map<std::string, std::string>& values, const std::string& key) {
