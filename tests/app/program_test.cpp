@@ -122,7 +122,8 @@ TEST_F(Program, StartsPlaysShowsAboutAndEndsCleanly) {
 
   // Silence follows: nothing but zeros arrives after the program ended.
   const std::size_t atExit = recorder.Count();
-  ASSERT_TRUE(recorder.WaitForCount(atExit + 44100 / 2, 10s));
+  ASSERT_TRUE(recorder.WaitForCount(atExit + 44100 / 2, 10s))
+      << (recorder.Failed() ? recorder.Failure() + "; the server's log:\n" + sound_.Log() : "");
   const MonitorRecorder::Samples got = recorder.Recorded();
   EXPECT_EQ(CountSound(got, atExit + 44100 / 10, got.size()), 0U);
 }
@@ -163,7 +164,8 @@ std::vector<std::int16_t> SignalOf(const ToneTexts& texts) {
     at = Find(samples, opening, from);
     if (at && samples.size() >= *at + count + 44100) break;
     if (std::chrono::steady_clock::now() >= deadline || recorder.Failed())
-      return ::testing::AssertionFailure() << "the signal did not sound";
+      return ::testing::AssertionFailure()
+             << "the signal did not sound" << (recorder.Failed() ? ": " + recorder.Failure() : "");
     recorder.WaitForBytes(4 * (samples.size() + 4410), deadline - std::chrono::steady_clock::now());
   }
   const Follow follow = FollowSignal(samples, *at, signal, count);

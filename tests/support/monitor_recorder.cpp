@@ -80,7 +80,7 @@ void MonitorRecorder::Start(const std::string& serverAddress, const std::string&
 
   const bool started =
       raw_ ? WaitForBytes(1, until - Clock::now()) : WaitForCount(1, until - Clock::now());
-  if (!started) fail(Failed() ? "stream failed" : "no samples");
+  if (!started) fail(Failed() ? Failure() : "no samples");
 }
 
 MonitorRecorder::~MonitorRecorder() {
@@ -111,18 +111,22 @@ void MonitorRecorder::Stop() {
 
 void MonitorRecorder::OnContextState(pa_context* context, void* self) {
   if (PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) return;
-  auto* recorder = static_cast<MonitorRecorder*>(self);
-  std::lock_guard<std::mutex> lock(recorder->mutex_);
-  recorder->failed_ = true;
-  recorder->arrived_.notify_all();
+  static_cast<MonitorRecorder*>(self)->Fail(std::string("the connection ended: ") +
+                                            pa_strerror(pa_context_errno(context)));
 }
 
 void MonitorRecorder::OnStreamState(pa_stream* stream, void* self) {
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) return;
-  auto* recorder = static_cast<MonitorRecorder*>(self);
-  std::lock_guard<std::mutex> lock(recorder->mutex_);
-  recorder->failed_ = true;
-  recorder->arrived_.notify_all();
+  static_cast<MonitorRecorder*>(self)->Fail(
+      std::string("the stream ended: ") +
+      pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
+}
+
+void MonitorRecorder::Fail(const std::string& how) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!failed_) failure_ = how;
+  failed_ = true;
+  arrived_.notify_all();
 }
 
 void MonitorRecorder::OnReadable(pa_stream* stream, std::size_t, void* self) {
@@ -183,6 +187,11 @@ std::size_t MonitorRecorder::Holes() const {
 bool MonitorRecorder::Failed() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return failed_;
+}
+
+std::string MonitorRecorder::Failure() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failure_;
 }
 
 bool MonitorRecorder::WaitUntil(const std::function<bool(const Samples&)>& done,

@@ -45,8 +45,10 @@ class MonitorRecorder {
   bool WaitForBytes(std::size_t count, Clock::duration timeout) const;
   std::size_t Count() const;
   std::size_t Holes() const;
-  // True once the recording stream failed, e.g. because the server went away.
+  // True once the recording stream failed, e.g. because the server went away;
+  // Failure() then tells how, in libpulse's words.
   bool Failed() const;
+  std::string Failure() const;
 
   // Waits until done(recorded samples) holds, checked again whenever samples
   // arrive; false when the timeout passes first.
@@ -71,6 +73,7 @@ class MonitorRecorder {
   static void OnContextState(pa_context* context, void* self);
   static void OnStreamState(pa_stream* stream, void* self);
   static void OnReadable(pa_stream* stream, std::size_t bytes, void* self);
+  void Fail(const std::string& how);
   void Start(const std::string& serverAddress, const std::string& sinkName);
 
   pa_sample_spec sampleSpec_;
@@ -87,6 +90,7 @@ class MonitorRecorder {
   std::vector<Piece> pieces_;
   std::size_t holes_ = 0;
   bool failed_ = false;
+  std::string failure_;
 };
 
 }  // namespace sonavel::test

@@ -76,8 +76,14 @@ std::string Script(const PulseServerOptions& options, const std::string& socket)
   return script.str();
 }
 
+// No shared memory: clients' samples come over the socket. PulseAudio 16.1
+// can abort when a client leaves while blocks of its shared memory are still
+// on their way to a monitor's recorder (an assertion in
+// memblock_replace_import, seen about once in 75 runs of a program that ends
+// while its monitor is recorded); copied blocks never take that path.
 constexpr const char* kDaemonConfig =
     "exit-idle-time = -1\n"
+    "enable-shm = no\n"
     "flat-volumes = no\n"
     "default-sample-format = s16le\n"
     "default-sample-rate = 44100\n"

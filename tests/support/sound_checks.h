@@ -45,7 +45,8 @@ inline ::testing::AssertionResult Sounds(const MonitorRecorder& recorder,
   return ::testing::AssertionFailure()
          << "the signal did not sound: at best " << best.matched << " of " << count
          << " samples arrived in order"
-         << (best.outcome == Follow::kDiffers ? ", then a wrong one" : "");
+         << (best.outcome == Follow::kDiffers ? ", then a wrong one" : "")
+         << (recorder.Failed() ? "; " + recorder.Failure() : "");
 }
 
 // Nothing but zeros reaches the sink from a quarter second after recorded
