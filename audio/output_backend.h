@@ -19,6 +19,13 @@
 
 namespace sonavel {
 
+// How much sound a stream keeps ahead at the output. kQuickStop: a few
+// milliseconds, so that a stop is heard at once. kSteady: tens of
+// milliseconds, for a signal that is played whole and never stopped midway (a
+// measurement), so that a busy machine, or a server running its graph in
+// small steps, leaves no gaps in it.
+enum class Buffering { kQuickStop, kSteady };
+
 // One output of a backend.
 struct OutputInfo {
   std::string name;         // what Open takes: the server's or the system's own name for it

@@ -117,7 +117,7 @@ std::uint64_t DeviceChanges() {
   return waveOutGetDevChanges();
 }
 
-void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop) {
+void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop, Buffering buffering) {
   Output& output = State();
   output.stream.reset();
   // Nothing to play is nothing to fail: done at once, no device opened.
@@ -130,8 +130,9 @@ void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop) {
         waveOutGetDevNames(static_cast<UINT>(deviceNumber), nullptr, &name) != MMSYSERR_NOERROR)
       ListDevices();
   }
-  OutputBackend& backend = output.onAlsa ? static_cast<OutputBackend&>(output.alsa) : output.pulse;
-  output.stream = backend.Open(NameOf(deviceNumber), buffer.Format());
+  const std::string name = NameOf(deviceNumber);
+  output.stream = output.onAlsa ? AlsaBackend(buffering).Open(name, buffer.Format())
+                                : PulseBackend(buffering).Open(name, buffer.Format());
   output.stream->Write({buffer.Data(), buffer.Size()}, loop);
 }
 

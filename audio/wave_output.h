@@ -69,8 +69,10 @@ std::uint64_t DeviceChanges();
 // An empty buffer plays nothing and is done at once. Throws Error, with
 // nothing left open, when the output cannot start: "No sound output: the
 // sound server is not running", "The sound output '<name>' is no longer
-// available", "No sound output: there is no output number 7", ...
-void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop);
+// available", "No sound output: there is no output number 7", ... The stream
+// keeps `buffering` at the output (audio/output_backend.h).
+void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop,
+                Buffering buffering = Buffering::kQuickStop);
 
 // The rate the output PlayBuffer started runs at, with the signal on it, as
 // the server told before the first sample went: the signal is resampled when

@@ -49,9 +49,9 @@ InputInfo FindInput(Request::Backend backend, InputBackend& inputs, const std::s
 
 MeasuredOutput::MeasuredOutput(Request::Backend backend, const std::optional<std::string>& device,
                                const SignalFormat& format) {
+  // Played whole, never stopped midway: steady buffering keeps gaps out of it.
   if (IsAlsa(backend))
-    // Played whole, never stopped midway: a long ring keeps gaps out of it.
-    stream_ = AlsaBackend(AlsaRing::kSteady).Open(device.value_or(""), format);
+    stream_ = AlsaBackend(Buffering::kSteady).Open(device.value_or(""), format);
   else
     device_ = DeviceNumberOf(device);
 }
@@ -60,7 +60,7 @@ void MeasuredOutput::Play(const SignalBuffer& buffer) {
   if (stream_)
     stream_->Write({buffer.Data(), buffer.Size()}, false);
   else
-    PlayBuffer(device_, buffer, false);
+    PlayBuffer(device_, buffer, false, Buffering::kSteady);
 }
 
 bool MeasuredOutput::Done() const {

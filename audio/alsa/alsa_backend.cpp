@@ -79,7 +79,7 @@ std::vector<OutputInfo> AlsaBackend::ListOutputs() {
 
 std::unique_ptr<OutputStream> AlsaBackend::Open(const std::string& name,
                                                 const SignalFormat& format) {
-  return std::make_unique<AlsaStream>(name.empty() ? kDefaultName : name, format, ring_);
+  return std::make_unique<AlsaStream>(name.empty() ? kDefaultName : name, format, buffering_);
 }
 
 }  // namespace sonavel

@@ -28,8 +28,8 @@ namespace sonavel {
 
 class AlsaBackend final : public OutputBackend {
  public:
-  // Streams opened here are set up for `ring` (audio/alsa/alsa_stream.h).
-  explicit AlsaBackend(AlsaRing ring = AlsaRing::kQuickStop) : ring_(ring) {}
+  // Streams opened here keep `buffering` (audio/alsa/alsa_stream.h).
+  explicit AlsaBackend(Buffering buffering = Buffering::kQuickStop) : buffering_(buffering) {}
 
   // ALSA's output devices: `default` first, then the others in the order
   // ALSA's configuration gives them. Reads the configuration afresh.
@@ -39,7 +39,7 @@ class AlsaBackend final : public OutputBackend {
   std::unique_ptr<OutputStream> Open(const std::string& name, const SignalFormat& format) override;
 
  private:
-  AlsaRing ring_;
+  Buffering buffering_;
 };
 
 // The devices as ALSA's name hints give them, outputs only, in their order;

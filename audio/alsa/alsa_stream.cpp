@@ -18,7 +18,7 @@
 namespace sonavel {
 namespace {
 
-// The ring and period of each AlsaRing, in microseconds.
+// The ring and period of each Buffering, in microseconds.
 constexpr unsigned kQuickStopRing = 10000, kQuickStopPeriod = 2500;
 constexpr unsigned kSteadyRing = 200000, kSteadyPeriod = 10000;
 // How long the writer thread sleeps at most before looking at the device
@@ -27,7 +27,7 @@ constexpr int kLongestWaitMs = 200;
 
 }  // namespace
 
-AlsaStream::AlsaStream(const std::string& device, const SignalFormat& format, AlsaRing ring)
+AlsaStream::AlsaStream(const std::string& device, const SignalFormat& format, Buffering buffering)
     : device_(device), format_(format) {
   SilenceAlsaMessages();
   // Not blocking: a device another program holds fails at once instead of
@@ -40,7 +40,7 @@ AlsaStream::AlsaStream(const std::string& device, const SignalFormat& format, Al
   // From here on a throw must not leave the device open.
   std::unique_ptr<snd_pcm_t, int (*)(snd_pcm_t*)> pcm(pcm_, snd_pcm_close);
 
-  const bool quick = ring == AlsaRing::kQuickStop;
+  const bool quick = buffering == Buffering::kQuickStop;
   const SetUpResult setUp = SetUpExactly(pcm_, format, quick ? kQuickStopRing : kSteadyRing,
                                          quick ? kQuickStopPeriod : kSteadyPeriod);
   if (!setUp.formatTaken) throw Error(FormatRefusedMessage(device, format, OfferOf(pcm_)));

@@ -30,12 +30,10 @@ struct _snd_pcm;
 
 namespace sonavel {
 
-// The ring a stream is set up for. kQuickStop: about 10 ms in periods of
-// about 2.5 ms, so that a stop is heard at once (see below). kSteady: about
-// 200 ms in periods of about 10 ms, for a signal that is played whole and
-// never stopped midway (a measurement), so that a busy machine or a device
-// that buffers on its own does not leave gaps in it.
-enum class AlsaRing { kQuickStop, kSteady };
+// The ring of each Buffering. kQuickStop: about 10 ms in periods of about
+// 2.5 ms, so that a stop is heard at once (see below). kSteady: about 200 ms in
+// periods of about 10 ms, so that a device that buffers on its own does not
+// leave gaps either.
 
 class AlsaStream final : public OutputStream {
  public:
@@ -44,7 +42,7 @@ class AlsaStream final : public OutputStream {
   // (S16_LE, S24_3LE, S32_LE or FLOAT_LE). Throws Error when the device
   // cannot be opened or refuses the format, naming what it offers.
   AlsaStream(const std::string& device, const SignalFormat& format,
-             AlsaRing ring = AlsaRing::kQuickStop);
+             Buffering buffering = Buffering::kQuickStop);
   ~AlsaStream() override;
   AlsaStream(const AlsaStream&) = delete;
   AlsaStream& operator=(const AlsaStream&) = delete;

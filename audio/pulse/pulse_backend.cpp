@@ -153,7 +153,7 @@ std::unique_ptr<OutputStream> PulseBackend::Open(const std::string& name,
                                                  const SignalFormat& format) {
   const WAVEFORMATEX wave = WaveFormatOf(format);
   HWAVEOUT device = nullptr;
-  const MMRESULT result = waveOutOpenSink(&device, name, &wave);
+  const MMRESULT result = waveOutOpenSink(&device, name, &wave, buffering_);
   std::string description = DescriptionOf(name);
   if (result != MMSYSERR_NOERROR) throw Error(MessageFor(result, description, format));
   return std::make_unique<PulseStream>(device, std::move(description));

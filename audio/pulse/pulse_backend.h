@@ -18,6 +18,9 @@ namespace sonavel {
 
 class PulseBackend final : public OutputBackend {
  public:
+  // Streams opened here keep `buffering` at the sink.
+  explicit PulseBackend(Buffering buffering = Buffering::kQuickStop) : buffering_(buffering) {}
+
   // The server's sinks as it lists them now; empty without a server.
   std::vector<OutputInfo> ListOutputs() override;
 
@@ -31,6 +34,9 @@ class PulseBackend final : public OutputBackend {
   // Empty when the server can be reached now; else why not, as Open would
   // say it.
   static std::string Unavailable();
+
+ private:
+  Buffering buffering_;
 };
 
 }  // namespace sonavel

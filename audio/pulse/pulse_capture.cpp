@@ -11,9 +11,12 @@
 namespace sonavel {
 namespace {
 
-// Pieces of about this length reach the process: an arrival is known to
-// about this much.
-constexpr double kPieceSeconds = 0.005;
+// Pieces of about this length reach the process, so an arrival is known to
+// about this much. A server that runs its whole graph in steps of the
+// smallest latency its streams ask for (PipeWire) takes this as one step:
+// steps of a few milliseconds are missed now and then on a busy machine,
+// leaving gaps in what is measured, as the output's (Buffering::kSteady).
+constexpr double kPieceSeconds = 0.04;
 
 struct SourceListing {
   std::vector<InputInfo> sources;

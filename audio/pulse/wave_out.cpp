@@ -68,7 +68,7 @@ std::string& OpenReason() {
 // Opens a device on the sink `sinkFor` names once the server is connected
 // (empty: the default sink; nothing: no such device).
 template <class SinkFor>
-MMRESULT Open(HWAVEOUT* phwo, const WAVEFORMATEX* pwfx, SinkFor sinkFor) {
+MMRESULT Open(HWAVEOUT* phwo, const WAVEFORMATEX* pwfx, Buffering buffering, SinkFor sinkFor) {
   if (!phwo || !pwfx) return MMSYSERR_INVALPARAM;
   *phwo = nullptr;
   pa_sample_spec sampleSpec;
@@ -87,7 +87,7 @@ MMRESULT Open(HWAVEOUT* phwo, const WAVEFORMATEX* pwfx, SinkFor sinkFor) {
   std::optional<std::string> sinkName = sinkFor(pulse, call);
   if (!sinkName) return MMSYSERR_BADDEVICEID;
 
-  auto* device = new WaveOutDevice(pulse, context, sampleSpec, std::move(*sinkName));
+  auto* device = new WaveOutDevice(pulse, context, sampleSpec, std::move(*sinkName), buffering);
   const MMRESULT result = device->Connect(call);
   if (result != MMSYSERR_NOERROR) {
     if (device->ServerError() != 0) OpenReason() = pa_strerror(device->ServerError());
@@ -207,8 +207,9 @@ std::string waveOutGetOpenReason() {
   return OpenReason();
 }
 
-MMRESULT waveOutOpenSink(HWAVEOUT* phwo, const std::string& serverName, const WAVEFORMATEX* pwfx) {
-  return Open(phwo, pwfx, [&](PulseConnection&, const Call&) { return serverName; });
+MMRESULT waveOutOpenSink(HWAVEOUT* phwo, const std::string& serverName, const WAVEFORMATEX* pwfx,
+                         Buffering buffering) {
+  return Open(phwo, pwfx, buffering, [&](PulseConnection&, const Call&) { return serverName; });
 }
 
 MMRESULT waveOutGetSinkRate(HWAVEOUT hwo, DWORD* samplesPerSec) {
@@ -225,7 +226,7 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, D
   *phwo = nullptr;
   if (fdwOpen != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
   if (dwCallback != 0 || dwInstance != 0) return MMSYSERR_INVALPARAM;
-  return Open(phwo, pwfx,
+  return Open(phwo, pwfx, Buffering::kQuickStop,
               [&](PulseConnection& pulse, const Call& call) -> std::optional<std::string> {
                 if (uDeviceID == WAVE_MAPPER) return std::string();
                 if (!pulse.devicesListed) {

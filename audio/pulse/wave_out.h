@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/output_backend.h"
+
 namespace sonavel {
 
 using BYTE = std::uint8_t;
@@ -161,9 +163,11 @@ void waveOutWaitForQuiet();
 MMRESULT waveOutGetError(HWAVEOUT hwo);
 
 // waveOutOpen on the sink the server knows by `serverName` (empty: the
-// server's default sink, followed when it changes), listed or not:
+// server's default sink, followed when it changes), listed or not, with the
+// stream keeping `buffering` at the sink (waveOutOpen keeps kQuickStop):
 // MMSYSERR_BADDEVICEID when the server has no such sink.
-MMRESULT waveOutOpenSink(HWAVEOUT* phwo, const std::string& serverName, const WAVEFORMATEX* pwfx);
+MMRESULT waveOutOpenSink(HWAVEOUT* phwo, const std::string& serverName, const WAVEFORMATEX* pwfx,
+                         Buffering buffering = Buffering::kQuickStop);
 
 // Whether the server can be reached now (connecting when there is no
 // connection, in the patience): MMSYSERR_NOERROR, MMSYSERR_NODRIVER when no

@@ -10,14 +10,19 @@ namespace sonavel {
 namespace {
 
 // The stream's buffering. With PA_STREAM_ADJUST_LATENCY the server gives the
-// sink (tlength - 2 minreq) / 2, here 5 ms: a stop fades a margin past what
-// the sink has taken, so that is what it costs, and a start fills the whole
-// buffer at once. The rest, a quarter second, stays on the server's side of
-// the stream, where a stop can still replace it; at 120 ms from one refill to
-// the next, a machine too busy to run us for a tenth of a second still plays
-// without a gap.
+// sink (tlength - 2 minreq) / 2, 5 ms for kQuickStop: a stop fades a margin
+// past what the sink has taken, so that is what it costs, and a start fills
+// the whole buffer at once. The rest, a quarter second, stays on the server's
+// side of the stream, where a stop can still replace it; at 120 ms from one
+// refill to the next, a machine too busy to run us for a tenth of a second
+// still plays without a gap. A server that runs its whole graph in steps of
+// the smallest latency its streams ask for (PipeWire) then works in steps of
+// 5 ms, which a busy machine can miss, leaving gaps in what it plays and
+// records: kSteady gives the sink 40 ms (a refill every 85 ms).
 constexpr pa_usec_t kTargetLatency = 250 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t kRefillPeriod = 120 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t RefillPeriod(Buffering buffering) {
+  return (buffering == Buffering::kQuickStop ? 120 : 85) * PA_USEC_PER_MSEC;
+}
 // The sound kept for a fade: more than the server ever holds of a stream.
 constexpr pa_usec_t kHistoryTime = 3 * kTargetLatency;
 
@@ -30,11 +35,13 @@ void MarkDone(WAVEHDR* header) {
 }  // namespace
 
 WaveOutDevice::WaveOutDevice(PulseConnection& connection, pa_context* context,
-                             const pa_sample_spec& sampleSpec, std::string sinkName)
+                             const pa_sample_spec& sampleSpec, std::string sinkName,
+                             Buffering buffering)
     : connection_(connection),
       context_(context),
       sampleSpec_(sampleSpec),
-      sinkName_(std::move(sinkName)) {}
+      sinkName_(std::move(sinkName)),
+      buffering_(buffering) {}
 
 WaveOutDevice::~WaveOutDevice() {
   CancelDrain();
@@ -113,7 +120,8 @@ bool WaveOutDevice::StartStream() {
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatency, &sampleSpec_));
   attributes.prebuf = static_cast<std::uint32_t>(-1);
-  attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRefillPeriod, &sampleSpec_));
+  attributes.minreq =
+      static_cast<std::uint32_t>(pa_usec_to_bytes(RefillPeriod(buffering_), &sampleSpec_));
   attributes.fragsize = static_cast<std::uint32_t>(-1);
   // A chosen device plays there or nowhere: should it go, the stream fails
   // instead of moving on to another output unasked.

@@ -19,9 +19,10 @@ namespace sonavel {
 
 class WaveOutDevice {
  public:
-  // `sinkName` empty: the server's default sink.
+  // `sinkName` empty: the server's default sink. The stream keeps
+  // `buffering` at the sink.
   WaveOutDevice(PulseConnection& connection, pa_context* context, const pa_sample_spec& sampleSpec,
-                std::string sinkName);
+                std::string sinkName, Buffering buffering);
   // Disconnects the stream: whatever it still holds is dropped.
   ~WaveOutDevice();
   WaveOutDevice(const WaveOutDevice&) = delete;
@@ -85,6 +86,7 @@ class WaveOutDevice {
   pa_stream* stream_ = nullptr;
   pa_sample_spec sampleSpec_;
   std::string sinkName_;
+  Buffering buffering_;
   MMRESULT failure_ = MMSYSERR_NOERROR;
   int serverError_ = 0;
   std::uint32_t sinkRate_ = 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "tests/cli/cli_fixture.h"
@@ -225,6 +226,33 @@ TEST_F(CliMeasureTest, RefusesWhatCannotBeMeasured) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
   }
+}
+
+// What measure plays and records comes in steps of tens of milliseconds: a
+// server that runs its whole graph in the shortest step its streams ask for
+// (PipeWire) would otherwise run in steps of a few milliseconds, which a busy
+// machine misses, leaving gaps in the measurement. While measure runs, the
+// sink it plays on is set up for 40 ms.
+TEST_F(CliMeasureTest, ThePathRunsInStepsABusyMachineDoesNotMiss) {
+  Command measure({SONAVEL_CLI, "measure", "-D", "Sonavel Test Output A", "--input",
+                   "sonavel_test_a.monitor", "-f", "1000", "-d", "3"});
+  // "Latency: 0 usec, configured 40000 usec" in sink A's part of the list,
+  // once measure's stream plays on it.
+  std::optional<long> configured;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!configured && measure.Running() && std::chrono::steady_clock::now() < until) {
+    if (RunCommand({"pactl", "list", "short", "sink-inputs"}).out.empty()) continue;
+    const std::string sinks = RunCommand({"pactl", "list", "sinks"}).out;
+    const std::size_t sink = sinks.find("Name: " + std::string(kSinkA));
+    const std::size_t latency = sinks.find("configured ", sink);
+    if (sink != std::string::npos && latency != std::string::npos)
+      configured = std::stol(sinks.substr(latency + 11));
+  }
+  ASSERT_TRUE(configured.has_value()) << "measure's stream was not seen";
+  EXPECT_GE(*configured, 35000);
+  EXPECT_LE(*configured, 45000);
+  const CommandOutput run = measure.Finish();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 }  // namespace
