@@ -35,8 +35,8 @@ class Capture {
   // Frames recorded so far.
   virtual std::int64_t Frames() const = 0;
   // When frame `index` reached this process: the arrival of the piece of
-  // recording that held it (a few milliseconds of frames each); max() for a
-  // frame not recorded yet.
+  // recording that held it (some milliseconds of frames each, as the backend
+  // asks for them); max() for a frame not recorded yet.
   virtual Clock::time_point ArrivalOf(std::int64_t index) const = 0;
   // What was recorded so far, interleaved.
   virtual std::vector<std::int16_t> Samples() const = 0;
