@@ -59,6 +59,10 @@ class WaveOutputTest : public ::testing::Test {
 
 class WaveOutputOnServerTest : public WaveOutputTest {
  protected:
+  // Device numbers index the latest list, which outlives a test's server in
+  // this process: each test numbers its own server's devices.
+  WaveOutputOnServerTest() { ListDevices(); }
+
   PulseServer server_;
 };
 
