@@ -15,7 +15,8 @@ namespace {
 // about this much. A server that runs its whole graph in steps of the
 // smallest latency its streams ask for (PipeWire) takes this as one step:
 // steps of a few milliseconds are missed now and then on a busy machine,
-// leaving gaps in what is measured, as the output's (Buffering::kSteady).
+// leaving gaps in what is measured. The output measured keeps as much ahead
+// (Buffering::kSteady).
 constexpr double kPieceSeconds = 0.04;
 
 struct SourceListing {
