@@ -29,17 +29,8 @@ namespace {
 
 using test::AlsaDevices;
 
-class AlsaCaptureTest : public test::InTestDirectory {
+class AlsaCaptureTest : public test::InTestDirectoryWithAlsaDevices {
  protected:
-  void SetUp() override {
-    InTestDirectory::SetUp();
-    devices_ = std::make_unique<AlsaDevices>(dir_);
-  }
-  void TearDown() override {
-    devices_.reset();
-    InTestDirectory::TearDown();
-  }
-
   std::unique_ptr<Capture> Open(const std::string& name, unsigned rate = 44100,
                                 unsigned channels = 1) {
     return backend_.Open(name, rate, channels);
@@ -47,7 +38,6 @@ class AlsaCaptureTest : public test::InTestDirectory {
 
   test::PulseServer server_;
   AlsaInputBackend backend_;
-  std::unique_ptr<AlsaDevices> devices_;
 };
 
 TEST_F(AlsaCaptureTest, RecordsExactlyTheFramesTheDeviceGives) {

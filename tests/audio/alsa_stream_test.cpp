@@ -22,24 +22,14 @@ namespace {
 
 using test::AlsaDevices;
 
-class AlsaStreamTest : public test::InTestDirectory {
+class AlsaStreamTest : public test::InTestDirectoryWithAlsaDevices {
  protected:
-  void SetUp() override {
-    InTestDirectory::SetUp();
-    devices_ = std::make_unique<AlsaDevices>(dir_);
-  }
-  void TearDown() override {
-    devices_.reset();
-    InTestDirectory::TearDown();
-  }
-
   std::unique_ptr<OutputStream> Open(const std::string& name,
                                      SignalFormat format = kDefaultSignalFormat) {
     return backend_.Open(name, format);
   }
 
   AlsaBackend backend_;
-  std::unique_ptr<AlsaDevices> devices_;
 };
 
 std::span<const std::uint8_t> BytesOf(const SignalBuffer& buffer) {

@@ -18,19 +18,7 @@
 namespace sonavel::test {
 namespace {
 
-class CliAlsaTest : public InTestDirectory {
- protected:
-  void SetUp() override {
-    InTestDirectory::SetUp();
-    devices_ = std::make_unique<AlsaDevices>(dir_);
-  }
-  void TearDown() override {
-    devices_.reset();
-    InTestDirectory::TearDown();
-  }
-
-  std::unique_ptr<AlsaDevices> devices_;
-};
+class CliAlsaTest : public InTestDirectoryWithAlsaDevices {};
 
 std::vector<std::int16_t> SamplesOf(const std::string& bytes) {
   return test::SamplesOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());

@@ -19,17 +19,8 @@
 namespace sonavel::test {
 namespace {
 
-class CliMeasureAlsaTest : public InTestDirectory {
+class CliMeasureAlsaTest : public InTestDirectoryWithAlsaDevices {
  protected:
-  void SetUp() override {
-    InTestDirectory::SetUp();
-    devices_ = std::make_unique<AlsaDevices>(dir_);
-  }
-  void TearDown() override {
-    devices_.reset();
-    InTestDirectory::TearDown();
-  }
-
   // measure --backend alsa from `output` to `input`, then `more`.
   static CommandOutput Measure(const std::string& output, const std::string& input,
                                std::vector<std::string> more) {
@@ -47,7 +38,6 @@ class CliMeasureAlsaTest : public InTestDirectory {
   }
 
   PulseServer server_;
-  std::unique_ptr<AlsaDevices> devices_;
 };
 
 TEST_F(CliMeasureAlsaTest, ALoopbackOfAlsaDevicesIsTransparentWithALatency) {

@@ -29,11 +29,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/fade_out.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/test_directory.h"
 
 namespace sonavel::test {
 
@@ -139,5 +141,20 @@ inline std::vector<std::uint8_t> StoppedAt(const std::vector<std::uint8_t>& sign
             played.begin() + static_cast<std::ptrdiff_t>(stopAt * frameBytes));
   return played;
 }
+
+// A test in a directory of its own, with these devices made there for it.
+class InTestDirectoryWithAlsaDevices : public InTestDirectory {
+ protected:
+  void SetUp() override {
+    InTestDirectory::SetUp();
+    devices_ = std::make_unique<AlsaDevices>(dir_);
+  }
+  void TearDown() override {
+    devices_.reset();
+    InTestDirectory::TearDown();
+  }
+
+  std::unique_ptr<AlsaDevices> devices_;
+};
 
 }  // namespace sonavel::test
