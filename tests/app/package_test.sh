@@ -162,12 +162,16 @@ elapsed "the installed sonavel-cli runs and writes the same signal as the build"
 # The window: started as a desktop would start it, on an X server of its own,
 # it shows the notice, then the main window after OK, and File > Exit ends it
 # with status 0. The X server runs outside the installed system; the program
-# reaches it through its abstract socket.
-Xvfb -displayfd 9 -nolisten tcp -screen 0 1024x768x24 9>"$work/display" 2>"$work/xvfb.log" &
+# reaches it through its abstract socket. The server keeps running between
+# clients (-noreset): one that resets when the last client leaves refuses a
+# client that connects meanwhile, and the window searches run alongside the
+# program's start.
+Xvfb -displayfd 9 -nolisten tcp -noreset -screen 0 1024x768x24 9>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-for _ in $(seq 300); do grep -q . "$work/display" && break; sleep 0.1; done
+# The number is whole once its line ends.
+for _ in $(seq 300); do [ "$(wc -l <"$work/display")" -ge 1 ] && break; sleep 0.1; done
 display=:$(head -1 "$work/display")
-[ "$display" != : ] || fail "Xvfb did not start"
+[ "$display" != : ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=$display
 
 window() {  # title: waits up to 60 s for one visible top-level window so titled
@@ -182,7 +186,7 @@ window() {  # title: waits up to 60 s for one visible top-level window so titled
 program=$!
 pids+=($program)
 notice=$(window sonavel) || {
-  cat "$work/sonavel.log" >&2
+  cat "$work/sonavel.log" "$work/xvfb.log" >&2
   fail "the installed sonavel showed no start-up notice"
 }
 keys() { xdotool windowfocus --sync "$1" key --clearmodifiers --delay 60 "${@:2}"; }
