@@ -7,7 +7,7 @@
 // Counters:
 //   cpu_ns_per_sample  processor time of all threads per sample: the cost on
 //                      one core (goal: at most 15 ns, aim 10); the label says
-//                      whether eight lanes (AVX-512) or four (AVX2) were used,
+//                      whether sixteen lanes (AVX-512) or four (AVX2) were used,
 //                      and SweepFourLanes gives the four-lane cost here too
 //   wall_ms            the whole signal with every core (goal for the sweep:
 //                      at most 2 ms); also the benchmark's real time
@@ -65,8 +65,8 @@ ToneParameters SweepOf(int waveform, int seconds) {
 double Run(benchmark::State& state, const ToneParameters& parameters,
            sonavel::SynthesisPath path = sonavel::SynthesisPath::kFastest,
            const sonavel::SignalFormat& format = sonavel::kDefaultSignalFormat) {
-  const bool eight = path == sonavel::SynthesisPath::kFastest && sonavel::EightLanesSupported();
-  state.SetLabel(eight ? "eight lanes" : "four lanes");
+  const bool sixteen = path == sonavel::SynthesisPath::kFastest && sonavel::SixteenLanesSupported();
+  state.SetLabel(sixteen ? "sixteen lanes" : "four lanes");
   std::atomic<std::int64_t> exact{0};
   double cpu = 0;
   double wall = 0;

@@ -157,11 +157,11 @@ Estimate EstimateTriangle(double heldPhase, double heldSine) {
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx2,fma")
-namespace eight {
+namespace sixteen {
 #include "synthesis/fast_lanes_avx512.inc"
 // The evaluation, in these lanes.
 #include "synthesis/fast_kernel.inc"
-}  // namespace eight
+}  // namespace sixteen
 #pragma GCC pop_options
 
 }  // namespace
@@ -184,7 +184,7 @@ bool FastSamplesCover(const ToneTerms& terms) {
          terms.peak >= -limit;
 }
 
-bool EightLanesSupported() {
+bool SixteenLanesSupported() {
   static const bool supported = FastSamplesSupported() && __builtin_cpu_supports("avx512f") &&
                                 __builtin_cpu_supports("avx512dq") &&
                                 __builtin_cpu_supports("avx512vl");
@@ -194,8 +194,8 @@ bool EightLanesSupported() {
 std::int64_t FastSamples(const ToneTerms& terms, std::int32_t first, std::int32_t last,
                          std::int32_t* out, std::int32_t* current, FastLanes lanes) {
   const Terms t = TermsOf(terms);
-  if (lanes == FastLanes::kWidest && EightLanesSupported()) {
-    return eight::Evaluate(terms, t, first, last, out, current);
+  if (lanes == FastLanes::kWidest && SixteenLanesSupported()) {
+    return sixteen::Evaluate(terms, t, first, last, out, current);
   }
   return four::Evaluate(terms, t, first, last, out, current);
 }

@@ -6,7 +6,7 @@
 
 namespace sonavel {
 
-// The same samples as ExactSample, computed four or eight at a time in double and
+// The same samples as ExactSample, computed four or sixteen at a time in double and
 // double-double arithmetic with an error bound for every step. A sample whose
 // bound comes near a decision (a rounding of a held real, the sign of the
 // square's sine, the triangle's ±1 test, the rounding to an integer) is
@@ -19,11 +19,11 @@ namespace sonavel {
 // True when the processor has the vector instructions used (AVX2 and FMA).
 bool FastSamplesSupported();
 
-// True when it also has AVX-512 (F, DQ and VL), which evaluates eight samples
-// at a time instead of four.
-bool EightLanesSupported();
+// True when it also has AVX-512 (F, DQ and VL), which evaluates sixteen
+// samples at a time (two registers of eight) instead of four.
+bool SixteenLanesSupported();
 
-// The lanes FastSamples uses: eight where the processor has them, or four.
+// The lanes FastSamples uses: sixteen where the processor has them, or four.
 enum class FastLanes { kWidest, kFour };
 
 // True when the calling thread rounds as the tone rules assume: the x87

@@ -13,7 +13,7 @@ namespace sonavel {
 // How the samples are computed. All give the same samples and the same
 // errors at the same sample; kFastest is the exact x87 evaluation wherever the
 // vector evaluation cannot be used (see fast_samples.h), kExact always.
-// kFourLanes is kFastest held to four lanes where the processor has eight, so
+// kFourLanes is kFastest held to four lanes where the processor has sixteen, so
 // that both widths can be checked on one machine.
 enum class SynthesisPath { kFastest, kExact, kFourLanes };
 

@@ -63,15 +63,15 @@ std::int64_t ExpectSameAsExact(SynthesisPath path, const ToneParameters& paramet
   return static_cast<std::int64_t>(size / 2);
 }
 
-// Every lane width the vector evaluation has: kFastest takes eight lanes on a
+// Every lane width the vector evaluation has: kFastest takes sixteen lanes on a
 // processor with AVX-512, kFourLanes four.
 class FastPathLanes : public testing::TestWithParam<SynthesisPath> {
  protected:
   void SetUp() override {
     // Without it the comparisons below compare the exact path with itself.
     ASSERT_TRUE(FastPathAvailable()) << "no AVX2/FMA, or a changed floating-point environment";
-    if (GetParam() == SynthesisPath::kFastest && !EightLanesSupported()) {
-      GTEST_SKIP() << "no AVX-512 on this processor, so no eight-lane evaluation to check: "
+    if (GetParam() == SynthesisPath::kFastest && !SixteenLanesSupported()) {
+      GTEST_SKIP() << "no AVX-512 on this processor, so no sixteen-lane evaluation to check: "
                       "kFastest is the four-lane one, checked beside this";
     }
   }
@@ -80,7 +80,7 @@ class FastPathLanes : public testing::TestWithParam<SynthesisPath> {
 INSTANTIATE_TEST_SUITE_P(, FastPathLanes,
                          testing::Values(SynthesisPath::kFastest, SynthesisPath::kFourLanes),
                          [](const testing::TestParamInfo<SynthesisPath>& info) {
-                           return info.param == SynthesisPath::kFastest ? "EightLanes"
+                           return info.param == SynthesisPath::kFastest ? "SixteenLanes"
                                                                         : "FourLanes";
                          });
 
