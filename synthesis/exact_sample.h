@@ -70,12 +70,6 @@ int SquareValue(long double heldSine);
 // (2/π)·arcsin(sin phase) as a held real: the triangle in step with the sine.
 long double TriangleValue(long double heldPhase);
 
-// Stores the low 16 bits of a sample at `to`, low byte first.
-inline void StoreSample(std::int32_t sample, std::uint8_t* to) {
-  to[0] = static_cast<std::uint8_t>(sample & 0xFF);
-  to[1] = static_cast<std::uint8_t>((sample >> 8) & 0xFF);
-}
-
 // Stores the low 16, 24 or all 32 bits of an integer sample for `encoding`,
 // low byte first (an integer sample's bits beyond the encoding are dropped).
 inline void StoreIntegerSample(std::int32_t sample, SampleEncoding encoding, std::uint8_t* to) {

@@ -42,6 +42,26 @@ struct Values {
   float floats[kSamplesPerBlock];
 };
 
+// Integer samples of one encoding (known when compiled, so that the loop
+// holds no test of it) at `first` in each frame, and at `second` too unless
+// it is negative.
+template <SampleEncoding kEncoding>
+void PlaceIntegers(const std::int32_t* samples, std::int32_t count, int frame, int first,
+                   int second, std::uint8_t* out) {
+  if (second < 0 && frame == 3) {
+    // One channel of 24 bits: four bytes stored at once, the fourth the
+    // first byte of the next sample, which is written over it; the last
+    // sample alone, since the byte after it is not this block's.
+    for (std::int32_t i = 0; i + 1 < count; ++i, out += 3) std::memcpy(out, &samples[i], 4);
+    if (count > 0) StoreIntegerSample(samples[count - 1], kEncoding, out);
+    return;
+  }
+  for (std::int32_t i = 0; i < count; ++i, out += frame) {
+    StoreIntegerSample(samples[i], kEncoding, out + first);
+    if (second >= 0) StoreIntegerSample(samples[i], kEncoding, out + second);
+  }
+}
+
 // Writes `count` samples as frames: the channel's samples in place, and
 // zeros (already there: Extend gives zero bytes) on a silent channel.
 void Place(const Values& values, std::int32_t count, const SignalFormat& format, Channel channel,
@@ -51,20 +71,23 @@ void Place(const Values& values, std::int32_t count, const SignalFormat& format,
   const bool left = channel != Channel::kRight;
   const bool right = channel == Channel::kRight || channel == Channel::kBoth;
   const int first = left ? 0 : bytes;
-  if (format.encoding == SampleEncoding::kFloat32) {
-    for (std::int32_t i = 0; i < count; ++i, out += frame) {
-      std::memcpy(out + first, &values.floats[i], 4);  // little-endian IEEE single
-      if (left && right) std::memcpy(out + bytes, &values.floats[i], 4);
-    }
-    return;
-  }
-  if (format.encoding == SampleEncoding::kInteger16 && channel == Channel::kMono) {
-    for (std::int32_t i = 0; i < count; ++i, out += 2) StoreSample(values.integers[i], out);
-    return;
-  }
-  for (std::int32_t i = 0; i < count; ++i, out += frame) {
-    StoreIntegerSample(values.integers[i], format.encoding, out + first);
-    if (left && right) StoreIntegerSample(values.integers[i], format.encoding, out + bytes);
+  const int second = left && right ? bytes : -1;
+  switch (format.encoding) {
+    case SampleEncoding::kFloat32:
+      for (std::int32_t i = 0; i < count; ++i, out += frame) {
+        std::memcpy(out + first, &values.floats[i], 4);  // little-endian IEEE single
+        if (second >= 0) std::memcpy(out + second, &values.floats[i], 4);
+      }
+      return;
+    case SampleEncoding::kInteger16:
+      return PlaceIntegers<SampleEncoding::kInteger16>(values.integers, count, frame, first, second,
+                                                       out);
+    case SampleEncoding::kInteger24:
+      return PlaceIntegers<SampleEncoding::kInteger24>(values.integers, count, frame, first, second,
+                                                       out);
+    case SampleEncoding::kInteger32:
+      return PlaceIntegers<SampleEncoding::kInteger32>(values.integers, count, frame, first, second,
+                                                       out);
   }
 }
 
