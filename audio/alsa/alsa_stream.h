@@ -30,17 +30,16 @@ struct _snd_pcm;
 
 namespace sonavel {
 
-// The ring of each Buffering. kQuickStop: about 10 ms in periods of about
-// 2.5 ms, so that a stop is heard at once (see below). kSteady: about 200 ms in
-// periods of about 10 ms, so that a device that buffers on its own does not
-// leave gaps either.
-
 class AlsaStream final : public OutputStream {
  public:
   // Opens `device` (an ALSA name) and sets it up for `format`, exactly as
   // given: its rate, its channels interleaved, and its samples as they are
   // (S16_LE, S24_3LE, S32_LE or FLOAT_LE). Throws Error when the device
   // cannot be opened or refuses the format, naming what it offers.
+  // `buffering` sets the ring: kQuickStop about 10 ms in periods of about
+  // 2.5 ms, so that a stop is heard at once (see below); kSteady about 200 ms
+  // in periods of about 10 ms, so that a device that buffers on its own leaves
+  // no gaps either.
   AlsaStream(const std::string& device, const SignalFormat& format,
              Buffering buffering = Buffering::kQuickStop);
   ~AlsaStream() override;
