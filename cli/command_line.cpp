@@ -331,6 +331,7 @@ Request ReadCommandLine(int argc, char* argv[]) {
   if (logAsked && !sweep) throw UsageError("--log needs --sweep");
   if (request.tone.synchronised && !logAsked) throw UsageError("--sync needs --log");
   request.tone.durationDecimals = true;
+  request.tone.levelDecimals = true;
   if (sweep) {
     const std::size_t colon = sweep->find(':');
     request.tone.mode = ToneMode::kSweep;

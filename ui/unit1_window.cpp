@@ -44,8 +44,8 @@ namespace {
 
 // The ranges leaving a field brings its number into: the level in decibels
 // relative to full scale, and fEdit's frequency in hertz.
-constexpr std::int32_t kLowestLevel = -100;
-constexpr std::int32_t kHighestLevel = 0;
+constexpr std::int32_t kLowestLevel = kLowestWholeLevel;
+constexpr std::int32_t kHighestLevel = kHighestWholeLevel;
 constexpr std::int32_t kLowestFrequency = 10;
 constexpr std::int32_t kHighestFrequency = 22000;
 
@@ -324,9 +324,7 @@ void TGenerator::WaveFormChange() {
 }
 
 void TGenerator::AmplitudeExit() {
-  const std::int32_t value = std::clamp(ReadWholeNumberLeniently(Amplitude->text().toStdString()),
-                                        kLowestLevel, kHighestLevel);
-  Amplitude->setText(QString::number(value));
+  Amplitude->setText(QString::number(WholeLevelOf(Amplitude->text().toStdString())));
 }
 
 void TGenerator::fEditExit() {

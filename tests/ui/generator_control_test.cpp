@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/wave_output.h"
@@ -341,10 +342,12 @@ TEST_F(GeneratorControlTest, ANoiseThatWouldClipIsRefused) {
     SignalBuffer buffer;
     GenerateSignal(ReadToneTexts(texts), buffer);
   });
+  // In whole decibels, the only levels the window's field takes.
   ASSERT_EQ(message.rfind(
-                "The level 0.0 dB would clip this noise: the highest level that does not is -", 0),
+                "The level 0 dB would clip this noise: the highest level that does not is -", 0),
             0u)
       << message;
+  EXPECT_EQ(message.find('.'), std::string::npos) << message;
   MessageBoxCatcher boxes;
   Click(w.OnButton);
   ASSERT_EQ(boxes.Seen().size(), 1u);
@@ -562,6 +565,61 @@ TEST_F(SaveAsTest, TheChosenFileTypeDecidesTheFormat) {
   ExpectIdle();
 }
 
+// A typed ".wav" or ".pcm" decides the format, whatever type the list shows;
+// the list decides only for a name with neither.
+TEST_F(SaveAsTest, ATypedExtensionDecidesTheFormat) {
+  TGenerator& w = Window();
+  ASSERT_TRUE(folder_.isValid());
+  const QByteArray tone = Bytes(Constant(1000, 0));
+  const struct {
+    const char* typed;
+    const char* shown;
+    SaveFileType written;
+  } cases[] = {
+      {"x.wav", "PCM-Data (*.pcm)", SaveFileType::kWavAudio},
+      {"y.pcm", "WAV audio (*.wav)", SaveFileType::kPcmData},
+      {"Z.WAV", "PCM-Data (*.pcm)", SaveFileType::kWavAudio},
+      {"t.raw", "WAV audio (*.wav)", SaveFileType::kWavAudio},
+      {"u.txt", "PCM-Data (*.pcm)", SaveFileType::kPcmData},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const QString path = folder_.filePath(QString::fromLatin1(c.typed));
+    {
+      SaveDialogAnswerer answer(path, QString::fromLatin1(c.shown));
+      w.SaveWaveFile1->trigger();
+      ASSERT_EQ(answer.Seen().size(), 1u);
+    }
+    EXPECT_EQ(w.SaveDialog1.FileName, path);
+    EXPECT_EQ(w.SaveDialog1.FileType, c.written);
+    const QByteArray written = Contents(path);
+    if (c.written == SaveFileType::kWavAudio) {
+      EXPECT_EQ(written.left(4), QByteArray("RIFF"));
+      EXPECT_EQ(written.mid(44), tone);
+    } else {
+      EXPECT_EQ(written, tone);
+    }
+  }
+  ExpectIdle();
+}
+
+// Save As straight from typing in Amplitude reads the level as leaving the
+// field would: "-20dB" is -20 dB, not +20 dB wrapped.
+TEST_F(SaveAsTest, AnAmplitudeNotYetLeftIsReadAsLeavingItWould) {
+  TGenerator& w = Window();
+  ASSERT_TRUE(folder_.isValid());
+  for (const auto& [typed, level] : {std::pair{"-20dB", -20}, {"-13.3", -14}, {"1e1", 0}}) {
+    SCOPED_TRACE(typed);
+    TypeInto(w.Amplitude, QString::fromLatin1(typed));
+    ASSERT_EQ(w.Amplitude->text(), QString::fromLatin1(typed)) << "the field was left";
+    const QString path = folder_.filePath(QStringLiteral("level.pcm"));
+    SaveDialogAnswerer answer(path);
+    w.SaveWaveFile1->trigger();
+    ASSERT_EQ(answer.Seen().size(), 1u);
+    EXPECT_EQ(Contents(path), Bytes(Constant(1000, level)));
+  }
+}
+
 // Save As writes what is chosen in the default format: a channel alone in two
 // channels (the other one zeros), a noise, a logarithmic sweep.
 TEST_F(SaveAsTest, WritesTheChannelTheNoiseAndTheLawChosen) {
@@ -672,8 +730,9 @@ TEST_F(SaveAsTest, FailuresAreShownAndNothingIsAsked) {
   }
   ExpectIdle();
 
-  // An amplitude that was typed but not left is read as it stands: the gain
-  // fails before any other field is read, and before the dialog is shown.
+  // An amplitude that was typed but not left is read as leaving it would
+  // (1e300 is 0 dB), then the other fields; the failure comes before the
+  // dialog is shown.
   ShowPage(1);
   w.fInit->setText(QStringLiteral("abc"));
   TypeInto(w.Amplitude, QStringLiteral("1e300"));
@@ -682,7 +741,7 @@ TEST_F(SaveAsTest, FailuresAreShownAndNothingIsAsked) {
   w.SaveWaveFile1->trigger();
   EXPECT_TRUE(answer.Seen().empty());
   ASSERT_EQ(boxes.Seen().size(), 1u);
-  EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("Floating point overflow."));
+  EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("'abc' is not a valid integer value."));
   EXPECT_TRUE(QDir(folder_.path()).isEmpty());
   ExpectIdle();
 }

@@ -270,8 +270,10 @@ struct Normalisation {
 
 TEST_F(GeneratorWindowTest, LeavingAmplitudeKeepsItWithinMinus100To0) {
   const Normalisation cases[] = {
-      {"5", "0"}, {"-250", "-100"}, {"-37", "-37"},      {"-100", "-100"}, {"abc", "0"},
-      {"", "0"},  {"-3.5", "0"},    {"$FFFFFFFA", "-6"}, {" -7", "-7"},    {"2147483648", "-100"},
+      {"5", "0"},         {"-250", "-100"},    {"-37", "-37"},   {"-100", "-100"},
+      {"abc", "0"},       {"", "0"},           {"-3.5", "-4"},   {"$FFFFFFFA", "-6"},
+      {" -7", "-7"},      {"2147483648", "0"}, {"-13.3", "-14"}, {"-20dB", "-20"},
+      {"-100.9", "-100"}, {"1e1", "0"},        {"-1e1", "-10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -367,14 +369,14 @@ TEST_F(GeneratorWindowTest, ReadsASweepFromTheSweepPage) {
   w.fEdit->setText(QStringLiteral("abc"));  // not read on this page
   w.fInit->setText(QStringLiteral("$64"));
   w.fFinal->setText(QStringLiteral(" 20000"));
-  w.Duration->setText(QStringLiteral("9"));  // beyond the spin button's 5
-  w.Amplitude->setText(QStringLiteral("-6.5"));
+  w.Duration->setText(QStringLiteral("9"));      // beyond the spin button's 5
+  w.Amplitude->setText(QStringLiteral("-6.5"));  // not left: read as leaving it would
   const ToneParameters p = w.ReadToneParameters();
   EXPECT_EQ(p.SampleCount, 9 * 44100);
   EXPECT_EQ(p.StartFrequency, 100);
   EXPECT_EQ(p.FinalFrequency, 20000);
   EXPECT_EQ(p.Waveform, Waveform::kSine);
-  EXPECT_EQ(p.Gain, GainOf(-6.5L));
+  EXPECT_EQ(p.Gain, GainOf(-7));
 }
 
 // A noise has no frequency and no sweep law: their controls are disabled
