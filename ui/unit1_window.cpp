@@ -31,6 +31,7 @@
 #include "synthesis/waveform.h"
 #include "ui/accessible_controls.h"
 #include "ui/device_list.h"
+#include "ui/enter_clicks.h"
 #include "ui/lent_window_guard.h"
 #include "ui/screen_reader_names.h"
 #include "ui/spin_button.h"
@@ -178,6 +179,7 @@ void TGenerator::BuildWindow() {
   OnButton->setObjectName(QStringLiteral("OnButton"));
   OnButton->setGeometry(212, 136, 61, kFieldHeight);
   OnButton->setCursor(Qt::PointingHandCursor);
+  ClickOnEnter(OnButton);
   Amplitude = MakeEdit(client, "Amplitude", "0", 16, 136, 49);
   UpDown1 = MakeSpin(client, "UpDown1", Amplitude, kLowestLevel, kHighestLevel, 1, 0);
   WaveForm = MakeList(client, "WaveForm", 112, 136, 81);
