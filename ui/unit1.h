@@ -164,6 +164,7 @@ class TGenerator : public QMainWindow {
   void AlignPageArea(QWidget* page);
   bool TextsFit() const;
   void FitTexts();
+  void FitListsToEntries();
   void RegisterToPages();
   void BindEvents();
   // Leaving a field is the focus moving from it to another control of this

@@ -104,10 +104,11 @@ struct SharedLabels {
   QLabel* channel;
 };
 
+// A unit stands four pixels clear of its field's spin button.
 SharedLabels MakeSharedLabels(QWidget* page, const char* device, const char* amplitude,
                               const char* dB, const char* waveForm, const char* channel) {
   return {MakeLabel(page, device, "Wave Device:", 12, 56),
-          MakeLabel(page, amplitude, "Amplitude:", 12, 96), MakeLabel(page, dB, "dB", 76, 116),
+          MakeLabel(page, amplitude, "Amplitude:", 12, 96), MakeLabel(page, dB, "dB", 80, 116),
           MakeLabel(page, waveForm, "Wave Form:", 108, 96),
           MakeLabel(page, channel, "Channel:", 12, 136)};
 }
@@ -236,7 +237,7 @@ void TGenerator::BuildSweepPage() {
   fInit = MakeEdit(page, "fInit", "100", 12, 24, 49);
   UpDown3 = MakeSpin(page, "UpDown3", fInit, 10, 22050, 100, 100);
   Label7 = MakeFrequencyLabel(page, "Label7", "Final Frequency:", 104, 8);
-  Label8 = MakeFrequencyLabel(page, "Label8", "Hz", 168, 28);
+  Label8 = MakeFrequencyLabel(page, "Label8", "Hz", 172, 28);
   fFinal = MakeEdit(page, "fFinal", "10000", 104, 24, 49);
   UpDown4 = MakeSpin(page, "UpDown4", fFinal, 10, 22050, 100, 10000);
   Label10 = MakeLabel(page, "Label10", "Duration:", 196, 8);
