@@ -919,25 +919,30 @@ TEST_F(GeneratorControlTest, MenuCommandsAreRefusedWhileTheAboutBoxIsShown) {
 }
 
 // Without a sound server the device list shows ALSA's outputs, `default`
-// first, their names in the tooltips; a start plays on the chosen one, every
-// sample as Save As writes it.
+// first, their names in the tooltips, and none of the plugins beside them; a
+// start plays on the chosen one, every sample as Save As writes it.
 TEST(GeneratorWithoutSound, ListsAlsasOutputsAndPlaysOnThem) {
   NoPulseServer nothing;
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const AlsaDevices alsa(folder.path().toStdString());
+  // A `default` of the user's own, without a description: known by its name.
+  alsa.Configure("pcm.!default sonavel_file\n");
   TGenerator w;
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  ASSERT_GT(w.WaveDevice->count(), 1);
+  ASSERT_GE(w.WaveDevice->count(), 1);
   EXPECT_EQ(w.WaveDevice->itemData(0, kDeviceNameRole).toString(), QStringLiteral("default"));
+  EXPECT_EQ(w.WaveDevice->itemText(0), QStringLiteral("Default ALSA output"));
+  EXPECT_EQ(w.WaveDevice->itemData(0, Qt::ToolTipRole).toString(),
+            QStringLiteral("Default ALSA output\ndefault"));
   EXPECT_EQ(w.WaveDevice->currentIndex(), 0);
-  const int file = w.WaveDevice->findText(QStringLiteral("Sonavel test file output"));
-  ASSERT_GE(file, 0);
-  EXPECT_EQ(w.WaveDevice->itemData(file, Qt::ToolTipRole).toString(),
-            QStringLiteral("Sonavel test file output\nsonavel_file"));
+  // The rest are the cards' devices, if the machine has any.
+  for (int i = 1; i < w.WaveDevice->count(); ++i) {
+    SCOPED_TRACE(w.WaveDevice->itemText(i).toStdString());
+    EXPECT_TRUE(w.WaveDevice->itemData(i, kDeviceNameRole).toString().contains("CARD="));
+  }
 
-  w.WaveDevice->setCurrentIndex(file);
   w.Loop->setChecked(false);
   MessageBoxCatcher boxes;
   QTest::mouseClick(w.OnButton, Qt::LeftButton);  // returns once the one-shot ended
@@ -954,6 +959,35 @@ TEST(GeneratorWithoutSound, ListsAlsasOutputsAndPlaysOnThem) {
   QFile played(QString::fromStdString(alsa.FileOutput().string()));
   ASSERT_TRUE(played.open(QIODevice::ReadOnly));
   EXPECT_TRUE(played.readAll() == samples) << "the device did not get the signal's samples";
+}
+
+// With no sound server and nothing ALSA can play on, the window says that
+// the server is not running, as it would without ALSA.
+TEST(GeneratorWithoutSound, WithoutAnyOutputTheServerIsSaidNotToRun) {
+  NoPulseServer nothing;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  // ALSA with plugins alone: no card, no `default`.
+  const QString config = folder.filePath(QStringLiteral("asoundrc"));
+  {
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "pcm.sonavel_rate { type rate slave.pcm \"null\"\n"
+        "  hint { show on description \"Rate Converter Plugin\" } }\n");
+  }
+  ScopedEnvironment alsa;
+  alsa.Set("ALSA_CONFIG_PATH", config.toStdString());
+  TGenerator w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(w.WaveDevice->count(), 0);
+  MessageBoxCatcher boxes;
+  GeneratorTest::Click(w.OnButton);
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_EQ(boxes.Seen()[0].text,
+            QStringLiteral("No sound output: the sound server is not running."));
+  GeneratorTest::ExpectIdle(w);
 }
 
 }  // namespace
