@@ -25,7 +25,8 @@ std::string NoiseClipsMessage(long double level, long double highest, bool whole
 // parameters describe would pass full scale in `format`: the noise is fixed
 // by its seed, so its peak over the N samples is known before any is made.
 // The highest level named is the largest one, in tenths of a decibel (whole
-// decibels with LevelsInWholeDecibels), at which no sample does. Does nothing for a tone.
+// decibels with LevelsInWholeDecibels), at which no sample does. Does
+// nothing for a tone.
 void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& format);
 
 // The noise's values before its level, each of unit RMS for the process
