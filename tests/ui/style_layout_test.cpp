@@ -326,11 +326,14 @@ TEST_P(StyleLayoutTest, TheClosedDeviceListShortensLongNamesWithNothingCut) {
 }
 
 // The styles Debian ships for Qt 6: Fusion and Windows with the toolkit,
-// Adwaita and Adwaita-Dark with adwaita-qt6 (scripts/install-deps).
+// Adwaita and its dark and high-contrast forms with adwaita-qt6
+// (scripts/install-deps).
 INSTANTIATE_TEST_SUITE_P(DebianStyles, StyleLayoutTest,
                          ::testing::Values(QStringLiteral("Fusion"), QStringLiteral("Windows"),
                                            QStringLiteral("Adwaita"),
-                                           QStringLiteral("Adwaita-Dark")),
+                                           QStringLiteral("Adwaita-Dark"),
+                                           QStringLiteral("Adwaita-HighContrast"),
+                                           QStringLiteral("Adwaita-HighContrastInverse")),
                          [](const auto& info) {
                            std::string name = info.param.toStdString();
                            for (char& c : name)
