@@ -92,8 +92,9 @@ void GeneratorControl::OnButtonClick() {
 void GeneratorControl::StartOutput() {
   if (state_ != State::kIdle) return;
   state_ = State::kSynthesising;
-  view_.SetButtonCaption(kWait);
+  // Disabled first: the caption is shown at once, as it then stands.
   view_.EnableButton(false);
+  view_.SetButtonCaption(kWait);
   try {
     if (!BeginSynthesis()) return WaitOnTicks();
   } catch (...) {
@@ -207,8 +208,8 @@ void GeneratorControl::WaveformChosen() {
 }
 
 void GeneratorControl::AmplitudeLeft() {
-  const std::int32_t value = std::clamp(ReadWholeNumberLeniently(view_.Fields().amplitude),
-                                        kLowestLevel, kHighestLevel);
+  const std::int32_t value =
+      std::clamp(ReadWholeNumberLeniently(view_.Fields().amplitude), kLowestLevel, kHighestLevel);
   view_.SetAmplitudeText(std::to_string(value));
 }
 

@@ -16,16 +16,16 @@ namespace sonavel {
 // The inputs as the window's fields hold them now, unread.
 struct GeneratorFields {
   std::string amplitude = "0";
-  std::string frequency = "1000";         // fEdit, the constant tone's
-  std::string initialFrequency = "100";   // fInit
-  std::string finalFrequency = "10000";   // fFinal
-  std::string duration = "3";             // the sweep's, in seconds
-  bool constantPage = true;               // the page shown is "Constant"
-  int waveform = 0;                       // the entry chosen in kWaveforms
-  int channel = 0;                        // the entry chosen in kWindowChannels
+  std::string frequency = "1000";        // fEdit, the constant tone's
+  std::string initialFrequency = "100";  // fInit
+  std::string finalFrequency = "10000";  // fFinal
+  std::string duration = "3";            // the sweep's, in seconds
+  bool constantPage = true;              // the page shown is "Constant"
+  int waveform = 0;                      // the entry chosen in kWaveforms
+  int channel = 0;                       // the entry chosen in kWindowChannels
   bool loop = true;
   bool logarithmic = false;
-  int device = 0;                         // the entry chosen in the device list; -1 none
+  int device = 0;  // the entry chosen in the device list; -1 none
 };
 
 // The file types Save As writes.
