@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "synthesis/channel.h"
 #include "synthesis/error.h"
@@ -77,7 +78,9 @@ bool GeneratorControl::Playing() const {
 }
 
 void GeneratorControl::FillDeviceList() {
-  view_.ShowDevices(output_.ListDevices(), output_.DevicesAreAlsas());
+  // Listed first: the list says whose outputs it holds.
+  const std::vector<OutputDevice> devices = output_.ListDevices();
+  view_.ShowDevices(devices, output_.DevicesAreAlsas());
   deviceChanges_ = output_.DeviceChanges();
   followingDevices_ = true;
 }
@@ -283,7 +286,8 @@ void GeneratorControl::Tick() {
   const std::uint64_t changes = output_.DeviceChanges();
   if (changes != deviceChanges_) {
     deviceChanges_ = changes;
-    view_.ShowDevices(output_.KnownDevices(), output_.DevicesAreAlsas());
+    const std::vector<OutputDevice> devices = output_.KnownDevices();
+    view_.ShowDevices(devices, output_.DevicesAreAlsas());
   }
 }
 

@@ -29,6 +29,7 @@ class FakeView : public GeneratorView {
   std::vector<double> progressShown;
   std::vector<std::string> errors;
   std::vector<std::vector<OutputDevice>> deviceLists;
+  std::vector<bool> deviceListsAlsas;
   int saveQuestions = 0;
   int closes = 0;
 
@@ -42,8 +43,9 @@ class FakeView : public GeneratorView {
   void EnableButton(bool enabled) override { buttonEnabled = enabled; }
   void EnableDeviceList(bool enabled) override { deviceListEnabled = enabled; }
   void EnableToneFields(bool enabled) override { toneFieldsEnabled = enabled; }
-  void ShowDevices(const std::vector<OutputDevice>& devices, bool /*alsa*/) override {
+  void ShowDevices(const std::vector<OutputDevice>& devices, bool alsa) override {
     deviceLists.push_back(devices);
+    deviceListsAlsas.push_back(alsa);
   }
   void HoldInput(bool held) override { inputHeld = held; }
   void ShowProgress(std::optional<double> share) override {

@@ -389,6 +389,14 @@ TEST_F(GeneratorControlRules, TheDeviceListFollowsChangesWhileIdleOnly) {
   Tick();
   ASSERT_EQ(view_.deviceLists.size(), 3u);
   EXPECT_EQ(view_.deviceLists[2], output_.devices);
+
+  // The server gone, the list is ALSA's and shown as such.
+  output_.noServer = true;
+  ++output_.changes;
+  Tick();
+  EXPECT_EQ(view_.deviceListsAlsas, (std::vector<bool>{false, false, false, true}));
+  control_.FillDeviceList();
+  EXPECT_EQ(view_.deviceListsAlsas.back(), true);
 }
 
 // A synthesis that outlasts the quiet wait goes on over the ticks: the window

@@ -24,6 +24,9 @@ class NullOutput : public GeneratorOutput {
 
   std::vector<OutputDevice> devices = {{"null.a", "Out A", 44100}, {"null.b", "Out B", 48000}};
   std::uint64_t changes = 0;
+  // No sound server: a listing finds ALSA's outputs, and says so from then on.
+  bool noServer = false;
+  bool listedAlsas = false;
   // Set: Play throws this message.
   std::optional<std::string> refusal;
   // Set while playing: the output failed by itself.
@@ -36,9 +39,15 @@ class NullOutput : public GeneratorOutput {
   // A one-shot has played out.
   void PlayOut() { done = true; }
 
-  std::vector<OutputDevice> ListDevices() override { return devices; }
-  std::vector<OutputDevice> KnownDevices() override { return devices; }
-  bool DevicesAreAlsas() override { return false; }
+  std::vector<OutputDevice> ListDevices() override {
+    listedAlsas = noServer;
+    return devices;
+  }
+  std::vector<OutputDevice> KnownDevices() override {
+    listedAlsas = noServer;
+    return devices;
+  }
+  bool DevicesAreAlsas() override { return listedAlsas; }
   std::uint64_t DeviceChanges() override { return changes; }
   void Play(int device, const SignalBuffer& buffer, bool loop) override {
     if (refusal) throw Error(*refusal);
