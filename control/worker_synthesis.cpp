@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "synthesis/generate_signal.h"
@@ -55,7 +56,8 @@ class Worker : public RunningSynthesis {
     // The same samples in two stretches, held between them.
     const std::int64_t half = parameters.SampleCount / 2;
     GenerateSamples(parameters, 1, half, buffer, options);
-    while (!cancel_ && std::filesystem::exists(hold_)) std::this_thread::sleep_for(5ms);
+    std::error_code unseen;
+    while (!cancel_ && std::filesystem::exists(hold_, unseen)) std::this_thread::sleep_for(5ms);
     GenerateSamples(parameters, half + 1, parameters.SampleCount - half, buffer, options);
   }
 
