@@ -126,6 +126,7 @@ class TGenerator : public QMainWindow, public GeneratorView {
   // --- Control (the rules are GeneratorControl's) ---
   // True from the start of a start sequence until the stop sequence ends.
   bool Playing() const { return control_->Playing(); }
+  // The rules themselves, which the window's timer ticks.
   GeneratorControl& Control() { return *control_; }
 
   // Starts output when idle, stops it otherwise.
@@ -134,7 +135,8 @@ class TGenerator : public QMainWindow, public GeneratorView {
   // once, the window's timer returns to idle once the signal has ended. A
   // failure is reported in the error box and leaves the generator idle.
   void StartOutput();
-  // Stops the device, frees the signal and returns to idle; nothing when idle.
+  // Stops the device (or a start's synthesis), frees the signal and returns to
+  // idle; nothing when idle.
   void StopOutput();
   // A frequency text, the waveform or the channel changed: running output
   // stops.
@@ -179,6 +181,7 @@ class TGenerator : public QMainWindow, public GeneratorView {
   void ShowError(const std::string& message) override;
   std::optional<SaveChoice> AskSaveFile() override;
   void Close() override;
+
   void BuildWindow();
   void BuildConstantPage();
   void BuildSweepPage();
