@@ -2,8 +2,12 @@
 
 // The noises: white (Gaussian) and pink (-3 dB per octave), optionally
 // limited to a band, made from a counter-based random generator keyed by
-// the seed. Sample m depends only on the seed, the colour, the band, the rate
-// and m: the same on every machine, in any stretch and any number of threads.
+// the seed. Pink noise without a band is limited to kPinkBandLow ..
+// PinkBandHigh(rate), the band its level is stated over. A filtered noise,
+// and any looped one, is periodic in its N samples and of exactly unit RMS
+// and zero mean over them (noise.cpp says how). Sample m depends only on the
+// seed, the colour, the band, the rate, N, whether it is looped, and m: the
+// same on every machine, in any stretch and any number of threads.
 // Every step is a correctly rounded double operation (no library functions,
 // no contraction of a·b + c), which is why the values are the same on every
 // processor.
@@ -16,6 +20,19 @@
 
 namespace sonavel {
 
+// Pink noise's band without --band: 20 Hz to min(20 kHz, 0.45·rate).
+inline constexpr std::int32_t kPinkBandLow = 20;
+constexpr std::int32_t PinkBandHigh(int rate) {
+  return rate / 20 * 9 < 20000 ? rate / 20 * 9 : 20000;
+}
+
+// The band's high-pass and low-pass, each -3 dB at its edge, overlap below an
+// octave: a band LO:HI whose both filters are made (HI below half the rate)
+// is at least LO:2·LO. Empty for a band the filters make, else "the band
+// 5000:5001 is narrower than its filters can make: the narrowest from 5000 Hz
+// is 5000:10000" (up to half the rate, where no low-pass is made).
+std::string NarrowBandMessage(std::int32_t low, std::int32_t high, int rate);
+
 // "The level -1.0 dB would clip this noise: the highest level that does not
 // is -4.3 dB", both levels with one decimal.
 std::string NoiseClipsMessage(long double level, long double highest);
@@ -24,7 +41,8 @@ std::string NoiseClipsMessage(long double level, long double highest);
 // parameters describe would pass full scale in `format`: the noise is fixed
 // by its seed, so its peak over the N samples is known before any is made.
 // The highest level named is the largest one, in tenths of a decibel, at
-// which no sample does. Does nothing for a tone.
+// which no sample does. Throws Error(NarrowBandMessage(...)) first for a
+// band too narrow. Does nothing for a tone.
 void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& format);
 
 // The noise's values before its level, each of unit RMS for the process

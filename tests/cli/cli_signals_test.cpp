@@ -14,6 +14,7 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/digest.h"
+#include "tests/support/fourier.h"
 #include "tests/support/test_directory.h"
 #include "tests/support/wav_reader.h"
 
@@ -100,13 +101,13 @@ TEST(CliSignals, EachSignalIsTheSameBytesEveryRunAndPinned) {
        "d76c446e07959373f70a374d2f7511d741a0ce9da168c007d58318d88e651d6c"},
       {{"-w", "pink", "-l", "-20", "-d", "3", "-r", "48000", "-b", "24"},
        144000 * 3,
-       "eed90f147da760c1e0730601d18e9225094c3a1a7919a5a6ef2f2fe9da48fee8"},
+       "5746cab66a37fbdbc541364f40aa83553e99bc0b537824c9b542bdc1a738ca07"},
       {{"-w", "pink", "-l", "-15", "--band", "500:2500", "--seed", "42"},
        44100 * 2,
-       "5f626b1bbecd1e2379e87c9774144802c0f77cfbfe1d6a11191c08149ae7b918"},
+       "409ef9536002f47debb53e6c869e488488411e50fcb83002024ca43452f4cefd"},
       {{"-w", "white", "-l", "-15", "--band", "40:80", "-r", "96000", "-d", "2"},
        192000 * 2,
-       "7aac1eda6b69969c281c35a613676158893cc02b3605838744277b812bf386a7"},
+       "509a0b4b05c04e3014f3c4b4244872ea72bde443d03a76ac3441074e8ded6266"},
       {{"-f", "440", "--fade", "100", "-d", "0.5"},
        22050 * 2,
        "4c5f8d49e48cc015ce555f8689bc99d3238f1b7ce7b38830774ea82ec6a33396"},
@@ -212,28 +213,6 @@ TEST(CliSignals, TheLogarithmicSweepFollowsItsLaw) {
   }
 }
 
-// A radix-2 transform in place, for the noise's spectrum.
-void Transform(std::vector<std::complex<double>>& a) {
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t length = 2; length <= n; length <<= 1) {
-    const std::complex<double> step = std::polar(1.0, -2 * M_PI / length);
-    for (std::size_t i = 0; i < n; i += length) {
-      std::complex<double> w = 1;
-      for (std::size_t j = 0; j < length / 2; ++j, w *= step) {
-        const std::complex<double> u = a[i + j], v = a[i + j + length / 2] * w;
-        a[i + j] = u + v;
-        a[i + j + length / 2] = u - v;
-      }
-    }
-  }
-}
-
 // The power in each third octave from 20 Hz to 20 kHz (Welch: Hann windows
 // of 2^16 samples, half overlapping), in dB.
 std::vector<double> ThirdOctaves(const std::vector<double>& x, double rate) {
@@ -264,18 +243,20 @@ std::vector<double> ThirdOctaves(const std::vector<double>& x, double rate) {
 }
 
 // Pink noise holds equal power in every third octave (-3 dB an octave in
-// density) within ±0.5 dB of the line over 60 s; white noise rises 1 dB a
-// third octave.
+// density) within ±0.5 dB of the line over 60 s from 31.5 Hz to 16 kHz,
+// clear of its edges (-3 dB at 20 Hz and 20 kHz, noise_test.cpp); white
+// noise rises 1 dB a third octave.
 TEST(CliSignals, PinkNoiseFallsThreeDecibelsAnOctave) {
   for (const char* rate : {"44100", "96000"}) {
     SCOPED_TRACE(rate);
     const std::vector<double> x =
         Decode(Raw({"-w", "pink", "-l", "-20", "-d", "60", "-b", "float", "-r", rate}), "float");
-    const std::vector<double> bands = ThirdOctaves(x, std::stod(rate));
+    const std::vector<double> all = ThirdOctaves(x, std::stod(rate));
+    const std::vector<double> bands(all.begin() + 2, all.end() - 2);
     double mean = 0;
     for (const double b : bands) mean += b / bands.size();
     for (std::size_t i = 0; i < bands.size(); ++i)
-      EXPECT_NEAR(bands[i], mean, 0.5) << "band " << i << " from 20 Hz";
+      EXPECT_NEAR(bands[i], mean, 0.5) << "band " << i << " from 31.5 Hz";
   }
   const std::vector<double> white = ThirdOctaves(
       Decode(Raw({"-w", "white", "-l", "-20", "-d", "20", "-b", "float"}), "float"), 44100);
@@ -289,25 +270,38 @@ double RmsDecibels(const std::vector<double>& x) {
   return 10 * std::log10(sum / x.size());
 }
 
-// A noise's level is its RMS; one that would clip is refused with the highest
-// level that does not, at which it is made, its peak just within full scale.
+// A noise's level is its RMS; a filtered noise's is exact over the whole
+// signal, however short, with no DC (a plain white noise's is its
+// generator's). One that would clip is refused with the highest level that
+// does not, at which it is made, its peak just within full scale.
 TEST(CliSignals, ANoisesLevelIsItsRmsAndAClippingOneIsRefused) {
   const struct {
     std::vector<std::string> arguments;
+    const char* bits;
     double tolerance;
   } levels[] = {
-      {{"-w", "white", "-l", "-20", "-d", "10"}, 0.05},
-      {{"-w", "white", "-l", "-30.5", "-d", "10", "-r", "192000"}, 0.05},
-      {{"-w", "pink", "-l", "-20", "-d", "10"}, 0.3},
-      {{"-w", "pink", "-l", "-20", "-d", "10", "--band", "500:2500"}, 0.1},
-      {{"-w", "white", "-l", "-20", "-d", "10", "--band", "1000:4000"}, 0.1},
+      {{"-w", "white", "-l", "-20", "-d", "10"}, "float", 0.05},
+      {{"-w", "white", "-l", "-30.5", "-d", "10", "-r", "192000"}, "float", 0.05},
+      {{"-w", "pink", "-l", "-20", "-d", "10"}, "float", 0.0001},
+      {{"-w", "pink", "-l", "-20", "-d", "1"}, "float", 0.0001},
+      {{"-w", "pink", "-l", "-20", "-d", "1"}, "16", 0.002},
+      {{"-w", "pink", "-l", "-20", "-d", "5", "--seed", "3"}, "16", 0.002},
+      {{"-w", "pink", "-l", "-12.5", "-d", "0.05", "-r", "48000"}, "24", 0.0001},
+      {{"-w", "pink", "-l", "-20", "-d", "10", "--band", "500:2500"}, "float", 0.0001},
+      {{"-w", "white", "-l", "-20", "-d", "10", "--band", "1000:4000"}, "float", 0.0001},
   };
   for (const auto& c : levels) {
     std::vector<std::string> arguments = c.arguments;
-    arguments.insert(arguments.end(), {"-b", "float"});
+    arguments.insert(arguments.end(), {"-b", c.bits});
     const double level = std::stod(c.arguments[3]);
-    SCOPED_TRACE(c.arguments[1] + " " + c.arguments[3]);
-    EXPECT_NEAR(RmsDecibels(Decode(Raw(arguments), "float")), level, c.tolerance);
+    SCOPED_TRACE(c.arguments[1] + " " + c.arguments[3] + " " + c.arguments[5] + " " + c.bits);
+    const std::vector<double> x = Decode(Raw(arguments), c.bits);
+    EXPECT_NEAR(RmsDecibels(x), level, c.tolerance);
+    if (c.tolerance < 0.01) {
+      double sum = 0;
+      for (const double v : x) sum += v;
+      EXPECT_LT(std::abs(sum / x.size()), 1e-4) << "DC";
+    }
   }
 
   for (const char* wave : {"white", "pink"}) {
