@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -9,8 +10,9 @@
 
 #include "cli/option_words.h"
 #include "synthesis/channel.h"
+#include "synthesis/exact_sample.h"
+#include "synthesis/noise.h"
 #include "synthesis/signal_format.h"
-
 #include "synthesis/text_readers.h"
 #include "synthesis/waveform.h"
 
@@ -305,7 +307,11 @@ Request ReadCommandLine(int argc, char* argv[]) {
         !IsWholeNumberIn(pair->second, 1, highest))
       Reject('s', *sweep, "F0:F1, each " + frequencyRule);
   }
-  const std::int64_t maxDuration = MaxDurationSeconds(format);
+  // A signal that is played is held whole; one only written is made block by
+  // block, as long as its samples can be counted.
+  const bool streamed = request.output.has_value() && !playAsked;
+  const std::int64_t maxDuration =
+      streamed ? std::int64_t{INT32_MAX} / format.sampleRate : MaxDurationSeconds(format);
   const std::int64_t thousandths = duration ? ThousandthsOf(*duration) : 0;
   if (duration && (thousandths < 1 || thousandths > maxDuration * 1000))
     Reject('d', *duration,
@@ -319,6 +325,9 @@ Request ReadCommandLine(int argc, char* argv[]) {
         (bandLow = std::stoll(std::string(pair->first))) >=
             (bandHigh = std::stoll(std::string(pair->second))))
       Reject(kBand, *band, "LO:HI with LO below HI, each " + frequencyRule);
+    const std::string narrow = NarrowBandMessage(
+        static_cast<std::int32_t>(bandLow), static_cast<std::int32_t>(bandHigh), format.sampleRate);
+    if (!narrow.empty()) throw UsageError(LongName(kBand) + ": " + narrow);
   }
   if (request.action != Request::Action::kRun) return request;
 
@@ -330,6 +339,13 @@ Request ReadCommandLine(int argc, char* argv[]) {
   if (!noise && seed) throw UsageError("--seed: only a noise (white or pink) has a seed");
   if (logAsked && !sweep) throw UsageError("--log needs --sweep");
   if (request.tone.synchronised && !logAsked) throw UsageError("--sync needs --log");
+  if (request.tone.waveform == Waveform::kSine) {
+    const auto pair = sweep ? PairOf(*sweep) : std::nullopt;
+    if ((frequency && std::stoll(*frequency) == highest) ||
+        (pair && std::stoll(std::string(pair->first)) == highest &&
+         std::stoll(std::string(pair->second)) == highest))
+      throw UsageError(LongName(sweep ? 's' : 'f') + ": " + kSilentHalfRateSine);
+  }
   request.tone.durationDecimals = true;
   if (sweep) {
     const std::size_t colon = sweep->find(':');

@@ -359,7 +359,10 @@ ToneTexts TGenerator::ReadTexts() const {
 
 ToneParameters TGenerator::ReadToneParameters() {
   const ToneTexts texts = ReadTexts();
-  return ReadToneTexts(texts, ReadSignalFormat(texts));
+  ToneParameters parameters = ReadToneTexts(texts, ReadSignalFormat(texts));
+  // A looped noise is made periodic in its loop.
+  parameters.Looped = Loop->isChecked();
+  return parameters;
 }
 
 SignalFormat TGenerator::ChosenFormat() const {
