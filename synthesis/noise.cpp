@@ -533,8 +533,8 @@ class Noise {
   // on.
   void Filter(double* x, std::int64_t count) {
     if (pink_.sections > 0) Pink(x, count, 1.0);
-    for (std::size_t s = 0; s < band_.size(); ++s)
-      Section(band_[s], &bandState_[4 * s], x, count, 1.0);
+    if (band_.size() == 2) Cascade<2>(band_.data(), bandState_.data(), x, count);
+    if (band_.size() == 4) Cascade<4>(band_.data(), bandState_.data(), x, count);
     next_ += count;
   }
 
@@ -625,20 +625,33 @@ class Noise {
     pinkLast_ = last;
   }
 
-  // A band section over the values, its state (x1, x2, y1, y2) in locals;
-  // each output stored times `scale`.
-  static void Section(const Biquad& q, double* state, double* x, std::int64_t count, double scale) {
-    double x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
+  // The band's sections over the values, one after the other for each value,
+  // each with its state (x1, x2, y1, y2) in locals: the same operations as one
+  // section over all values after the other, while the processor overlaps
+  // the sections' recurrences.
+  template <int kSections>
+  static void Cascade(const Biquad* q, double* state, double* x, std::int64_t count) {
+    double x1[kSections], x2[kSections], y1[kSections], y2[kSections];
+    for (int s = 0; s < kSections; ++s)
+      x1[s] = state[4 * s], x2[s] = state[4 * s + 1], y1[s] = state[4 * s + 2],
+      y2[s] = state[4 * s + 3];
     for (std::int64_t i = 0; i < count; ++i) {
-      const double v = x[i];
-      const double y = (q.b0 * v + q.b1 * x1 + q.b2 * x2) - (q.a1 * y1 + q.a2 * y2);
-      x2 = x1;
-      x1 = v;
-      y2 = y1;
-      y1 = y;
-      x[i] = y * scale;
+      double v = x[i];
+#pragma GCC unroll 4
+      for (int s = 0; s < kSections; ++s) {
+        const double y =
+            (q[s].b0 * v + q[s].b1 * x1[s] + q[s].b2 * x2[s]) - (q[s].a1 * y1[s] + q[s].a2 * y2[s]);
+        x2[s] = x1[s];
+        x1[s] = v;
+        y2[s] = y1[s];
+        y1[s] = y;
+        v = y;
+      }
+      x[i] = v;
     }
-    state[0] = x1, state[1] = x2, state[2] = y1, state[3] = y2;
+    for (int s = 0; s < kSections; ++s)
+      state[4 * s] = x1[s], state[4 * s + 1] = x2[s], state[4 * s + 2] = y1[s],
+                state[4 * s + 3] = y2[s];
   }
 
   std::uint64_t key_;
