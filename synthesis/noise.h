@@ -9,8 +9,8 @@
 // seed, the colour, the band, the rate, N, whether it is looped, and m: the
 // same on every machine, in any stretch and any number of threads.
 // Every step is a correctly rounded double operation (no library functions,
-// no contraction of a·b + c), which is why the values are the same on every
-// processor.
+// no contraction of a·b + c), or an x87 extended one (the filters' design, the
+// period's sums), which is why the values are the same on every processor.
 
 #include <cstdint>
 #include <string>
@@ -45,14 +45,16 @@ std::string NoiseClipsMessage(long double level, long double highest);
 // band too narrow. Does nothing for a tone.
 void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& format);
 
-// The noise's values before its level, each of unit RMS for the process
-// (white: a standard Gaussian; pink and band-limited: the filtered Gaussian
-// scaled to unit power), for samples first .. first + count - 1 (counted from
-// 1) into `out`. White noise is sample by sample; a filtered one runs its
-// recursive filter from sample 1, so the value of sample m is one fixed
-// sequence of operations whatever the stretch. The filter's state after the
-// last stretch is kept, so that stretches asked one after the other (blocks
-// of a stream) continue at once instead of starting over. Thread-safe.
+// The noise's values before its level, for samples first .. first + count -
+// 1 (counted from 1, within 1..N) into `out`: plain white noise not looped is
+// a standard Gaussian, sample by sample, of unit RMS for the process; any
+// other is of zero mean and unit RMS over its N samples exactly, and runs its
+// recursive filters from their state before sample 1, so the value of sample
+// m is one fixed sequence of operations whatever the stretch. The filters'
+// state after the last stretch is kept, so that stretches asked one after the
+// other (blocks of a stream) continue at once instead of starting over. The
+// first stretch of a noise first passes once over its N samples.
+// Thread-safe.
 void NoiseValues(const ToneParameters& parameters, int sampleRate, std::int64_t first,
                  std::int64_t count, double* out);
 
