@@ -72,7 +72,8 @@ std::int32_t WholeLevelOf(const std::string& text);
 // times the sample rate of `format`, the format the signal is made in: a
 // whole number of seconds as it always was (a product that wraps in 32
 // bits), or with durationDecimals also a duration with decimals, rounded to
-// the nearest sample (see SampleCountOfText). Frequencies are strict whole numbers; the level is
+// the nearest sample (see SampleCountOfText); a synchronised sweep's is then
+// SynchronisedSweepSamples of it. Frequencies are strict whole numbers; the level is
 // read by WholeLevelOf, or with levelDecimals by ReadRealNumber, and never rejected as a text
 // (GainOf makes no level louder than 0 dB). Then the channel, the law (logarithmic only
 // for a sweep), the seed, the band and the fade (its samples: ms·rate/1000 rounded to the nearest,
