@@ -6,12 +6,15 @@
 #include "audio/alsa/alsa_capture.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,6 +31,22 @@ namespace sonavel {
 namespace {
 
 using test::AlsaDevices;
+
+// Whether a thread of this process waits in poll(2) without a time-out, as
+// the reader does while its device gives nothing; the server plugin's own
+// main-loop thread ("threaded-ml") waits so too and is passed over.
+bool AThreadWaitsInPollForever() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    std::ifstream in(task.path() / "syscall");
+    std::string number, fds, count, timeout;
+    if (name != "threaded-ml" && in >> number >> fds >> count >> timeout &&
+        number == std::to_string(SYS_poll) && timeout == "0xffffffff")
+      return true;
+  }
+  return false;
+}
 
 class AlsaCaptureTest : public test::InTestDirectoryWithAlsaDevices {
  protected:
@@ -94,8 +113,8 @@ TEST_F(AlsaCaptureTest, AStopEndsTheRecordingAtOnceWhateverTheDeviceDoes) {
     ASSERT_EQ(suspend.exitCode, 0) << suspend.err;
     std::unique_ptr<Capture> capture = Open(c.device);
     if (c.silent) {
-      // A period of the device's would have come by now.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // The reader has found the device silent and waits on it.
+      ASSERT_TRUE(test::PollUntil(AThreadWaitsInPollForever)) << "the reader never waited";
       EXPECT_EQ(capture->Frames(), 0);
     } else {
       ASSERT_TRUE(test::PollUntil([&] { return capture->Frames() > 0; }));

@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "synthesis/generate_signal.h"
 #include "tests/support/command.h"
 #include "tests/support/samples.h"
+#include "tests/support/wait.h"
 #include "tests/support/wav_reader.h"
 
 namespace sonavel {
@@ -64,6 +68,28 @@ Measure MeasureTone(const std::vector<double>& samples) {
   return {hertz, std::sqrt(2 * sumSquares / static_cast<double>(samples.size()))};
 }
 
+// How far pw-record's file has grown, and how many of its 16-bit samples so
+// far are louder than -26 dB (the header's few bytes among them do not
+// matter at these counts).
+std::uintmax_t RecordedBytes(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+std::size_t LoudSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  std::size_t loud = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto value = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                 static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+    if (std::abs(value) > 1638) ++loud;
+  }
+  return loud;
+}
+
 TEST(PipeWire, ListsPlaysALoopedToneAndStopsIt) {
   const std::vector<std::string> devices = ListDevices();
   ASSERT_FALSE(devices.empty()) << "no outputs on the PipeWire pulse service";
@@ -75,17 +101,25 @@ TEST(PipeWire, ListsPlaysALoopedToneAndStopsIt) {
   // PipeWire's recorder on the sink's monitor, as 44100 Hz 16-bit mono.
   test::Command recording({"pw-record", "-P", "{ stream.capture.sink=true }", "--target", kSink,
                            "--rate", "44100", "--channels", "1", "--format", "s16", path});
-  std::this_thread::sleep_for(700ms);
+  // Played once the recording runs, so that the tone's start is in it.
+  ASSERT_TRUE(test::PollUntil([&] { return RecordedBytes(path) > 8820; }))
+      << "pw-record recorded nothing";
 
   SignalBuffer tone;  // 1 kHz at -6 dB, one second, looped
   GenerateSignal({1000, 1000, 44100, Waveform::kSine, GainOf(-6)}, tone);
   PlayBuffer(0, tone, true);
-  std::this_thread::sleep_for(1500ms);
+  // Stopped once a pass and a half of the tone has been recorded, and the
+  // recording ended once it has run on for a quarter second past the stop.
+  ASSERT_TRUE(test::PollUntil([&] { return LoudSamples(path) > 66150; }))
+      << "the tone was not recorded";
   EXPECT_FALSE(IsDone());
   EXPECT_EQ(OutputFailure(), "");
   StopDevice();
   EXPECT_TRUE(IsDone());
-  std::this_thread::sleep_for(700ms);
+  const std::size_t loudAtStop = LoudSamples(path);
+  const std::uintmax_t stopped = RecordedBytes(path);
+  ASSERT_TRUE(test::PollUntil([&] { return RecordedBytes(path) > stopped + 22050; }))
+      << "the recording stopped with the tone";
   kill(recording.Pid(), SIGINT);
   recording.Finish();
 
@@ -109,7 +143,10 @@ TEST(PipeWire, ListsPlaysALoopedToneAndStopsIt) {
   ASSERT_TRUE(sounded) << "nothing was recorded";
   const double seconds = static_cast<double>(last - first) / 44100;
   EXPECT_GT(seconds, 1.0) << "the tone sounded too briefly";
-  EXPECT_LT(seconds, 2.5) << "the tone went on after the stop";
+  // A sine at -6 dB is louder than -26 dB in 93.6 % of its samples; past
+  // what had been recorded by the stop, only what was on its way may follow.
+  const double byTheStop = static_cast<double>(loudAtStop) / 0.936 / 44100;
+  EXPECT_LT(seconds, byTheStop + 1.0) << "the tone went on after the stop";
   EXPECT_GT(samples.size() - last, 4410u) << "the recording ended before the stop";
 
   // The middle of it: 1 kHz at half of full scale.

@@ -24,7 +24,6 @@
 namespace sonavel::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 std::vector<std::int16_t> SamplesOf(const std::string& bytes) {
@@ -43,24 +42,18 @@ TEST_F(CliSoundTest, ListsTheDevicesTheDefaultFirst) {
   EXPECT_EQ(run.err, "");
 }
 
-// Played once on the default output: every sample, then the program ends
-// within moments of the last one.
-TEST_F(CliSoundTest, PlaysOnceAndEndsRightAfterTheLastSample) {
+// Played once on the default output: every sample, then silence and the
+// program's end (how soon it ends is bench/cli_play_bench's).
+TEST_F(CliSoundTest, PlaysOnceEverySampleThenEnds) {
   MonitorRecorder recorder(server_, server_.DefaultSink().name);
   const std::vector<std::int16_t> signal = SamplesOf(SignalBytes(2, 441, 441, 1, -6));
   Command cli({SONAVEL_CLI, "-w", "triangular", "-f", "441", "-l", "-6"});
   const CommandOutput run = cli.Finish();
-  const Clock::time_point ended = Clock::now();
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, "");
   std::size_t end = 0;
   ASSERT_TRUE(Sounds(recorder, signal, signal.size(), 0, &end));
-  // The last sample reached the sink by the time its piece of recording
-  // arrived here; the program had ended by then or soon after.
-  const auto late = std::chrono::duration_cast<milliseconds>(ended - recorder.ArrivalOf(end - 1));
-  RecordProperty("ms_after_last_sample", static_cast<int>(late.count()));
-  EXPECT_LE(late.count(), 150) << "ended " << late.count() << " ms after the last sample";
   EXPECT_TRUE(SilentAfter(recorder, end));
 }
 
