@@ -1,7 +1,10 @@
 // ALSA output on alsa-lib's own plugins (tests/support/alsa_devices.h): what
 // reaches the device is checked sample for sample.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -126,19 +129,46 @@ TEST_F(AlsaStreamTest, EveryEncodingIsPlayedExactlyAndFadedInItsOwnFormat) {
 }
 
 TEST_F(AlsaStreamTest, AStoppedOneShotEndsWithTheFadeWhereverItWas) {
-  // Long enough that the stop comes while it is still being handed over.
-  const SignalBuffer signal = test::NoiseBuffer(20'000'000, 13);
+  // The device writes into a pipe that is read only up to the stop: until
+  // then it can take no more than the pipe and its own ring hold, a few
+  // seconds of this signal's 45.
+  const SignalBuffer signal = test::NoiseBuffer(2'000'000, 13);
   const std::vector<std::int16_t> samples = test::SamplesOf(signal);
-  std::unique_ptr<OutputStream> stream = Open("sonavel_file");
+  const std::filesystem::path pipe = dir_ / "played.fifo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  devices_->Configure(
+      "pcm.sonavel_pipe {\n  type file\n  slave.pcm \"null\"\n  format \"raw\"\n"
+      "  file \"" +
+      pipe.string() + "\"\n}\n");
+  // Opened first, so that the device's open of the other end goes through.
+  const int reading = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reading, 0);
+  std::unique_ptr<OutputStream> stream = Open("sonavel_pipe");
+  fcntl(reading, F_SETFL, 0);
   stream->Write(BytesOf(signal), false);
-  // Stopped once it has begun: the device holds a ring's worth more than the
-  // file shows.
-  while (devices_->PlayedBytes() == 0) std::this_thread::yield();
+  std::vector<std::uint8_t> bytes;
+  const auto readSome = [&] {
+    std::uint8_t chunk[65536];
+    const ssize_t got = read(reading, chunk, sizeof chunk);
+    if (got > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    return got;
+  };
+  // Stopped once it has begun.
+  ASSERT_GT(readSome(), 0);
   stream->Stop();
+  // The rest is read while the stream fades and lets go of the device.
+  std::thread rest([&] {
+    while (readSome() > 0) {
+    }
+  });
   EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
   stream.reset();
+  rest.join();
+  close(reading);
 
-  const std::vector<std::int16_t> played = devices_->Played();
+  std::vector<std::int16_t> played(bytes.size() / 2);
+  for (std::size_t i = 0; i < played.size(); ++i)
+    played[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
   ASSERT_GE(played.size(), kFadeFrames);
   ASSERT_LT(played.size(), samples.size()) << "the stop came too late to be seen";
   EXPECT_EQ(played, test::StoppedAt(samples, 1, false, played.size() - kFadeFrames));

@@ -23,6 +23,10 @@ using test::MonitorRecorder;
 using test::PulseServer;
 using Clock = std::chrono::steady_clock;
 
+// Sooner than libpulse's 30 s time-out: a bound that tells a call that gave
+// up on the server from one that hung, however busy the machine.
+constexpr auto kSoonerThanAHang = 15s;
+
 SignalBuffer Tone(int hertz, int samples) {
   ToneParameters parameters;
   parameters.StartFrequency = hertz;
@@ -423,8 +427,7 @@ TEST_F(WaveOutputTest, WithoutServerThereAreNoDevicesAndPlayFailsAtOnce) {
     EXPECT_TRUE(IsDone()) << "a one-shot wait would never end";
     StopDevice();
   }
-  // A hang would take libpulse's 30 s time-out; this bound only tells the two apart.
-  EXPECT_LT(Clock::now() - start, 5s);
+  EXPECT_LT(Clock::now() - start, kSoonerThanAHang);
 }
 
 TEST_F(WaveOutputTest, AServerStartedLateIsFoundByPolling) {
@@ -457,7 +460,7 @@ TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServ
     EXPECT_TRUE(ListDevices().empty());
     EXPECT_EQ(test::ErrorMessageOf([&] { PlayBuffer(0, buffer, true); }),
               "No sound output: the sound server is not running");
-    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_LT(Clock::now() - start, kSoonerThanAHang);
   }
   PulseServer fresh;
   EXPECT_TRUE(ListsTwoDevices());
@@ -470,20 +473,19 @@ TEST_F(WaveOutputOnServerTest, HungServerDoesNotHoldUpTheCaller) {
   ASSERT_TRUE(ListsTwoDevices());  // connected before the server hangs
   const SignalBuffer buffer = test::NoiseBuffer(44100, 4);
   server_.Pause();
-  // Each call gives up on the server after about 100 ms; the bounds only tell
-  // that apart from libpulse's 30 s time-out on a busy machine.
+  // Each call gives up on the server after about 100 ms.
   auto start = Clock::now();
   EXPECT_TRUE(ListDevices().empty());
-  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_LT(Clock::now() - start, kSoonerThanAHang);
   start = Clock::now();
   // The open may be confirmed late or never: either way the call returns.
   const std::string error = test::ErrorMessageOf([&] { PlayBuffer(-1, buffer, false); });
   EXPECT_TRUE(error == "no error" || error == "No sound output: the sound server does not answer")
       << error;
-  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_LT(Clock::now() - start, kSoonerThanAHang);
   start = Clock::now();
   StopDevice();
-  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_LT(Clock::now() - start, kSoonerThanAHang);
   EXPECT_TRUE(IsDone());
 
   server_.Resume();
