@@ -153,8 +153,9 @@ TEST_F(AlsaStreamTest, AStoppedOneShotEndsWithTheFadeWhereverItWas) {
     if (got > 0) bytes.insert(bytes.end(), chunk, chunk + got);
     return got;
   };
-  // Stopped once it has begun.
-  ASSERT_GT(readSome(), 0);
+  // Stopped once it has begun. (Not asserted: the pipe is read to its end
+  // whatever happens, or the stream would wait on it for ever.)
+  EXPECT_GT(readSome(), 0) << "the device wrote nothing";
   stream->Stop();
   // The rest is read while the stream fades and lets go of the device.
   std::thread rest([&] {
