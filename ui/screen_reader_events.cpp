@@ -85,6 +85,11 @@ void Handle(QAccessibleEvent* event) {
                 source->text(QAccessible::Name)))
         PassOn(event);
       return;
+    case QAccessible::DescriptionChanged:
+      if (!Send(source, QStringLiteral("PropertyChange"), QStringLiteral("accessible-description"),
+                0, source->text(QAccessible::Description)))
+        PassOn(event);
+      return;
     case QAccessible::ValueChanged:
       PassOn(event);
       if (source->role() == QAccessible::ComboBox) {

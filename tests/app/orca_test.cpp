@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/orca.h"
@@ -36,7 +37,8 @@ class HeardByOrca : public ::testing::Test {
     program_.emplace(std::vector<std::string>{SONAVEL_PROGRAM}, Command::InBackground{});
     const std::string notice = x_.WaitForWindow("sonavel", 60s);
     if (notice.empty()) {
-      ADD_FAILURE() << "no start-up notice";
+      ADD_FAILURE() << "no start-up notice among " << x_.WindowsTitled("sonavel").size()
+                    << " windows titled so";
       return {};
     }
     x_.Keys(notice, {"Return"});
@@ -141,6 +143,34 @@ void ExpectTheBoxStaysUntilOk(XServer& x, Orca& orca, const std::string& box) {
 }
 
 TEST_F(HeardWithSound, TheBoxOfAServerThatWentAwayIsSaidAndStaysUntilOk) {
+  const std::string window = Start();
+  ASSERT_FALSE(window.empty());
+  x_.Keys(window, {"space"});
+  ASSERT_TRUE(orca_.Hears("Off")) << orca_.Said();
+  sound_.Kill();
+  EXPECT_TRUE(orca_.Hears("The sound stopped: the sound server went away.")) << orca_.Said();
+  const std::string box = ErrorBox();
+  ASSERT_FALSE(box.empty()) << "no error box";
+  ExpectTheBoxStaysUntilOk(x_, orca_, box);
+}
+
+// The same under a window manager, which frames and focuses the box.
+class HeardUnderAWindowManager : public HeardWithSound {
+ protected:
+  // The program starts once openbox manages the screen (it then names
+  // itself on the root window).
+  void SetUp() override {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (RunCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, 20s).out.find("window id") ==
+           std::string::npos) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "openbox did not start";
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  Command windowManager_{{"openbox"}, Command::InBackground{}};
+};
+
+TEST_F(HeardUnderAWindowManager, TheBoxOfAServerThatWentAwayStaysUntilOk) {
   const std::string window = Start();
   ASSERT_FALSE(window.empty());
   x_.Keys(window, {"space"});
