@@ -1,5 +1,5 @@
-// The generator window: its controls, their defaults, the normalisation of the
-// fields that are left, and reading the tone parameters.
+// The generator window: its controls, their defaults, and which field is
+// left.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,24 +16,20 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <algorithm>
-#include <cstddef>
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "audio/wave_output.h"
 #include "synthesis/channel.h"
-#include "synthesis/generate_signal.h"
-#include "synthesis/text_readers.h"
 #include "synthesis/tone_texts.h"
 #include "synthesis/waveform.h"
 #include "ui/accessible_controls.h"
 #include "ui/device_list.h"
+#include "ui/enter_clicks.h"
 #include "ui/lent_window_guard.h"
 #include "ui/screen_reader_names.h"
 #include "ui/spin_button.h"
+#include "ui/synthesis_wait.h"
 #include "ui/unit1.h"
 #include "ui/unit1_layout.h"
 #include "ui/window_font.h"
@@ -42,12 +38,10 @@ namespace sonavel {
 
 namespace {
 
-// The ranges leaving a field brings its number into: the level in decibels
-// relative to full scale, and fEdit's frequency in hertz.
-constexpr std::int32_t kLowestLevel = -100;
-constexpr std::int32_t kHighestLevel = 0;
-constexpr std::int32_t kLowestFrequency = 10;
-constexpr std::int32_t kHighestFrequency = 22000;
+// The limits of the amplitude's spin button: the level in decibels relative
+// to full scale.
+constexpr int kLowestLevel = kLowestWholeLevel;
+constexpr int kHighestLevel = kHighestWholeLevel;
 
 constexpr int kFieldHeight = 21;
 constexpr int kSpinWidth = 15;
@@ -103,10 +97,11 @@ struct SharedLabels {
   QLabel* channel;
 };
 
+// A unit stands four pixels clear of its field's spin button.
 SharedLabels MakeSharedLabels(QWidget* page, const char* device, const char* amplitude,
                               const char* dB, const char* waveForm, const char* channel) {
   return {MakeLabel(page, device, "Wave Device:", 12, 56),
-          MakeLabel(page, amplitude, "Amplitude:", 12, 96), MakeLabel(page, dB, "dB", 76, 116),
+          MakeLabel(page, amplitude, "Amplitude:", 12, 96), MakeLabel(page, dB, "dB", 80, 116),
           MakeLabel(page, waveForm, "Wave Form:", 108, 96),
           MakeLabel(page, channel, "Channel:", 12, 136)};
 }
@@ -132,6 +127,7 @@ TGenerator::TGenerator(QWidget* parent) : QMainWindow(parent) {
       QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
   OnButton->setFocus();
 
+  control_ = std::make_unique<GeneratorControl>(*this, output_, synthesis_, clock_);
   FormCreate();
   BindEvents();
   StartWatchingOutput();
@@ -178,6 +174,7 @@ void TGenerator::BuildWindow() {
   OnButton->setObjectName(QStringLiteral("OnButton"));
   OnButton->setGeometry(212, 136, 61, kFieldHeight);
   OnButton->setCursor(Qt::PointingHandCursor);
+  ClickOnEnter(OnButton);
   Amplitude = MakeEdit(client, "Amplitude", "0", 16, 136, 49);
   UpDown1 = MakeSpin(client, "UpDown1", Amplitude, kLowestLevel, kHighestLevel, 1, 0);
   WaveForm = MakeList(client, "WaveForm", 112, 136, 81);
@@ -234,7 +231,7 @@ void TGenerator::BuildSweepPage() {
   fInit = MakeEdit(page, "fInit", "100", 12, 24, 49);
   UpDown3 = MakeSpin(page, "UpDown3", fInit, 10, 22050, 100, 100);
   Label7 = MakeFrequencyLabel(page, "Label7", "Final Frequency:", 104, 8);
-  Label8 = MakeFrequencyLabel(page, "Label8", "Hz", 168, 28);
+  Label8 = MakeFrequencyLabel(page, "Label8", "Hz", 172, 28);
   fFinal = MakeEdit(page, "fFinal", "10000", 104, 24, 49);
   UpDown4 = MakeSpin(page, "UpDown4", fFinal, 10, 22050, 100, 10000);
   Label10 = MakeLabel(page, "Label10", "Duration:", 196, 8);
@@ -297,9 +294,7 @@ void TGenerator::FormCreate() {
 
   // Asks the server, then takes that list with the names a selection follows:
   // ALSA's outputs when no server runs.
-  UseAlsaWithoutServer();
-  ListDevices();
-  WaveDevice->Fill(ListKnownDevices(), DevicesAreAlsas());
+  control_->FillDeviceList();
 }
 
 void TGenerator::FocusChanged(QWidget* /*old*/, QWidget* now) {
@@ -314,56 +309,6 @@ void TGenerator::FocusChanged(QWidget* /*old*/, QWidget* now) {
     AmplitudeExit();
   else
     fEditExit();
-}
-
-void TGenerator::WaveFormChange() {
-  const bool tone = !IsNoise(WaveformAt(WaveForm->currentIndex()));
-  for (QWidget* control : std::initializer_list<QWidget*>{fEdit, UpDown2, fInit, UpDown3, fFinal,
-                                                          UpDown4, Logarithmic})
-    control->setEnabled(tone);
-}
-
-void TGenerator::AmplitudeExit() {
-  const std::int32_t value = std::clamp(ReadWholeNumberLeniently(Amplitude->text().toStdString()),
-                                        kLowestLevel, kHighestLevel);
-  Amplitude->setText(QString::number(value));
-}
-
-void TGenerator::fEditExit() {
-  const std::int32_t value = std::clamp(ReadWholeNumberLeniently(fEdit->text().toStdString()),
-                                        kLowestFrequency, kHighestFrequency);
-  fEdit->setText(QString::number(value));
-  if (Playing()) OnButtonClick();
-}
-
-ToneTexts TGenerator::ReadTexts() const {
-  // A constant tone lasts one second; the sweep's duration is its field's.
-  ToneTexts texts;
-  texts.level = Amplitude->text().toStdString();
-  const bool constant = SignalType->currentWidget()->objectName() == QLatin1String("Constant");
-  texts.mode = constant ? ToneMode::kConstant : ToneMode::kSweep;
-  texts.duration = constant ? "1" : Duration->text().toStdString();
-  texts.waveform = WaveformAt(WaveForm->currentIndex());
-  // A noise has no frequency and no law: its disabled fields are not read.
-  if (!IsNoise(texts.waveform)) {
-    texts.frequency = fEdit->text().toStdString();
-    texts.initialFrequency = fInit->text().toStdString();
-    texts.finalFrequency = fFinal->text().toStdString();
-    texts.logarithmic = Logarithmic->isChecked();
-  }
-  const int channel = Channel->currentIndex();
-  if (channel >= 0 && channel < static_cast<int>(kWindowChannels.size()))
-    texts.channel = kWindowChannels[static_cast<std::size_t>(channel)].channel;
-  return texts;
-}
-
-ToneParameters TGenerator::ReadToneParameters() {
-  const ToneTexts texts = ReadTexts();
-  return ReadToneTexts(texts, ReadSignalFormat(texts));
-}
-
-SignalFormat TGenerator::ChosenFormat() const {
-  return ReadSignalFormat(ReadTexts());
 }
 
 }  // namespace sonavel

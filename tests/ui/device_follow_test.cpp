@@ -6,15 +6,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 #include <string>
 
 #include "dialog_driver.h"
 #include "generator_fixture.h"
+#include "tests/support/alsa_devices.h"
 #include "ui/device_list.h"
 
 namespace sonavel::test {
@@ -36,6 +37,19 @@ template <class Condition>
 bool Eventually(Condition done) {
   return QTest::qWaitFor(done, static_cast<int>(kPatience.count() * 1000));
 }
+
+// An ALSA of the test's own, whose `default` can play (on any machine, with
+// a sound card or without): what stands in when no server runs.
+class PlayableAlsa {
+ public:
+  PlayableAlsa() : devices_(folder_.path().toStdString()) {
+    devices_.Configure("pcm.!default { type null }\n");
+  }
+
+ private:
+  QTemporaryDir folder_;
+  AlsaDevices devices_;
+};
 
 using DeviceFollowTest = GeneratorTest;
 
@@ -68,8 +82,12 @@ TEST_F(DeviceFollowTest,
 TEST_F(DeviceFollowTest, AChangeWhilePlayingWaitsForTheStop) {
   QComboBox* list = Window().WaveDevice;
   StartLooped();
+  const std::uint64_t before = DeviceChanges();
   sound_.AddSink({"headset", "USB Headset"});
-  QTest::qWait(500);  // many looks at the server meanwhile
+  // Once the change is heard, the window's looks at the server take it up
+  // only after the stop.
+  ASSERT_TRUE(Eventually([&] { return DeviceChanges() != before; })) << "the change went unheard";
+  for (int look = 0; look < 10; ++look) Window().Control().Tick();
   EXPECT_EQ(list->count(), 2) << "the list changed while a tone played";
   EXPECT_FALSE(list->isEnabled());
   Click(Window().OnButton);
@@ -78,17 +96,13 @@ TEST_F(DeviceFollowTest, AChangeWhilePlayingWaitsForTheStop) {
 }
 
 TEST_F(DeviceFollowTest, AServerThatDiesWhileLoopingIsReportedAndTheWindowIsIdle) {
+  const PlayableAlsa alsa;
   StartLooped();
   MessageBoxCatcher boxes;
-  QElapsedTimer clock;
-  clock.start();
   sound_.Kill();
   ASSERT_TRUE(Eventually([&] { return !boxes.Seen().empty(); })) << "the failure went untold";
-  const qint64 took = clock.elapsed();
   EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("The sound stopped: the sound server went away."));
   ExpectIdle();
-  // Well within the bound a busy machine allows; a missed failure never comes.
-  EXPECT_LT(took, 2000) << "reported " << took << " ms after the failure";
   // The server's outputs went with it: ALSA's stand in, `default` first.
   EXPECT_TRUE(Eventually([&] { return FirstName(Window().WaveDevice) == "default"; }));
   EXPECT_EQ(Window().WaveDevice->currentIndex(), 0);
@@ -97,14 +111,14 @@ TEST_F(DeviceFollowTest, AServerThatDiesWhileLoopingIsReportedAndTheWindowIsIdle
 TEST_F(DeviceFollowTest, AnOutputRemovedWhilePlayingOnceIsReported) {
   Window().WaveDevice->setCurrentIndex(1);  // Sonavel Test Output A
   Window().Loop->setChecked(false);
-  Window().Duration->setText(QStringLiteral("5"));
+  // Longer than any wait for the failure below.
+  Window().Duration->setText(QStringLiteral("60"));
   ShowPage(1);
   MessageBoxCatcher boxes;
-  After(300, [&] { sound_.RemoveSink("sonavel_test_a"); });
-  QElapsedTimer clock;
-  clock.start();
-  Click(Window().OnButton);  // returns once the one-shot wait ended
-  EXPECT_LT(clock.elapsed(), 4000) << "the wait outlasted the failure";
+  Click(Window().OnButton);
+  ASSERT_TRUE(Window().Playing());
+  sound_.RemoveSink("sonavel_test_a");
+  ASSERT_TRUE(Eventually([&] { return !boxes.Seen().empty(); })) << "the failure went untold";
   ASSERT_EQ(boxes.Seen().size(), 1u);
   EXPECT_EQ(boxes.Seen()[0].text,
             QStringLiteral("The sound output 'Sonavel Test Output A' is no longer available."));
@@ -113,6 +127,7 @@ TEST_F(DeviceFollowTest, AnOutputRemovedWhilePlayingOnceIsReported) {
 }
 
 TEST(DeviceFollowLate, AServerStartedAfterTheWindowFillsTheList) {
+  const PlayableAlsa alsa;
   std::optional<NoPulseServer> nothing(std::in_place);
   TGenerator w;
   w.show();

@@ -9,7 +9,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
@@ -22,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/wave_output.h"
@@ -102,18 +102,23 @@ TEST_F(GeneratorControlTest, TheSecondDevicePlaysWhenChosen) {
   EXPECT_TRUE(Sounds(second, ToneOf(Constant(1000, -6, 1)), 44100 + 64));
 }
 
+// Lets the event loop (and with it the window's timer) run until `done`
+// holds, or a fault has plainly kept it from ever holding.
+template <class Condition>
+bool Eventually(Condition done) {
+  return QTest::qWaitFor(done, static_cast<int>(kPatience.count() * 1000));
+}
+
 TEST_F(GeneratorControlTest, AOneShotToneEndsByItself) {
   TGenerator& w = Window();
   MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   w.Loop->setChecked(false);
   w.fEdit->setText(QStringLiteral("441"));
-  bool sawRunning = false;
-  After(300, [&] {
-    sawRunning =
-        w.Playing() && w.OnButton->text() == QStringLiteral("Off") && !w.WaveDevice->isEnabled();
-  });
-  Click(w.OnButton);  // returns when the tone has ended
-  EXPECT_TRUE(sawRunning);
+  Click(w.OnButton);
+  EXPECT_TRUE(w.Playing());
+  EXPECT_EQ(w.OnButton->text(), QStringLiteral("Off"));
+  EXPECT_FALSE(w.WaveDevice->isEnabled());
+  ASSERT_TRUE(Eventually([&] { return !w.Playing(); })) << "the one-shot never ended";
   ExpectIdle();
   EXPECT_TRUE(IsDone());
 
@@ -134,16 +139,13 @@ TEST_F(GeneratorControlTest, AnEmptySweepIsStillHandedToThePlayer) {
   Click(w.OnButton);
   ExpectIdle();
 
-  // Played once, the empty buffer is played too: the wait runs, showing Off,
-  // and ends at once.
+  // Played once, the empty buffer is played too: it shows Off, and the
+  // window's timer finds it done.
   w.Loop->setChecked(false);
-  bool sawOff = false;
-  After(0, [&] { sawOff = w.Playing() && w.OnButton->text() == QStringLiteral("Off"); });
-  QElapsedTimer clock;
-  clock.start();
   Click(w.OnButton);
-  EXPECT_LT(clock.elapsed(), 5000);
-  EXPECT_TRUE(sawOff) << "the wait never ran";
+  EXPECT_TRUE(w.Playing());
+  EXPECT_EQ(w.OnButton->text(), QStringLiteral("Off"));
+  ASSERT_TRUE(Eventually([&] { return !w.Playing(); })) << "the one-shot never ended";
   ExpectIdle();
 }
 
@@ -341,10 +343,12 @@ TEST_F(GeneratorControlTest, ANoiseThatWouldClipIsRefused) {
     SignalBuffer buffer;
     GenerateSignal(ReadToneTexts(texts), buffer);
   });
+  // In whole decibels, the only levels the window's field takes.
   ASSERT_EQ(message.rfind(
-                "The level 0.0 dB would clip this noise: the highest level that does not is -", 0),
+                "The level 0 dB would clip this noise: the highest level that does not is -", 0),
             0u)
       << message;
+  EXPECT_EQ(message.find('.'), std::string::npos) << message;
   MessageBoxCatcher boxes;
   Click(w.OnButton);
   ASSERT_EQ(boxes.Seen().size(), 1u);
@@ -371,49 +375,40 @@ TEST_F(GeneratorControlTest, AFieldHoldingANulIsNamedWhole) {
   ExpectIdle();
 }
 
-TEST_F(GeneratorControlTest, ClosingTheWindowDuringAOneShotWaitEndsItWithinAPause) {
+// Closing the window while a one-shot plays stops it in the close itself.
+TEST_F(GeneratorControlTest, ClosingTheWindowDuringAOneShotStopsIt) {
   TGenerator& w = Window();
+  MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   w.Loop->setChecked(false);
-  QElapsedTimer sinceClose;
-  After(300, [&] {
-    ASSERT_TRUE(w.Playing());
-    sinceClose.start();
-    w.close();
-  });
   Click(w.OnButton);
-  ASSERT_TRUE(sinceClose.isValid());
-  // One pause of 50 ms, and room for a busy machine; the tone had 700 ms left.
-  EXPECT_LT(sinceClose.elapsed(), 400);
+  ASSERT_TRUE(w.Playing());
+  ASSERT_TRUE(Sounds(recorder, ToneOf(Constant(1000, 0)), 64));
+  w.close();
   EXPECT_FALSE(w.isVisible());
   EXPECT_FALSE(w.Playing());
+  EXPECT_TRUE(IsDone());
+  EXPECT_TRUE(SilentAfter(recorder, recorder.Count()));
 }
 
-// As the program runs it: the click comes from the event loop, and the window
-// deletes itself when closed.
-TEST_F(GeneratorControlTest, AWindowThatDeletesItselfOutlivesTheWaitItWasClosedIn) {
+// As the program runs it: the window deletes itself when closed, here while
+// a one-shot plays and the window's timer looks at it.
+TEST_F(GeneratorControlTest, AWindowThatDeletesItselfGoesWhileAOneShotPlays) {
   window_->close();
   auto* w = new TGenerator;
   w->setAttribute(Qt::WA_DeleteOnClose);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
   const QPointer<TGenerator> alive(w);
-  const QPointer<QPushButton> button(w->OnButton);
   w->Loop->setChecked(false);
-  QEventLoop loop;
-  bool aliveAfterTheWait = false;
-  After(0, [&] {
-    After(200, [&] { w->close(); });
-    QTest::mouseClick(button, Qt::LeftButton);
-    aliveAfterTheWait = !alive.isNull();
-    After(100, [&] { loop.quit(); });
-  });
-  loop.exec();
-  EXPECT_TRUE(aliveAfterTheWait) << "deleted while its handler ran";
-  EXPECT_TRUE(alive.isNull()) << "never deleted";
+  QTest::mouseClick(w->OnButton, Qt::LeftButton);
+  ASSERT_TRUE(w->Playing());
+  w->close();
+  EXPECT_TRUE(Eventually([&] { return alive.isNull(); })) << "never deleted";
+  EXPECT_TRUE(IsDone());
   window_ = std::make_unique<TGenerator>();
 }
 
-TEST_F(GeneratorControlTest, EveryRouteOutOfTheWaitWorks) {
+TEST_F(GeneratorControlTest, EveryRouteOutOfAOneShotWorks) {
   TGenerator& w = Window();
   struct Route {
     const char* name;
@@ -430,40 +425,34 @@ TEST_F(GeneratorControlTest, EveryRouteOutOfTheWaitWorks) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.Loop->setChecked(false);
     w.fEdit->setText(QStringLiteral("1000"));
-    bool acted = false;
-    After(200, [&] {
-      route.act(*this, w);
-      acted = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
     Click(w.OnButton);
-    EXPECT_TRUE(acted);
-    EXPECT_LT(clock.elapsed(), 700) << "the wait outlasted the stop";
+    ASSERT_TRUE(w.Playing());
+    route.act(*this, w);
     ExpectIdle();
     EXPECT_TRUE(IsDone());
   }
 }
 
-TEST_F(GeneratorControlTest, ALoopedStartInsideTheWaitKeepsItWaitingUntilStopped) {
+// A one-shot stopped and started again looped plays on past the one-shot's
+// own end, until Off.
+TEST_F(GeneratorControlTest, ALoopedStartAfterAOneShotPlaysUntilOff) {
   TGenerator& w = Window();
   MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   w.Loop->setChecked(false);
-  bool outerReturned = false;
-  bool runningLater = false;
-  After(200, [&] {
-    Click(w.OnButton);  // Off
-    w.Loop->setChecked(true);
-    Click(w.OnButton);  // On, looped: returns at once
-    ASSERT_TRUE(w.Playing());
-  });
-  After(1800, [&] {  // well past the end of the first, one-second tone
-    runningLater = !outerReturned && w.Playing();
-    Click(w.OnButton);
-  });
+  Click(w.OnButton);  // once
+  ASSERT_TRUE(w.Playing());
+  Click(w.OnButton);  // Off
+  w.Loop->setChecked(true);
+  const std::size_t from = recorder.Count();
+  Click(w.OnButton);  // On, looped
+  ASSERT_TRUE(w.Playing());
+  // Two seconds of sound reach the sink while the timer runs: past the end of
+  // the one-second tone, it still plays.
+  ASSERT_TRUE(Eventually([&] { return recorder.Count() >= from + 2 * 44100; }));
+  EXPECT_TRUE(w.Playing());
+  EXPECT_EQ(w.OnButton->text(), QStringLiteral("Off"));
+  EXPECT_FALSE(IsDone());
   Click(w.OnButton);
-  outerReturned = true;
-  EXPECT_TRUE(runningLater);
   ExpectIdle();
   EXPECT_TRUE(SilentAfter(recorder, recorder.Count()));
 }
@@ -560,6 +549,61 @@ TEST_F(SaveAsTest, TheChosenFileTypeDecidesTheFormat) {
   }
   EXPECT_EQ(Contents(folder_.filePath(QStringLiteral("raw.pcm"))), sweep);
   ExpectIdle();
+}
+
+// A typed ".wav" or ".pcm" decides the format, whatever type the list shows;
+// the list decides only for a name with neither.
+TEST_F(SaveAsTest, ATypedExtensionDecidesTheFormat) {
+  TGenerator& w = Window();
+  ASSERT_TRUE(folder_.isValid());
+  const QByteArray tone = Bytes(Constant(1000, 0));
+  const struct {
+    const char* typed;
+    const char* shown;
+    SaveFileType written;
+  } cases[] = {
+      {"x.wav", "PCM-Data (*.pcm)", SaveFileType::kWavAudio},
+      {"y.pcm", "WAV audio (*.wav)", SaveFileType::kPcmData},
+      {"Z.WAV", "PCM-Data (*.pcm)", SaveFileType::kWavAudio},
+      {"t.raw", "WAV audio (*.wav)", SaveFileType::kWavAudio},
+      {"u.txt", "PCM-Data (*.pcm)", SaveFileType::kPcmData},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const QString path = folder_.filePath(QString::fromLatin1(c.typed));
+    {
+      SaveDialogAnswerer answer(path, QString::fromLatin1(c.shown));
+      w.SaveWaveFile1->trigger();
+      ASSERT_EQ(answer.Seen().size(), 1u);
+    }
+    EXPECT_EQ(w.SaveDialog1.FileName, path);
+    EXPECT_EQ(w.SaveDialog1.FileType, c.written);
+    const QByteArray written = Contents(path);
+    if (c.written == SaveFileType::kWavAudio) {
+      EXPECT_EQ(written.left(4), QByteArray("RIFF"));
+      EXPECT_EQ(written.mid(44), tone);
+    } else {
+      EXPECT_EQ(written, tone);
+    }
+  }
+  ExpectIdle();
+}
+
+// Save As straight from typing in Amplitude reads the level as leaving the
+// field would: "-20dB" is -20 dB, not +20 dB wrapped.
+TEST_F(SaveAsTest, AnAmplitudeNotYetLeftIsReadAsLeavingItWould) {
+  TGenerator& w = Window();
+  ASSERT_TRUE(folder_.isValid());
+  for (const auto& [typed, level] : {std::pair{"-20dB", -20}, {"-13.3", -14}, {"1e1", 0}}) {
+    SCOPED_TRACE(typed);
+    TypeInto(w.Amplitude, QString::fromLatin1(typed));
+    ASSERT_EQ(w.Amplitude->text(), QString::fromLatin1(typed)) << "the field was left";
+    const QString path = folder_.filePath(QStringLiteral("level.pcm"));
+    SaveDialogAnswerer answer(path);
+    w.SaveWaveFile1->trigger();
+    ASSERT_EQ(answer.Seen().size(), 1u);
+    EXPECT_EQ(Contents(path), Bytes(Constant(1000, level)));
+  }
 }
 
 // Save As writes what is chosen in the default format: a channel alone in two
@@ -672,8 +716,9 @@ TEST_F(SaveAsTest, FailuresAreShownAndNothingIsAsked) {
   }
   ExpectIdle();
 
-  // An amplitude that was typed but not left is read as it stands: the gain
-  // fails before any other field is read, and before the dialog is shown.
+  // An amplitude that was typed but not left is read as leaving it would
+  // (1e300 is 0 dB), then the other fields; the failure comes before the
+  // dialog is shown.
   ShowPage(1);
   w.fInit->setText(QStringLiteral("abc"));
   TypeInto(w.Amplitude, QStringLiteral("1e300"));
@@ -682,7 +727,7 @@ TEST_F(SaveAsTest, FailuresAreShownAndNothingIsAsked) {
   w.SaveWaveFile1->trigger();
   EXPECT_TRUE(answer.Seen().empty());
   ASSERT_EQ(boxes.Seen().size(), 1u);
-  EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("Floating point overflow."));
+  EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("'abc' is not a valid integer value."));
   EXPECT_TRUE(QDir(folder_.path()).isEmpty());
   ExpectIdle();
 }
@@ -860,28 +905,36 @@ TEST_F(GeneratorControlTest, MenuCommandsAreRefusedWhileTheAboutBoxIsShown) {
 }
 
 // Without a sound server the device list shows ALSA's outputs, `default`
-// first, their names in the tooltips; a start plays on the chosen one, every
-// sample as Save As writes it.
+// first, their names in the tooltips, and none of the plugins beside them; a
+// start plays on the chosen one, every sample as Save As writes it.
 TEST(GeneratorWithoutSound, ListsAlsasOutputsAndPlaysOnThem) {
   NoPulseServer nothing;
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const AlsaDevices alsa(folder.path().toStdString());
+  // A `default` of the user's own, without a description: known by its name.
+  alsa.Configure("pcm.!default sonavel_file\n");
   TGenerator w;
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  ASSERT_GT(w.WaveDevice->count(), 1);
+  ASSERT_GE(w.WaveDevice->count(), 1);
   EXPECT_EQ(w.WaveDevice->itemData(0, kDeviceNameRole).toString(), QStringLiteral("default"));
+  EXPECT_EQ(w.WaveDevice->itemText(0), QStringLiteral("Default ALSA output"));
+  EXPECT_EQ(w.WaveDevice->itemData(0, Qt::ToolTipRole).toString(),
+            QStringLiteral("Default ALSA output\ndefault"));
   EXPECT_EQ(w.WaveDevice->currentIndex(), 0);
-  const int file = w.WaveDevice->findText(QStringLiteral("Sonavel test file output"));
-  ASSERT_GE(file, 0);
-  EXPECT_EQ(w.WaveDevice->itemData(file, Qt::ToolTipRole).toString(),
-            QStringLiteral("Sonavel test file output\nsonavel_file"));
+  // The rest are the cards' devices, if the machine has any.
+  for (int i = 1; i < w.WaveDevice->count(); ++i) {
+    SCOPED_TRACE(w.WaveDevice->itemText(i).toStdString());
+    EXPECT_TRUE(w.WaveDevice->itemData(i, kDeviceNameRole).toString().contains("CARD="));
+  }
 
-  w.WaveDevice->setCurrentIndex(file);
   w.Loop->setChecked(false);
   MessageBoxCatcher boxes;
-  QTest::mouseClick(w.OnButton, Qt::LeftButton);  // returns once the one-shot ended
+  QTest::mouseClick(w.OnButton, Qt::LeftButton);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !w.Playing(); }, static_cast<int>(kPatience.count() * 1000)))
+      << "the one-shot never ended";
   EXPECT_TRUE(boxes.Seen().empty());
   GeneratorTest::ExpectIdle(w);
 
@@ -895,6 +948,35 @@ TEST(GeneratorWithoutSound, ListsAlsasOutputsAndPlaysOnThem) {
   QFile played(QString::fromStdString(alsa.FileOutput().string()));
   ASSERT_TRUE(played.open(QIODevice::ReadOnly));
   EXPECT_TRUE(played.readAll() == samples) << "the device did not get the signal's samples";
+}
+
+// With no sound server and nothing ALSA can play on, the window says that
+// the server is not running, as it would without ALSA.
+TEST(GeneratorWithoutSound, WithoutAnyOutputTheServerIsSaidNotToRun) {
+  NoPulseServer nothing;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  // ALSA with plugins alone: no card, no `default`.
+  const QString config = folder.filePath(QStringLiteral("asoundrc"));
+  {
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "pcm.sonavel_rate { type rate slave.pcm \"null\"\n"
+        "  hint { show on description \"Rate Converter Plugin\" } }\n");
+  }
+  ScopedEnvironment alsa;
+  alsa.Set("ALSA_CONFIG_PATH", config.toStdString());
+  TGenerator w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(w.WaveDevice->count(), 0);
+  MessageBoxCatcher boxes;
+  GeneratorTest::Click(w.OnButton);
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_EQ(boxes.Seen()[0].text,
+            QStringLiteral("No sound output: the sound server is not running."));
+  GeneratorTest::ExpectIdle(w);
 }
 
 }  // namespace
