@@ -93,15 +93,21 @@ SweepLaw ReadSweepLaw(std::span<const double> sweep, double rate, const std::str
   const auto fail = [&]() { return Error(name + " is not a logarithmic sweep"); };
   const std::size_t stretch = sweep.size() >= 8 * kLongStretch ? kLongStretch : kStretch;
   if (sweep.size() < 4 * stretch) throw fail();
+  // In a short sweep the first and last stretches would reach past its ends:
+  // they are moved inside it, and their frequency read at their own middle.
+  const double latest = static_cast<double>(sweep.size() - stretch);
   double st = 0, sf = 0, stt = 0, stf = 0;
   std::vector<std::pair<double, double>> points;
   for (std::size_t i = 0; i < kStretches; ++i) {
-    const double middle =
+    const double wanted =
         (0.1 + 0.8 * static_cast<double>(i) / (kStretches - 1)) * static_cast<double>(sweep.size());
-    const auto from = static_cast<std::size_t>(middle) - stretch / 2;
-    const std::optional<double> f = StrongestFrequency(sweep.subspan(from, stretch));
+    const double half = 0.5 * static_cast<double>(stretch);
+    const double start = std::floor(wanted) - half;
+    const double from = std::clamp(start, 0.0, latest);
+    const std::optional<double> f =
+        StrongestFrequency(sweep.subspan(static_cast<std::size_t>(from), stretch));
     if (!f || *f * static_cast<double>(stretch) < kFewestCycles) continue;
-    const double t = middle / rate;
+    const double t = (from == start ? wanted : from + half) / rate;
     const double lnf = std::log(*f * rate);
     points.emplace_back(t, lnf);
     st += t, sf += lnf, stt += t * t, stf += t * lnf;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "synthesis/error.h"
@@ -22,11 +24,12 @@ using analysis::SweepResponse;
 constexpr double kRate = 48000;
 
 // x(t) = amplitude * sin(2*pi*F0*L*(exp(t/L) - 1)), L = T/ln(F1/F0).
-std::vector<double> LogSweep(double f0, double f1, double seconds, double amplitude) {
+std::vector<double> LogSweep(double f0, double f1, double seconds, double amplitude,
+                             double rate = kRate) {
   const double l = seconds / std::log(f1 / f0);
-  std::vector<double> x(static_cast<std::size_t>(std::llround(seconds * kRate)));
+  std::vector<double> x(static_cast<std::size_t>(std::llround(seconds * rate)));
   for (std::size_t i = 0; i < x.size(); ++i) {
-    const double t = static_cast<double>(i) / kRate;
+    const double t = static_cast<double>(i) / rate;
     x[i] = amplitude * std::sin(2 * std::numbers::pi * f0 * l * std::expm1(t / l));
   }
   return x;
@@ -58,6 +61,34 @@ TEST(SweepResponse, TheLawIsReadFromTheSweep) {
     } catch (const Error& error) {
       EXPECT_EQ(error.Message(), "ref.wav is not a logarithmic sweep");
     }
+  }
+}
+
+// Sweeps of a fifth of a second and less: their stretches reach no sample
+// outside them, and the law read from them deconvolves the sweep into a flat
+// response.
+TEST(SweepResponse, AShortSweepIsReadWithinItself) {
+  const struct {
+    double seconds, rate;
+  } cases[] = {{0.19, 44100}, {0.2, 44100}, {0.21, 44100}, {0.23, 44100}, {0.1, 96000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.seconds << " s at " << c.rate << " Hz");
+    // Between tones of 5 kHz far louder than it, so that a read past its ends
+    // shows.
+    const std::vector<double> made = LogSweep(20, 20000, c.seconds, 0.5, c.rate);
+    std::vector<double> padded(made.size() + 2 * 8192);
+    for (std::size_t i = 0; i < padded.size(); ++i)
+      padded[i] = 1e4 * std::sin(2 * std::numbers::pi * 5000 * static_cast<double>(i) / c.rate);
+    std::copy(made.begin(), made.end(), padded.begin() + 8192);
+    const std::span<const double> sweep(padded.data() + 8192, made.size());
+    const SweepLaw law = ReadSweepLaw(sweep, c.rate, "ref");
+    EXPECT_NEAR(law.rateSeconds / (c.seconds / std::log(1000.0)), 1, 0.02);
+    EXPECT_NEAR(law.startHz / 20, 1, 0.05);
+    EXPECT_NEAR(law.endHz / 20000, 1, 0.05);
+    const SweepResponse r = MeasureSweepResponse(sweep, sweep, law, c.rate);
+    EXPECT_NEAR(r.delayMs, 0, 0.01);
+    ASSERT_FALSE(r.response.empty());
+    for (const auto& p : r.response) EXPECT_NEAR(p.db, 0.0, 0.05) << p.hz << " Hz";
   }
 }
 
