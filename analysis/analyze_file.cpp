@@ -13,21 +13,25 @@ constexpr std::int64_t kBlockFrames = 1 << 16;
 
 // The tone over the middle of `samples`, and with `sweep` the response.
 ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, int rate,
-                         const SweepReference* sweep, bool seekTone = true) {
+                         const SweepReference* sweep, const std::string& name,
+                         bool seekTone = true) {
   ChannelAnalysis channel;
   channel.levels = levels;
   const std::span<const double> middle =
       samples.subspan((samples.size() - std::min<std::size_t>(samples.size(), kToneFrames)) / 2,
                       std::min<std::size_t>(samples.size(), kToneFrames));
   // The two do not depend on each other: the response is taken beside the tone.
-  std::future<SweepResponse> response;
+  std::future<std::optional<SweepResponse>> response;
   if (sweep != nullptr && levels.peak > 0)
     response = std::async(std::launch::async, [&] {
       return MeasureSweepResponse(samples, sweep->samples, sweep->law, rate,
                                   sweep->spectrum ? &*sweep->spectrum : nullptr);
     });
   if (seekTone) channel.tone = MeasureTone(middle, rate);
-  if (response.valid()) channel.response = response.get();
+  if (response.valid()) {
+    channel.response = response.get();
+    if (!channel.response) throw Error("no sweep of " + sweep->path + " found in " + name);
+  }
   return channel;
 }
 
@@ -35,10 +39,10 @@ ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, 
 
 ChannelAnalysis AnalyzeChannel(std::span<const double> samples, int rate,
                                const SweepReference* sweep, const SoundFormat& format,
-                               bool seekTone) {
+                               bool seekTone, const std::string& name) {
   LevelMeter meter(PositiveFullScale(format), NegativeFullScale(format));
   meter.Add(samples, 1);
-  return Measured(meter.Result(), samples, rate, sweep, seekTone);
+  return Measured(meter.Result(), samples, rate, sweep, name, seekTone);
 }
 
 SweepReference ReadSweepReference(const std::string& path, const std::optional<RawFormat>& raw) {
@@ -102,7 +106,8 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
   analysis.format.frames = position;
   for (int c = 0; c < channels; ++c) {
     analysis.channels.push_back(Measured(meters[static_cast<std::size_t>(c)].Result(),
-                                         kept[static_cast<std::size_t>(c)], format.rate, sweep));
+                                         kept[static_cast<std::size_t>(c)], format.rate, sweep,
+                                         path));
   }
   return analysis;
 }

@@ -24,6 +24,24 @@ constexpr double kFewestCycles = 8;
 // The regularisation of the division, relative to the sweep's strongest bin:
 // where the sweep has no energy the response is not amplified without bound.
 constexpr double kRegularisation = 1e-10;
+// A sweep is found where the impulse response's peak stands this far above
+// the RMS of the impulse response around it (50 ms before it to 250 ms
+// after), in power: 20 dB. Deconvolved noise peaks some 13 dB over it, and
+// another signal, spread by the deconvolution, less; a sweep's direct sound
+// stands above it even in a reverberant room.
+constexpr double kClearPeak = 100;
+constexpr double kAroundBefore = 0.05, kAroundAfter = 0.25;  // seconds
+// The impulse response's envelope is the mean square of pieces of 10 ms; it
+// has met the noise at the first piece that stands less than 3 dB above the
+// noise's.
+constexpr double kEnvelopeSeconds = 0.01;
+constexpr double kOverNoise = 2.0;
+// A recording holds the sweep when at least this share of it lies within
+// the recording where the peak places it.
+constexpr double kLeastHeld = 0.9;
+constexpr double kCutMargin = 2.0;
+// The linear response's window tapers over its last quarter.
+constexpr double kTaperShare = 0.25;
 
 // A raised-cosine taper: 0 at `from`, 1 from `from` + `length` on.
 double RisingEdge(double position, double from, double length) {
@@ -45,7 +63,7 @@ std::vector<std::complex<double>> WindowedSpectrum(const std::vector<double>& ir
   for (std::int64_t i = first; i <= last; ++i) {
     const double t = static_cast<double>(i);
     const double w = RisingEdge(t, centre - before, 0.5 * before) *
-                     RisingEdge(-t, -(centre + after), 0.25 * after);
+                     RisingEdge(-t, -(centre + after), kTaperShare * after);
     const auto wrapped = static_cast<std::size_t>(
         ((i % static_cast<std::int64_t>(n)) + static_cast<std::int64_t>(n)) %
         static_cast<std::int64_t>(n));
@@ -82,6 +100,42 @@ std::vector<double> BandCentres(double low, double high) {
     centres.push_back(hz);
   }
   return centres;
+}
+
+// The mean square of `ir` over `count` samples from `first` (taken round the
+// circle).
+double MeanSquare(const std::vector<double>& ir, std::size_t first, std::size_t count) {
+  double sum = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double v = ir[(first + i) % ir.size()];
+    sum += v * v;
+  }
+  return count > 0 ? sum / static_cast<double>(count) : 0.0;
+}
+
+// The mean square of the impulse response's noise, from the median of its
+// magnitudes over the whole circle: the decay, the harmonics and the peak
+// are a small part of it and leave the median where the noise puts it.
+double NoiseOf(const std::vector<double>& ir) {
+  std::vector<double> magnitudes(ir.size());
+  for (std::size_t i = 0; i < ir.size(); ++i) magnitudes[i] = std::fabs(ir[i]);
+  const auto median = magnitudes.begin() + static_cast<std::ptrdiff_t>(magnitudes.size() / 2);
+  std::nth_element(magnitudes.begin(), median, magnitudes.end());
+  // The median magnitude of Gaussian noise is 0.6745 of its RMS.
+  const double rms = *median / 0.6745;
+  return rms * rms;
+}
+
+// How far from `peak` the envelope of the `tail` samples after it stands
+// above `noise` before it first meets it.
+std::size_t DecayInto(const std::vector<double>& ir, std::size_t peak, std::size_t tail,
+                      double noise, double rate) {
+  const std::size_t piece =
+      std::max<std::size_t>(1, static_cast<std::size_t>(kEnvelopeSeconds * rate));
+  std::size_t from = 0;
+  while (from + piece <= tail && MeanSquare(ir, peak + from, piece) > kOverNoise * noise)
+    from += piece;
+  return from;
 }
 
 }  // namespace
@@ -138,9 +192,10 @@ SweepSpectrum TakeSweepSpectrum(std::span<const double> sweep, std::size_t recor
   return spectrum;
 }
 
-SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<const double> sweep,
-                                   const SweepLaw& law, double rate,
-                                   const SweepSpectrum* spectrum) {
+std::optional<SweepResponse> MeasureSweepResponse(std::span<const double> recording,
+                                                  std::span<const double> sweep,
+                                                  const SweepLaw& law, double rate,
+                                                  const SweepSpectrum* spectrum) {
   const std::size_t n = FastSizeAtLeast(recording.size() + sweep.size());
   std::optional<SweepSpectrum> taken;
   if (spectrum == nullptr || spectrum->size != n)
@@ -162,6 +217,20 @@ SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<
   const double curve = left - 2 * middle + right;
   double centre = static_cast<double>(peak) + (curve < 0 ? 0.5 * (left - right) / curve : 0.0);
   if (centre > static_cast<double>(n) / 2) centre -= static_cast<double>(n);
+  // The sweep's samples the recording holds, placed where the peak says.
+  const double heldFrom = std::max(0.0, -centre);
+  const double heldTo =
+      std::min(static_cast<double>(sweep.size()), static_cast<double>(recording.size()) - centre);
+  if (!(heldTo > heldFrom)) return std::nullopt;
+  if (heldTo - heldFrom < kLeastHeld * static_cast<double>(sweep.size())) return std::nullopt;
+  const auto aroundBefore = std::min(n / 4, static_cast<std::size_t>(kAroundBefore * rate));
+  const auto aroundAfter = std::min(n / 2, static_cast<std::size_t>(kAroundAfter * rate));
+  const double around =
+      MeanSquare(ir, (peak + n - aroundBefore) % n, aroundBefore + 1 + aroundAfter);
+  if (!(middle * middle > kClearPeak * around)) return std::nullopt;
+  const double noise = NoiseOf(ir);
+  const auto tailLength = static_cast<std::size_t>(static_cast<double>(recording.size()) - centre);
+  const std::size_t decay = DecayInto(ir, peak, tailLength, noise, rate);
   SweepResponse result;
   result.delayMs = 1000 * centre / rate;
 
@@ -170,10 +239,15 @@ SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<
   const double samplesL = law.rateSeconds * rate;
   const auto gap = [&](double k) { return samplesL * std::log(k); };
   const auto before = [&](int k) { return k == 1 ? 0.5 * gap(2) : 0.5 * (gap(k + 1) - gap(k)); };
-  const auto after = [&](int k) {
-    return k == 1 ? std::min(0.25 * static_cast<double>(n), 0.5 * samplesL * std::log(8.0))
-                  : 0.5 * (gap(k) - gap(k - 1));
-  };
+  // The linear response reaches past the decay into the noise, its taper
+  // beyond it, as far as the recording holds; and at least halfway to where
+  // the 8th harmonic would lie a cycle later.
+  const double shortest = std::min(0.25 * static_cast<double>(n), 0.5 * samplesL * std::log(8.0));
+  const double linearAfter = std::max(
+      shortest,
+      std::min(static_cast<double>(decay) / (1 - kTaperShare), static_cast<double>(tailLength)));
+  result.windowMs = 1000 * linearAfter / rate;
+  const auto after = [&](int k) { return k == 1 ? linearAfter : 0.5 * (gap(k) - gap(k - 1)); };
   // The windows' spectra, sampled at least eight times as finely as their
   // length resolves: the bands' averages at the low end, a bin or two wide,
   // stay within a few hundredths of a decibel of finer sampling.
@@ -192,8 +266,16 @@ SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<
   std::future<std::vector<std::complex<double>>> second = harmonicSpectrum(2),
                                                  third = harmonicSpectrum(3);
   const auto linear = windowSpectrum(1);
-  const double low = std::max(kLowest, law.startHz * 1.02);
-  const double high = std::min({kHighest, 0.5 * rate, law.endHz / 1.02});
+  // The frequencies the sweep passed while the recording ran, an octave
+  // inside where the recording cuts it: a cut rings through the octave
+  // beside it.
+  const auto sweptAt = [&](double sample) { return law.startHz * std::exp(sample / samplesL); };
+  const double low =
+      std::max({kLowest, law.startHz * 1.02, heldFrom > 1 ? sweptAt(heldFrom) * kCutMargin : 0.0});
+  const double high = std::min(
+      {kHighest, 0.5 * rate, law.endHz / 1.02,
+       heldTo < static_cast<double>(sweep.size()) - 1 ? sweptAt(heldTo) / kCutMargin : kHighest});
+  if (!(high > low)) return std::nullopt;
   const bool hasReference = low <= kReference && kReference <= high;
   const double reference = hasReference ? BandMagnitude(linear, kReference, binHz) : 1.0;
   for (const double hz : BandCentres(low, high))

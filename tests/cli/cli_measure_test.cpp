@@ -26,7 +26,7 @@ constexpr const char* kFlatten = R"(
 import json, sys
 data = json.load(open(sys.argv[1], encoding="utf-8"))
 keys = ["latency_ms", "transparent", "first_difference", "gain_db", "recording"]
-response = ["response", "h2", "h3", "delay_ms"]
+response = ["response", "h2", "h3", "delay_ms", "ir_ms"]
 assert list(data) in (keys, keys + response), list(data)
 assert not set(response) & set(data["recording"]), list(data["recording"])
 for key, value in data.items():
