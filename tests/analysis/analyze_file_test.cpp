@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 
 #include "synthesis/error.h"
 #include "tests/analysis/pcm_writer.h"
@@ -157,10 +159,33 @@ TEST_F(AnalyzeFileTest, AnEmptyFileHasNoLevelsAndNoTone) {
   EXPECT_FALSE(file.channels[0].tone);
 }
 
-// What cannot be read is named with the reason.
+// `bytes` of `from`, with `patch` written over them at `at`, as `to`.
+void CopyBytes(const std::string& from, const std::string& to, std::size_t bytes,
+               std::size_t at = 0, const std::string& patch = "") {
+  std::ifstream in(from, std::ios::binary);
+  std::string data(std::istreambuf_iterator<char>(in), {});
+  data.resize(std::min(bytes, data.size()));
+  data.replace(at, patch.size(), patch);
+  std::ofstream(to, std::ios::binary) << data;
+}
+
+// What cannot be read is named with the reason: a WAV or FLAC file that is
+// damaged says what is wrong with it; a file of another kind (an MP3 here)
+// is refused before any decoder looks at it.
 TEST_F(AnalyzeFileTest, UnreadableFilesSayWhy) {
   std::ofstream(Path("text.wav")) << "not a sound at all, but long enough to be looked at\n";
   Sox({"-n", "-e", "u-law", Path("ulaw.wav"), "synth", "0.1", "sine", "1000"});
+  Sox({"-n", "-r", "44100", "-b", "16", Path("tone.wav"), "synth", "0.1", "sine", "1000"});
+  Sox({"-n", Path("tone.flac"), "synth", "0.1", "sine", "1000"});
+  CopyBytes(Path("tone.wav"), Path("cut.wav"), 30);
+  CopyBytes(Path("tone.wav"), Path("nochannel.wav"), 1 << 20, 22, std::string(2, '\0'));
+  CopyBytes(Path("tone.flac"), Path("cut.flac"), 100);
+  {
+    // An ID3v2 tag of no length, then MPEG audio frames.
+    std::ofstream mp3(Path("take.mp3"), std::ios::binary);
+    mp3 << "ID3" << std::string("\x03\0\0\0\0\0\0", 7);
+    for (int i = 0; i < 20; ++i) mp3 << "\xFF\xFB\x90\x64" << std::string(413, '\0');
+  }
   std::filesystem::create_directory(Path("folder"));
   const struct {
     std::string path, message;
@@ -168,7 +193,11 @@ TEST_F(AnalyzeFileTest, UnreadableFilesSayWhy) {
       {Path("missing.wav"), "No such file or directory"},
       {Path("folder"), "Is a directory"},
       {Path("text.wav"), "not a WAV or FLAC file"},
+      {Path("take.mp3"), "not a WAV or FLAC file"},
       {Path("ulaw.wav"), "its samples are neither PCM nor float"},
+      {Path("cut.wav"), "a damaged WAV file: no 'data' chunk marker"},
+      {Path("nochannel.wav"), "a damaged WAV file: channel count is zero"},
+      {Path("cut.flac"), "a damaged FLAC file: unknown error in flac decoder"},
   };
   for (const auto& c : cases) {
     try {
@@ -176,6 +205,29 @@ TEST_F(AnalyzeFileTest, UnreadableFilesSayWhy) {
       ADD_FAILURE() << c.path << " was read";
     } catch (const Error& error) {
       EXPECT_EQ(error.Message(), "Cannot read file " + c.path + ": " + c.message);
+    }
+  }
+}
+
+// A float sample that is not a number, or infinite, is damage that the
+// message places, not silence or a level.
+TEST_F(AnalyzeFileTest, ASampleThatIsNoNumberIsDamage) {
+  const struct {
+    float bad;
+    const char* what;
+  } cases[] = {{std::numeric_limits<float>::quiet_NaN(), "not a number"},
+               {-std::numeric_limits<float>::infinity(), "infinite"}};
+  for (const auto& c : cases) {
+    // Two channels; frame 70000 lies in the second block read.
+    std::vector<float> samples(2 * 100000, 0.25f);
+    samples[2 * 70000 + 1] = c.bad;
+    WriteRawFloat(Path("bad.f32"), samples);
+    try {
+      AnalyzeFile(Path("bad.f32"), RawFormat{48000, 32, true, 2});
+      ADD_FAILURE() << c.what << " was read";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Message(), "Cannot read file " + Path("bad.f32") +
+                                     ": it is damaged: sample 70000 of channel 2 is " + c.what);
     }
   }
 }

@@ -408,6 +408,12 @@ TEST_F(CliAnalyzeTest, AnUnreadableFileIsOneLineAndStatus1) {
                                         "32", "-c", "1", Path("sweep.f32"), Path("sweep.wav")});
   ASSERT_EQ(sox.exitCode, 0) << sox.err;
   std::ofstream(Path("bad.wav")) << "RIFF but not really a wave file at all\n";
+  {
+    // An ID3v2 tag of no length, then MPEG audio frames.
+    std::ofstream mp3(Path("take.mp3"), std::ios::binary);
+    mp3 << "ID3" << std::string("\x03\0\0\0\0\0\0", 7);
+    for (int i = 0; i < 20; ++i) mp3 << "\xFF\xFB\x90\x64" << std::string(413, '\0');
+  }
   const struct {
     std::vector<std::string> arguments;
     std::string message;
@@ -415,7 +421,9 @@ TEST_F(CliAnalyzeTest, AnUnreadableFileIsOneLineAndStatus1) {
       {{Path("good.wav"), Path("missing\n.wav")},
        "Cannot read file " + Path("missing\\n.wav") + ": No such file or directory"},
       {{"--json", Path("good.wav"), Path("bad.wav")},
-       "Cannot read file " + Path("bad.wav") + ": not a WAV or FLAC file"},
+       "Cannot read file " + Path("bad.wav") + ": a damaged WAV file: its header cannot be read"},
+      // Refused before a decoder that would speak on standard error sees it.
+      {{Path("take.mp3")}, "Cannot read file " + Path("take.mp3") + ": not a WAV or FLAC file"},
       {{"--bits", "float", dir_.string()},
        "Cannot read file " + dir_.string() + ": Is a directory"},
   };
