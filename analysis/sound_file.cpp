@@ -191,7 +191,8 @@ std::int64_t SoundFileReader::Read(std::span<double> samples) {
   const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / format_.channels;
   const sf_count_t read = sf_readf_double(handle_->file, samples.data(), frames);
   if (read < frames && sf_error(handle_->file) != SF_ERR_NO_ERROR)
-    CannotRead(path_, sf_strerror(handle_->file));
+    CannotRead(path_,
+               "a damaged " + format_.container + " file: " + DamageOf(sf_strerror(handle_->file)));
   // A float sample that is no number is damage, not a level.
   const std::size_t count =
       static_cast<std::size_t>(read) * static_cast<std::size_t>(format_.channels);

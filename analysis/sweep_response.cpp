@@ -6,6 +6,7 @@
 #include <future>
 #include <numbers>
 
+#include "analysis/impulse_response.h"
 #include "analysis/real_fft.h"
 #include "analysis/strongest_frequency.h"
 #include "synthesis/error.h"
@@ -21,9 +22,6 @@ constexpr std::size_t kStretch = 2048, kLongStretch = 8192;
 constexpr std::size_t kStretches = 24;
 // A stretch whose frequency is read holds at least this many cycles.
 constexpr double kFewestCycles = 8;
-// The regularisation of the division, relative to the sweep's strongest bin:
-// where the sweep has no energy the response is not amplified without bound.
-constexpr double kRegularisation = 1e-10;
 // A sweep is found where the impulse response's peak stands this far above
 // the RMS of the impulse response around it (50 ms before it to 250 ms
 // after), in power: 20 dB. Deconvolved noise peaks some 13 dB over it, and
@@ -40,6 +38,10 @@ constexpr double kOverNoise = 2.0;
 // the recording where the peak places it.
 constexpr double kLeastHeld = 0.9;
 constexpr double kCutMargin = 2.0;
+constexpr double kFinePoints = 1 << 20;
+// The transforms' own noise, in power relative to the peak's: single
+// precision holds some 140 dB.
+constexpr double kTransformFloor = 1e-14;
 // The linear response's window tapers over its last quarter.
 constexpr double kTaperShare = 0.25;
 
@@ -50,12 +52,11 @@ double RisingEdge(double position, double from, double length) {
   return 0.5 - 0.5 * std::cos(std::numbers::pi * (position - from) / length);
 }
 
-// `ir` from `centre` - `before` to `centre` + `after` (indices taken round
-// the circle), tapered at both ends, as a spectrum of `size` points (at least
-// the piece's length: the piece's spectrum sampled every rate/size Hz).
-std::vector<std::complex<double>> WindowedSpectrum(const std::vector<double>& ir, double centre,
+// `ir` from `centre` - `before` to `centre` + `after`, tapered at both ends,
+// as a spectrum of `size` points (at least the piece's length: the piece's
+// spectrum sampled every rate/size Hz).
+std::vector<std::complex<double>> WindowedSpectrum(const ImpulseResponse& ir, double centre,
                                                    double before, double after, std::size_t size) {
-  const std::size_t n = ir.size();
   const auto first = static_cast<std::int64_t>(std::floor(centre - before));
   const auto last = static_cast<std::int64_t>(std::ceil(centre + after));
   // The transform pads the piece with zeros to `size`.
@@ -64,10 +65,7 @@ std::vector<std::complex<double>> WindowedSpectrum(const std::vector<double>& ir
     const double t = static_cast<double>(i);
     const double w = RisingEdge(t, centre - before, 0.5 * before) *
                      RisingEdge(-t, -(centre + after), kTaperShare * after);
-    const auto wrapped = static_cast<std::size_t>(
-        ((i % static_cast<std::int64_t>(n)) + static_cast<std::int64_t>(n)) %
-        static_cast<std::int64_t>(n));
-    piece[static_cast<std::size_t>(i - first)] = w * ir[wrapped];
+    piece[static_cast<std::size_t>(i - first)] = w * ir.At(i);
   }
   return RealSpectrum(piece, size);
 }
@@ -102,38 +100,23 @@ std::vector<double> BandCentres(double low, double high) {
   return centres;
 }
 
-// The mean square of `ir` over `count` samples from `first` (taken round the
-// circle).
-double MeanSquare(const std::vector<double>& ir, std::size_t first, std::size_t count) {
+// The mean square of `ir` over `count` lags from `first`.
+double MeanSquare(const ImpulseResponse& ir, std::int64_t first, std::int64_t count) {
   double sum = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double v = ir[(first + i) % ir.size()];
+  for (std::int64_t i = 0; i < count; ++i) {
+    const double v = ir.At(first + i);
     sum += v * v;
   }
   return count > 0 ? sum / static_cast<double>(count) : 0.0;
 }
 
-// The mean square of the impulse response's noise, from the median of its
-// magnitudes over the whole circle: the decay, the harmonics and the peak
-// are a small part of it and leave the median where the noise puts it.
-double NoiseOf(const std::vector<double>& ir) {
-  std::vector<double> magnitudes(ir.size());
-  for (std::size_t i = 0; i < ir.size(); ++i) magnitudes[i] = std::fabs(ir[i]);
-  const auto median = magnitudes.begin() + static_cast<std::ptrdiff_t>(magnitudes.size() / 2);
-  std::nth_element(magnitudes.begin(), median, magnitudes.end());
-  // The median magnitude of Gaussian noise is 0.6745 of its RMS.
-  const double rms = *median / 0.6745;
-  return rms * rms;
-}
-
-// How far from `peak` the envelope of the `tail` samples after it stands
+// How far from its peak the envelope of the `tail` lags after it stands
 // above `noise` before it first meets it.
-std::size_t DecayInto(const std::vector<double>& ir, std::size_t peak, std::size_t tail,
-                      double noise, double rate) {
-  const std::size_t piece =
-      std::max<std::size_t>(1, static_cast<std::size_t>(kEnvelopeSeconds * rate));
-  std::size_t from = 0;
-  while (from + piece <= tail && MeanSquare(ir, peak + from, piece) > kOverNoise * noise)
+std::int64_t DecayInto(const ImpulseResponse& ir, std::int64_t tail, double noise, double rate) {
+  const std::int64_t piece =
+      std::max<std::int64_t>(1, static_cast<std::int64_t>(kEnvelopeSeconds * rate));
+  std::int64_t from = 0;
+  while (from + piece <= tail && MeanSquare(ir, ir.peakLag + from, piece) > kOverNoise * noise)
     from += piece;
   return from;
 }
@@ -200,37 +183,62 @@ std::optional<SweepResponse> MeasureSweepResponse(std::span<const double> record
   std::optional<SweepSpectrum> taken;
   if (spectrum == nullptr || spectrum->size != n)
     spectrum = &taken.emplace(TakeSweepSpectrum(sweep, recording.size()));
-  const std::vector<std::complex<double>> y = RealSpectrum(recording, n);
-  const std::vector<std::complex<double>>& x = spectrum->bins;
-  const double strongest = spectrum->strongest;
-  std::vector<std::complex<double>> h(x.size());
-  for (std::size_t k = 0; k < x.size(); ++k)
-    h[k] = y[k] * std::conj(x[k]) / (std::norm(x[k]) + kRegularisation * strongest);
-  const std::vector<double> ir = RealSignal(h, n);
-
-  // The peak, to a fraction of a sample.
-  std::size_t peak = 0;
+  ImpulseResponse ir;
+  {
+    const std::vector<std::complex<double>> y = RealSpectrum(recording, n);
+    const std::vector<std::complex<double>>& x = spectrum->bins;
+    const double strongest = spectrum->strongest;
+    std::vector<std::complex<double>> h(x.size());
+    for (std::size_t k = 0; k < x.size(); ++k)
+      h[k] = y[k] * std::conj(x[k]) / (std::norm(x[k]) + kRegularisation * strongest);
+    ir.values = RealSignal(h, n);
+  }
+  ir.circular = true;
   for (std::size_t i = 1; i < n; ++i)
-    if (std::fabs(ir[i]) > std::fabs(ir[peak])) peak = i;
-  const double left = std::fabs(ir[(peak + n - 1) % n]), middle = std::fabs(ir[peak]),
-               right = std::fabs(ir[(peak + 1) % n]);
+    if (std::fabs(ir.values[i]) > std::fabs(ir.values[static_cast<std::size_t>(ir.peakLag)]))
+      ir.peakLag = static_cast<std::int64_t>(i);
+  ir.noise = NoiseOf(ir.values);
+  return ResponseOfImpulse(ir, static_cast<std::int64_t>(recording.size()),
+                           static_cast<std::int64_t>(sweep.size()), law, rate);
+}
+
+std::optional<SweepResponse> ResponseOfImpulse(const ImpulseResponse& ir,
+                                               std::int64_t recordingLength,
+                                               std::int64_t sweepLength, const SweepLaw& law,
+                                               double rate) {
+  // Lags that wrap round a circle of n, or none.
+  const std::size_t n = ir.circular ? ir.values.size() : 0;
+  const std::int64_t peak = ir.peakLag;
+  // The peak, to a fraction of a sample.
+  const double left = std::fabs(ir.At(peak - 1)), middle = std::fabs(ir.At(peak)),
+               right = std::fabs(ir.At(peak + 1));
   const double curve = left - 2 * middle + right;
   double centre = static_cast<double>(peak) + (curve < 0 ? 0.5 * (left - right) / curve : 0.0);
-  if (centre > static_cast<double>(n) / 2) centre -= static_cast<double>(n);
+  if (ir.circular && centre > static_cast<double>(n) / 2) centre -= static_cast<double>(n);
+  const auto recordingSize = static_cast<double>(recordingLength);
+  const auto sweepSize = static_cast<double>(sweepLength);
   // The sweep's samples the recording holds, placed where the peak says.
   const double heldFrom = std::max(0.0, -centre);
-  const double heldTo =
-      std::min(static_cast<double>(sweep.size()), static_cast<double>(recording.size()) - centre);
+  const double heldTo = std::min(sweepSize, recordingSize - centre);
   if (!(heldTo > heldFrom)) return std::nullopt;
-  if (heldTo - heldFrom < kLeastHeld * static_cast<double>(sweep.size())) return std::nullopt;
-  const auto aroundBefore = std::min(n / 4, static_cast<std::size_t>(kAroundBefore * rate));
-  const auto aroundAfter = std::min(n / 2, static_cast<std::size_t>(kAroundAfter * rate));
-  const double around =
-      MeanSquare(ir, (peak + n - aroundBefore) % n, aroundBefore + 1 + aroundAfter);
+  if (heldTo - heldFrom < kLeastHeld * sweepSize) return std::nullopt;
+  // A circle of n holds a quarter of it ahead of the peak and half after it.
+  const auto bounded = [&](double seconds, std::size_t share) {
+    const auto lags = static_cast<std::int64_t>(seconds * rate);
+    return n > 0 ? std::min(static_cast<std::int64_t>(n / share), lags) : lags;
+  };
+  const std::int64_t aroundBefore = bounded(kAroundBefore, 4),
+                     aroundAfter = bounded(kAroundAfter, 2);
+  const double around = MeanSquare(ir, peak - aroundBefore, aroundBefore + 1 + aroundAfter);
   if (!(middle * middle > kClearPeak * around)) return std::nullopt;
-  const double noise = NoiseOf(ir);
-  const auto tailLength = static_cast<std::size_t>(static_cast<double>(recording.size()) - centre);
-  const std::size_t decay = DecayInto(ir, peak, tailLength, noise, rate);
+  // The tail the recording holds after the peak, within what was kept of it.
+  std::int64_t tailLength = static_cast<std::int64_t>(recordingSize - centre);
+  if (!ir.circular)
+    tailLength =
+        std::min(tailLength, ir.firstLag + static_cast<std::int64_t>(ir.values.size()) - peak);
+  // Digital silence has no noise of its own: the transforms' is the floor.
+  const double noise = std::max(ir.noise, kTransformFloor * middle * middle);
+  const std::int64_t decay = DecayInto(ir, tailLength, noise, rate);
   SweepResponse result;
   result.delayMs = 1000 * centre / rate;
 
@@ -242,7 +250,9 @@ std::optional<SweepResponse> MeasureSweepResponse(std::span<const double> record
   // The linear response reaches past the decay into the noise, its taper
   // beyond it, as far as the recording holds; and at least halfway to where
   // the 8th harmonic would lie a cycle later.
-  const double shortest = std::min(0.25 * static_cast<double>(n), 0.5 * samplesL * std::log(8.0));
+  const double halfwayTo8th = 0.5 * samplesL * std::log(8.0);
+  const double shortest =
+      ir.circular ? std::min(0.25 * static_cast<double>(n), halfwayTo8th) : halfwayTo8th;
   const double linearAfter = std::max(
       shortest,
       std::min(static_cast<double>(decay) / (1 - kTaperShare), static_cast<double>(tailLength)));
@@ -253,7 +263,10 @@ std::optional<SweepResponse> MeasureSweepResponse(std::span<const double> record
   // stay within a few hundredths of a decibel of finer sampling.
   double longest = 0;
   for (int k = 1; k <= 3; ++k) longest = std::max(longest, before(k) + after(k) + 2);
-  const std::size_t size = std::max(n, FastSizeAtLeast(static_cast<std::size_t>(8 * longest)));
+  // Windows of seconds are sampled at least twice as finely, and at least
+  // as finely as 2^20 points would.
+  const double points = std::min(8 * longest, std::max(2 * longest, kFinePoints));
+  const std::size_t size = std::max(n, FastSizeAtLeast(static_cast<std::size_t>(points)));
   const double binHz = rate / static_cast<double>(size);
   // The three windows' spectra do not depend on one another: the
   // harmonics' are taken beside the fundamental's.
@@ -272,9 +285,8 @@ std::optional<SweepResponse> MeasureSweepResponse(std::span<const double> record
   const auto sweptAt = [&](double sample) { return law.startHz * std::exp(sample / samplesL); };
   const double low =
       std::max({kLowest, law.startHz * 1.02, heldFrom > 1 ? sweptAt(heldFrom) * kCutMargin : 0.0});
-  const double high = std::min(
-      {kHighest, 0.5 * rate, law.endHz / 1.02,
-       heldTo < static_cast<double>(sweep.size()) - 1 ? sweptAt(heldTo) / kCutMargin : kHighest});
+  const double high = std::min({kHighest, 0.5 * rate, law.endHz / 1.02,
+                                heldTo < sweepSize - 1 ? sweptAt(heldTo) / kCutMargin : kHighest});
   if (!(high > low)) return std::nullopt;
   const bool hasReference = low <= kReference && kReference <= high;
   const double reference = hasReference ? BandMagnitude(linear, kReference, binHz) : 1.0;

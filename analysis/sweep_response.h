@@ -7,10 +7,13 @@
 // long after f.
 
 #include <complex>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "analysis/impulse_response.h"
 
 namespace sonavel::analysis {
 
@@ -67,5 +70,13 @@ std::optional<SweepResponse> MeasureSweepResponse(std::span<const double> record
                                                   std::span<const double> sweep,
                                                   const SweepLaw& law, double rate,
                                                   const SweepSpectrum* spectrum = nullptr);
+
+// The response from an impulse response (whole, or the stretch around its
+// peak) of a recording of `recordingLength` samples of a sweep of
+// `sweepLength` samples; none as MeasureSweepResponse.
+std::optional<SweepResponse> ResponseOfImpulse(const ImpulseResponse& ir,
+                                               std::int64_t recordingLength,
+                                               std::int64_t sweepLength, const SweepLaw& law,
+                                               double rate);
 
 }  // namespace sonavel::analysis

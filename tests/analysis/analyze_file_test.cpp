@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <numbers>
 
 #include "synthesis/error.h"
 #include "tests/analysis/pcm_writer.h"
@@ -149,6 +150,34 @@ TEST_F(AnalyzeFileTest, ALongFileIsMeasuredWhole) {
   EXPECT_NEAR(file.channels[0].tone->frequency, 440.25, 0.01);
 }
 
+// A recording of a sweep too long for one transform (47 s at 48 kHz) is
+// deconvolved in pieces as it is read: the sweep 30 s in, flat, with the
+// silence beside it in the other channel.
+TEST_F(AnalyzeFileTest, ALongRecordingOfASweepIsDeconvolvedInPieces) {
+  constexpr double kRate = 48000;
+  std::vector<float> sweep(static_cast<std::size_t>(2 * kRate));
+  const double l = 2 / std::log(1000.0);
+  for (std::size_t i = 0; i < sweep.size(); ++i)
+    sweep[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 20 * l *
+                                                 std::expm1(static_cast<double>(i) / kRate / l)));
+  WriteRawFloat(Path("ref.f32"), sweep);
+  std::vector<float> recording(static_cast<std::size_t>(2 * 47 * kRate), 0.0f);
+  for (std::size_t i = 0; i < sweep.size(); ++i)
+    recording[2 * (static_cast<std::size_t>(30 * kRate) + i)] = 0.25f * sweep[i];
+  WriteRawFloat(Path("rec.f32"), recording);
+  const analysis::SweepReference reference =
+      analysis::ReadSweepReference(Path("ref.f32"), RawFormat{48000, 32, true, 1});
+  const FileAnalysis file = AnalyzeFile(Path("rec.f32"), RawFormat{48000, 32, true, 2}, &reference);
+  ASSERT_EQ(file.channels.size(), 2u);
+  ASSERT_TRUE(file.channels[0].response);
+  EXPECT_FALSE(file.channels[1].response) << "silent";
+  const analysis::SweepResponse& r = *file.channels[0].response;
+  EXPECT_NEAR(r.delayMs, 30000, 0.01);
+  ASSERT_GT(r.response.size(), 200u);
+  for (const auto& p : r.response) EXPECT_NEAR(p.db, 0.0, 0.05) << p.hz << " Hz";
+  for (const auto& p : r.h2) EXPECT_LT(p.db, -80) << p.hz << " Hz";
+}
+
 // An empty raw file has nothing to measure, and says so.
 TEST_F(AnalyzeFileTest, AnEmptyFileHasNoLevelsAndNoTone) {
   std::ofstream(Path("empty.raw")).close();
@@ -180,6 +209,7 @@ TEST_F(AnalyzeFileTest, UnreadableFilesSayWhy) {
   CopyBytes(Path("tone.wav"), Path("cut.wav"), 30);
   CopyBytes(Path("tone.wav"), Path("nochannel.wav"), 1 << 20, 22, std::string(2, '\0'));
   CopyBytes(Path("tone.flac"), Path("cut.flac"), 100);
+  CopyBytes(Path("tone.flac"), Path("garbled.flac"), 1 << 20, 3000, std::string(400, '\xFF'));
   {
     // An ID3v2 tag of no length, then MPEG audio frames.
     std::ofstream mp3(Path("take.mp3"), std::ios::binary);
@@ -198,6 +228,8 @@ TEST_F(AnalyzeFileTest, UnreadableFilesSayWhy) {
       {Path("cut.wav"), "a damaged WAV file: no 'data' chunk marker"},
       {Path("nochannel.wav"), "a damaged WAV file: channel count is zero"},
       {Path("cut.flac"), "a damaged FLAC file: unknown error in flac decoder"},
+      // Damage part way, found as the samples are read.
+      {Path("garbled.flac"), "a damaged FLAC file: flac decoder lost sync"},
   };
   for (const auto& c : cases) {
     try {

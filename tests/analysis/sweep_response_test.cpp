@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <tuple>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -13,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "analysis/impulse_response.h"
 #include "synthesis/error.h"
 
 namespace sonavel::test {
@@ -188,6 +192,50 @@ TEST(SweepResponse, AReverberationIsTakenIntoTheNoise) {
     if (p.hz < 200) {
       EXPECT_NEAR(p.db, 10 * std::log10(band(p.hz) / reference), 0.1) << p.hz << " Hz";
     }
+}
+
+// Deconvolved in pieces as it arrives, a recording gives the response one
+// transform of it all gives: a delay, a room mode, and harmonics (those
+// beside the mode within half a decibel, as their spectra are
+// sampled more finely).
+TEST(SweepResponse, PiecesGiveWhatOneTransformGives) {
+  const double w = 2 * std::numbers::pi * 80 / kRate, r = std::pow(10.0, -3 / (0.5 * kRate));
+  const std::vector<double> sweep = LogSweep(20, 20000, 2, 0.5);
+  std::vector<double> recording(1234, 0.0);
+  double y1 = 0, y2 = 0, x1 = 0;
+  for (std::size_t i = 0; i < sweep.size() + 3 * static_cast<std::size_t>(kRate); ++i) {
+    const double v = i < sweep.size() ? sweep[i] : 0.0;
+    const double x = v + 0.004 * v * v + 0.016 * v * v * v;
+    const double y = 0.05 * r * std::sin(w) * x1 + 2 * r * std::cos(w) * y1 - r * r * y2;
+    recording.push_back(x + y);
+    y2 = y1, y1 = y, x1 = x;
+  }
+  const SweepLaw law = ReadSweepLaw(sweep, kRate, "ref");
+  const SweepResponse whole = *MeasureSweepResponse(recording, sweep, law, kRate);
+  analysis::PiecewiseDeconvolution pieces(std::make_shared<analysis::InverseSweep>(sweep),
+                                          static_cast<std::int64_t>(1.5 * kRate),
+                                          static_cast<std::int64_t>(3 * kRate));
+  for (const double v : recording) pieces.Add(v);
+  const auto inPieces =
+      analysis::ResponseOfImpulse(pieces.Finish(), static_cast<std::int64_t>(recording.size()),
+                                  static_cast<std::int64_t>(sweep.size()), law, kRate);
+  ASSERT_TRUE(inPieces);
+  EXPECT_NEAR(inPieces->delayMs, whole.delayMs, 1e-4);
+  EXPECT_NEAR(whole.delayMs, 1000 * 1234 / kRate, 0.01);
+  EXPECT_NEAR(inPieces->windowMs, whole.windowMs, 20);
+  for (const auto& [got, want, within] :
+       {std::tuple{&inPieces->response, &whole.response, 0.02},
+        std::tuple{&inPieces->h2, &whole.h2, 0.5}, std::tuple{&inPieces->h3, &whole.h3, 0.5}}) {
+    ASSERT_EQ(got->size(), want->size());
+    ASSERT_FALSE(got->empty());
+    for (std::size_t i = 0; i < got->size(); ++i) {
+      EXPECT_EQ((*got)[i].hz, (*want)[i].hz);
+      // The first band, at the sweep's start, is the harmonics' edge.
+      if (i > 0 || got == &inPieces->response) {
+        EXPECT_NEAR((*got)[i].db, (*want)[i].db, within) << (*got)[i].hz << " Hz";
+      }
+    }
+  }
 }
 
 // The sweep itself, 10 ms late and 6 dB down: a flat response, that delay,
