@@ -37,7 +37,10 @@ constexpr double kOverNoise = 2.0;
 // A recording holds the sweep when at least this share of it lies within
 // the recording where the peak places it.
 constexpr double kLeastHeld = 0.9;
+// Where the recording cuts the sweep, the cut rings through the octave
+// beside it: the response stops that far inside.
 constexpr double kCutMargin = 2.0;
+// The windows' spectra are sampled on at least this many points.
 constexpr double kFinePoints = 1 << 20;
 // The transforms' own noise, in power relative to the peak's: single
 // precision holds some 140 dB.
