@@ -2,13 +2,15 @@
 """Fuzzes `sonavel-cli analyze` with damaged WAV, FLAC and raw files, alone
 and as recordings of a sweep (--response).
 
-    analyze_fuzz.py SONAVEL_CLI COUNT [SEED]
+    analyze_fuzz.py SONAVEL_CLI COUNT [SEED [long]]
 
 Each file is a seed file (written by sonavel-cli and sox) with random damage:
 bytes flipped, runs overwritten, header fields set to extremes, the file cut
 or grown. Every run must end within its time with status 0 or 1, print
 nothing on standard error or one line of its own, and leave no sanitizer
 report. Prints the counts; exits 1 at the first fault, naming the file kept.
+With "long" the seeds are recordings of a sweep long enough to be
+deconvolved in pieces (51 s at 44100 Hz).
 """
 
 import os
@@ -22,11 +24,23 @@ import tempfile
 TIMEOUT_S = 120
 
 
+def run(arguments):
+    subprocess.run(arguments, check=True, capture_output=True)
+
+
+def make_long_seeds(cli, folder):
+    sweep = os.path.join(folder, "sweep.wav")
+    run([cli, "-s", "20:20000", "--log", "-d", "1", "-o", sweep])
+    seeds = [sweep]
+    for name, channels in [("long.wav", "1"), ("long2.wav", "2")]:
+        path = os.path.join(folder, name)
+        run(["sox", sweep, "-c", channels, path, "pad", "10", "40"])
+        seeds.append(path)
+    return seeds
+
+
 def make_seeds(cli, folder):
     seeds = []
-
-    def run(arguments):
-        subprocess.run(arguments, check=True, capture_output=True)
 
     for name, options in [
         ("tone.wav", ["-f", "997", "-l", "-20", "-d", "0.3"]),
@@ -103,7 +117,8 @@ def main():
     cli, count = sys.argv[1], int(sys.argv[2])
     rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 1)
     folder = tempfile.mkdtemp(prefix="sonavel-fuzz-")
-    seeds = make_seeds(cli, folder)
+    long = len(sys.argv) > 4 and sys.argv[4] == "long"
+    seeds = make_long_seeds(cli, folder) if long else make_seeds(cli, folder)
     sweeps = [s for s in seeds if "sweep" in s or "short" in s]
     counts = {"files": 0, "responses": 0, "read": 0, "refused": 0}
     for i in range(count):
