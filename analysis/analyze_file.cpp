@@ -15,7 +15,7 @@ namespace {
 constexpr std::int64_t kBlockFrames = 1 << 16;
 // A recording of a sweep longer than this, with the sweep, is deconvolved in
 // pieces: one transform of it all would take memory in proportion.
-constexpr std::int64_t kWholeTransform = std::int64_t{1} << 21;
+constexpr std::int64_t kWholeTransform = std::int64_t{1} << 20;
 // What is kept of its impulse response after the peak: a reverberation of
 // seconds, and the windows of the harmonics and the peak's surroundings.
 constexpr double kLongestTailSeconds = 8;
