@@ -107,9 +107,10 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
                                  LevelMeter(PositiveFullScale(format), NegativeFullScale(format)));
 
   // A long recording of a sweep is deconvolved as it is read, in pieces.
+  const bool known = format.frames >= 0;
   const bool inPieces =
-      sweep != nullptr &&
-      format.frames + static_cast<std::int64_t>(sweep->samples.size()) > kWholeTransform;
+      sweep != nullptr && (!known || format.frames > kWholeTransform - static_cast<std::int64_t>(
+                                                                           sweep->samples.size()));
   std::vector<PiecewiseDeconvolution> pieces;
   if (inPieces) {
     const auto inverse = std::make_shared<const InverseSweep>(sweep->samples);
@@ -118,9 +119,11 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
   }
   // The stretch kept for the tone: the middle of a long file; all of it for
   // the sweep's deconvolution in one transform.
-  const std::int64_t keep =
-      sweep != nullptr && !inPieces ? format.frames : std::min(format.frames, kToneFrames);
-  const std::int64_t keepFrom = (format.frames - keep) / 2;
+  // A file of unknown length keeps its beginning.
+  const std::int64_t keep = !known                          ? kToneFrames
+                            : sweep != nullptr && !inPieces ? format.frames
+                                                            : std::min(format.frames, kToneFrames);
+  const std::int64_t keepFrom = known ? (format.frames - keep) / 2 : 0;
   std::vector<std::vector<double>> kept(static_cast<std::size_t>(channels));
   for (std::vector<double>& k : kept) k.reserve(static_cast<std::size_t>(keep));
 

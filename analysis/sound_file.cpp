@@ -180,7 +180,9 @@ SoundFileReader::SoundFileReader(const std::string& path, const std::optional<Ra
   if (info.channels < 1) CannotRead(path, "it has no channel");
   format_.rate = info.samplerate;
   format_.channels = info.channels;
-  format_.frames = info.frames;
+  // A stream that does not say its length (a FLAC file may not) reads as
+  // of unknown length.
+  format_.frames = info.frames == SF_COUNT_MAX || info.frames < 0 ? -1 : info.frames;
   // Float samples as they are stored, not scaled to the integers' range.
   sf_command(handle_->file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
 }

@@ -28,7 +28,7 @@ struct SoundFormat {
   int channels = 0;
   int bits = 0;  // of one stored sample
   bool isFloat = false;
-  std::int64_t frames = 0;  // a sample of every channel each
+  std::int64_t frames = 0;  // a sample of every channel each; -1: not known ahead
 };
 
 // "16-bit PCM", "32-bit float".

@@ -264,5 +264,32 @@ TEST_F(AnalyzeFileTest, ASampleThatIsNoNumberIsDamage) {
   }
 }
 
+// A FLAC file whose header does not give its length (its total of samples
+// 0, as a stream writes it) is measured as it reads: its tone, its length,
+// and a sweep in it.
+TEST_F(AnalyzeFileTest, AFlacFileOfUnknownLengthIsMeasuredWhole) {
+  Sox({"-n", "-r", "44100", Path("tone.flac"), "synth", "0.5", "sine", "1000"});
+  Sox({"-n", "-r", "44100", "-b", "16", Path("sweep.wav"), "synth", "1", "sine", "20/20000"});
+  Sox({Path("sweep.wav"), Path("sweep.flac"), "pad", "0", "0.5"});
+  for (const std::string name : {"tone.flac", "sweep.flac"}) {
+    // STREAMINFO's total of samples: the low 4 bits of byte 21 and bytes 22 to 25.
+    std::ifstream in(Path(name.c_str()), std::ios::binary);
+    std::string data(std::istreambuf_iterator<char>(in), {});
+    data[21] = static_cast<char>(data[21] & 0xF0);
+    data.replace(22, 4, std::string(4, '\0'));
+    std::ofstream(Path(("unknown-" + name).c_str()), std::ios::binary) << data;
+  }
+  const FileAnalysis tone = AnalyzeFile(Path("unknown-tone.flac"), std::nullopt);
+  EXPECT_EQ(tone.format.frames, 22050);
+  ASSERT_TRUE(tone.channels[0].tone);
+  EXPECT_NEAR(tone.channels[0].tone->frequency, 1000, 0.01);
+  const analysis::SweepReference reference =
+      analysis::ReadSweepReference(Path("sweep.wav"), std::nullopt);
+  const FileAnalysis sweep = AnalyzeFile(Path("unknown-sweep.flac"), std::nullopt, &reference);
+  EXPECT_EQ(sweep.format.frames, 44100 * 3 / 2);
+  ASSERT_TRUE(sweep.channels[0].response);
+  EXPECT_NEAR(sweep.channels[0].response->delayMs, 0, 0.01);
+}
+
 }  // namespace
 }  // namespace sonavel::test
