@@ -36,8 +36,8 @@ int DeviceNumberOf(const std::optional<std::string>& device);
 // Plays the buffer on the device: first, when the device runs at another rate
 // than the signal, says so on standard error ("sonavel-cli: note: the output
 // runs at 48000 Hz; the signal is resampled"); then once, returning within a
-// few milliseconds of its end, or looped until SIGINT or SIGTERM. Either
-// signal fades the output out at once, and returns once the fade has
+// few milliseconds of its end, or looped until SIGINT, SIGTERM or SIGHUP. Each
+// of them fades the output out at once, and returns once the fade has
 // sounded; the stream is closed on every path. Returns 0 when the signal
 // played out or a loop was ended by a signal, and the number of a signal that
 // cut a single play short. Throws Error when the output cannot start or fails

@@ -65,8 +65,8 @@ TEST_F(CliSoundTest, PlaysOnceAndEndsRightAfterTheLastSample) {
 }
 
 // Looped on a device chosen by name or number: the passes follow each other
-// without a gap until SIGINT or SIGTERM silences the output, and the program
-// then ends with status 0. A single play that a signal cuts short stops as
+// without a gap until SIGINT, SIGTERM or SIGHUP silences the output, and the
+// program then ends with status 0. A single play that a signal cuts short stops as
 // fast and says so in its status.
 TEST_F(CliSoundTest, ASignalStopsTheSoundAtOnce) {
   const struct {
@@ -78,7 +78,9 @@ TEST_F(CliSoundTest, ASignalStopsTheSoundAtOnce) {
        SIGINT,
        0},
       {{"-p", "--loop", "-D", "1", "-w", "square", "-f", "1000", "-l", "-6"}, SIGTERM, 0},
+      {{"--loop", "-D", "1", "-w", "square", "-f", "1000", "-l", "-6"}, SIGHUP, 0},
       {{"-D", "1", "-w", "square", "-f", "1000", "-l", "-6", "-d", "20"}, SIGINT, 128 + SIGINT},
+      {{"-D", "1", "-w", "square", "-f", "1000", "-l", "-6", "-d", "20"}, SIGHUP, 128 + SIGHUP},
   };
   const std::vector<std::int16_t> second = SamplesOf(SignalBytes(1, 1000, 1000, 1, -6));
   for (const auto& c : cases) {
@@ -149,22 +151,23 @@ TEST_F(CliSoundTest, ADeviceThatIsNotListedIsAUsageError) {
   }
 }
 
-// A loop stopped by a signal fades out, and the program ends only once the
-// fade has sounded: the recording never steps by more than the tone itself
-// does plus 3 % of full scale.
+// A loop stopped by a signal (SIGINT, SIGTERM, SIGHUP) fades out, and the
+// program ends only once the fade has sounded: the recording never steps by more than the tone
+// itself does plus 3 % of full scale.
 TEST_F(CliSoundTest, AStoppedLoopFadesOutBeforeTheProgramEnds) {
   MonitorRecorder recorder(server_, server_.DefaultSink().name);
   const std::vector<std::int16_t> tone = SamplesOf(SignalBytes(0, 100, 100, 1, 0));
   int toneStep = 0;
   for (std::size_t i = 1; i < tone.size(); ++i)
     toneStep = std::max(toneStep, std::abs(tone[i] - tone[i - 1]));
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGINT, SIGHUP};
   for (int stop = 0; stop < 5; ++stop) {
-    SCOPED_TRACE("stop " + std::to_string(stop));
+    SCOPED_TRACE("stop " + std::to_string(stop) + " by signal " + std::to_string(signals[stop]));
     const std::size_t from = recorder.Count();
     Command cli({SONAVEL_CLI, "--loop", "-w", "sine", "-f", "100", "-l", "0"});
     ASSERT_TRUE(recorder.WaitUntil(
         [&](const auto& got) { return CountSound(got, from, got.size()) > 4410; }, kPatience));
-    ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
+    ASSERT_EQ(kill(cli.Pid(), signals[stop]), 0);
     EXPECT_EQ(cli.Finish(kPatience).exitCode, 0);
     ASSERT_TRUE(SilentAfter(recorder, recorder.Count()));
     const MonitorRecorder::Samples got = recorder.Recorded();
