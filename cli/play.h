@@ -16,8 +16,9 @@ namespace sonavel::cli {
 // once (the window waits a tenth of a second).
 void WaitForTheServer();
 
-// True when no sound server runs (one that does not answer is not this):
-// then ALSA plays instead.
+// True when no sound server runs: then ALSA plays instead. Throws Error "No
+// sound output: the sound server does not answer" when one runs but stays
+// silent for the start's wait.
 bool NoSoundServer();
 
 // The output devices as --list-devices shows them, the server's default

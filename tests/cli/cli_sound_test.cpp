@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,14 +180,28 @@ TEST_F(CliSoundTest, AStoppedLoopFadesOutBeforeTheProgramEnds) {
   }
 }
 
+// A second of white noise at -20 dB, as the program makes it: no sample is
+// like another, so a recording that lost or repeated some shows it.
+const std::vector<std::string> kNoise = {"-w", "white", "-l", "-20", "-d", "1"};
+
+std::vector<std::int16_t> NoiseSamples() {
+  std::vector<std::string> arguments = kNoise;
+  arguments.insert(arguments.end(), {"-o", "-"});
+  return SamplesOf(RunCli(arguments).out);
+}
+
 // A server that stalls for a moment (150 ms, a second) is waited for, as a
-// user at a terminal would wait: listing and playing both go through.
+// user at a terminal would wait: listing and playing both go through, and
+// what plays is the whole signal.
 TEST_F(CliSoundTest, AServerThatStallsForAMomentIsWaitedFor) {
+  const std::vector<std::int16_t> noise = NoiseSamples();
+  std::vector<std::string> play = {SONAVEL_CLI, "-D", "1"};
+  play.insert(play.end(), kNoise.begin(), kNoise.end());
   for (const milliseconds stall : {milliseconds(150), milliseconds(1000)}) {
     SCOPED_TRACE(stall.count());
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{SONAVEL_CLI, "--list-devices"},
-          std::vector<std::string>{SONAVEL_CLI, "-D", "1", "-f", "440", "-d", "1", "-l", "-40"}}) {
+         {std::vector<std::string>{SONAVEL_CLI, "--list-devices"}, play}) {
+      MonitorRecorder recorder(server_, server_.Sinks()[0].name);
       server_.Pause();
       Command cli(arguments);
       std::this_thread::sleep_for(stall);
@@ -194,8 +209,80 @@ TEST_F(CliSoundTest, AServerThatStallsForAMomentIsWaitedFor) {
       const CommandOutput run = cli.Finish(kPatience);
       EXPECT_EQ(run.exitCode, 0) << arguments[1];
       EXPECT_EQ(run.err, "") << arguments[1];
+      if (arguments == play) {
+        EXPECT_TRUE(Sounds(recorder, noise, noise.size()));
+      }
     }
   }
+}
+
+// A stall of a second while a loop plays, of the server or of the program
+// itself (a machine too busy to run it), is played through: the server holds
+// more of the loop than plays in a second, so the recording holds every
+// sample of the loop in order across the stall.
+TEST_F(CliSoundTest, AStallMidStreamLeavesNoHole) {
+  const std::vector<std::int16_t> noise = NoiseSamples();
+  for (const bool ofTheServer : {true, false}) {
+    SCOPED_TRACE(ofTheServer ? "the server stalls" : "the program stalls");
+    MonitorRecorder recorder(server_, server_.Sinks()[0].name);
+    std::vector<std::string> arguments = {SONAVEL_CLI, "--loop", "-D", "1"};
+    arguments.insert(arguments.end(), kNoise.begin(), kNoise.end());
+    Command cli(arguments);
+    ASSERT_TRUE(Sounds(recorder, noise, noise.size() / 2));
+    if (ofTheServer) {
+      server_.Pause();
+    } else {
+      ASSERT_EQ(kill(cli.Pid(), SIGSTOP), 0);
+    }
+    std::this_thread::sleep_for(milliseconds(1000));
+    if (ofTheServer) {
+      server_.Resume();
+    } else {
+      ASSERT_EQ(kill(cli.Pid(), SIGCONT), 0);
+    }
+    // From the loop's first sample on, with nothing put between: half a
+    // second before the stall, the stall, and two seconds after it.
+    std::vector<std::int16_t> passes;
+    for (int pass = 0; pass < 4; ++pass) passes.insert(passes.end(), noise.begin(), noise.end());
+    passes.resize(noise.size() * 7 / 2);
+    ASSERT_TRUE(recorder.WaitForCount(*FirstSound(recorder.Recorded()) + passes.size(), kPatience));
+    const MonitorRecorder::Samples got = recorder.Recorded();
+    EXPECT_EQ(Find(got, passes), FirstSound(got))
+        << "the loop did not sound whole across the stall";
+    ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
+    const CommandOutput run = cli.Finish(kPatience);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(recorder.Holes(), 0u);
+  }
+}
+
+// A server that stops answering for longer than 5 s, at the start or while
+// a loop plays, ends the program with status 1 and says so; it never waits
+// for ever. (At the start, a server that answers again after 8 s finds the
+// program gone: the start waits 5 s.)
+TEST_F(CliSoundTest, AServerThatStopsAnsweringEndsTheProgramWithAMessage) {
+  const std::vector<std::string> loop = {SONAVEL_CLI, "--loop", "-D", "1",
+                                         "-f",        "440",    "-l", "-40"};
+  {
+    MonitorRecorder recorder(server_, server_.Sinks()[0].name);
+    Command cli(loop);
+    ASSERT_TRUE(recorder.WaitUntil(
+        [&](const auto& got) { return CountSound(got, 0, got.size()) > 4410; }, kPatience));
+    server_.Pause();
+    const CommandOutput run = cli.Finish(kPatience);
+    server_.Resume();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "sonavel-cli: The sound stopped: the sound server stopped answering\n");
+  }
+  server_.Pause();
+  Command cli({SONAVEL_CLI, "-f", "440", "-l", "-40"});
+  const std::optional<int> ended = cli.WaitFor(milliseconds(8000));
+  server_.Resume();
+  const CommandOutput run = cli.Finish(kPatience);
+  EXPECT_TRUE(ended.has_value()) << "still waiting for the server after 8 s";
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "sonavel-cli: No sound output: the sound server does not answer\n");
 }
 
 // A device whose sink runs at another rate than the signal resamples it: the
