@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "audio/fade_out.h"
+#include "audio/pulse/wave_out_device.h"
 #include "synthesis/generate_signal.h"
 #include "tests/audio/test_signals.h"
 #include "tests/support/error_message.h"
@@ -464,6 +466,39 @@ TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServ
   MonitorRecorder recorder(fresh, fresh.DefaultSink().name);
   const SignalBuffer buffer = test::NoiseBuffer(4410, 10);
   ExpectPlaysOnce(0, buffer, recorder);
+}
+
+// A server that stalls for a second while a loop plays is played through,
+// every sample of the loop in order with nothing put between; one that stops
+// answering for seconds ends the output with a message, which the window
+// shows, and the output can be stopped at once.
+TEST_F(WaveOutputOnServerTest, AStallIsPlayedThroughAndAServerThatStopsAnsweringFailsTheOutput) {
+  MonitorRecorder recorder(server_, server_.DefaultSink().name);
+  const SignalBuffer buffer = test::NoiseBuffer(44100, 11);
+  const auto passes = test::Repeated(test::SamplesOf(buffer), 4);
+  PlayBuffer(-1, buffer, true);
+  ASSERT_TRUE(recorder.WaitUntil(
+      [](const auto& recorded) {
+        const auto first = test::FirstSound(recorded);
+        return first && recorded.size() - *first > 22050;
+      },
+      kPatience));
+  server_.Pause();
+  std::this_thread::sleep_for(1s);
+  server_.Resume();
+  ASSERT_TRUE(
+      recorder.WaitForCount(*test::FirstSound(recorder.Recorded()) + passes.size(), kPatience));
+  const auto recorded = recorder.Recorded();
+  EXPECT_EQ(test::Find(recorded, passes), test::FirstSound(recorded))
+      << "the loop did not sound whole across the stall";
+  EXPECT_EQ(OutputFailure(), "");
+  EXPECT_FALSE(IsDone());
+
+  server_.Pause();
+  EXPECT_TRUE(test::PollUntil(IsDone, kSilenceLimit + kPatience)) << "still waiting for the server";
+  EXPECT_EQ(OutputFailure(), "The sound stopped: the sound server stopped answering");
+  StopDevice();
+  server_.Resume();
 }
 
 TEST_F(WaveOutputOnServerTest, HungServerDoesNotHoldUpTheCaller) {
