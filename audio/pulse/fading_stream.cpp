@@ -51,18 +51,20 @@ pa_usec_t Since(Clock::time_point start) {
 }  // namespace
 
 void FadingStream::Start(PulseConnection& connection, pa_stream* stream,
-                         const pa_sample_spec& sampleSpec, std::vector<std::uint8_t> history,
-                         std::int64_t writeIndex) {
-  auto* fading = new FadingStream(connection, stream, sampleSpec, std::move(history), writeIndex);
+                         const pa_sample_spec& sampleSpec, pa_usec_t step,
+                         std::vector<std::uint8_t> history, std::int64_t writeIndex) {
+  auto* fading =
+      new FadingStream(connection, stream, sampleSpec, step, std::move(history), writeIndex);
   fading->Ask();
 }
 
 FadingStream::FadingStream(PulseConnection& connection, pa_stream* stream,
-                           const pa_sample_spec& sampleSpec, std::vector<std::uint8_t> history,
-                           std::int64_t writeIndex)
+                           const pa_sample_spec& sampleSpec, pa_usec_t step,
+                           std::vector<std::uint8_t> history, std::int64_t writeIndex)
     : connection_(connection),
       stream_(stream),
       sampleSpec_(sampleSpec),
+      step_(step),
       history_(std::move(history)),
       writeIndex_(writeIndex) {
   connection_.FadeBegun();
@@ -115,8 +117,12 @@ void FadingStream::WriteFade(const pa_timing_info& timing) {
   // block of the sink (it takes one at a time, the next one maybe at once),
   // what it read since it answered, and the way there once more, as long as
   // the question took to reach it. (Without clocks in step, twice the whole
-  // round trip.)
-  const pa_usec_t block = std::max(timing.sink_usec, timing.configured_sink_usec);
+  // round trip.) The block is the sink's latency as configured for the
+  // stream, unless that is more than both the step the stream asked for and
+  // what the sink holds now: a server that runs its graph in the steps its
+  // streams ask for (PipeWire) tells a configured latency of its own
+  // reckoning, some three steps, but reads one step at a time.
+  const pa_usec_t block = std::min(timing.configured_sink_usec, std::max(timing.sink_usec, step_));
   const pa_usec_t way = timing.synchronized_clocks
                             ? pa_timeval_age(&timing.timestamp) + timing.transport_usec
                             : 2 * Since(asked_);

@@ -148,7 +148,8 @@ void WaveOutDevice::Let() {
       }
       // What the server still holds fades out; what the sink took last is
       // heard before the stream goes.
-      FadingStream::Start(connection_, stream_, sampleSpec_, std::move(history_), writeIndex_);
+      FadingStream::Start(connection_, stream_, sampleSpec_, SinkLatency(buffering_),
+                          std::move(history_), writeIndex_);
       break;
     default:
       // Failed or ended: nothing more will come of it.
