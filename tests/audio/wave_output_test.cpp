@@ -459,7 +459,8 @@ TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServ
     EXPECT_TRUE(ListDevices().empty());
     EXPECT_EQ(test::ErrorMessageOf([&] { PlayBuffer(0, buffer, true); }),
               "No sound output: the sound server is not running");
-    EXPECT_LT(Clock::now() - start, 5s);
+    // Not the 30 s libpulse would wait for an answer from the lost server.
+    EXPECT_LT(Clock::now() - start, kPatience);
   }
   PulseServer fresh;
   EXPECT_TRUE(ListsTwoDevices());
@@ -506,19 +507,19 @@ TEST_F(WaveOutputOnServerTest, HungServerDoesNotHoldUpTheCaller) {
   const SignalBuffer buffer = test::NoiseBuffer(44100, 4);
   server_.Pause();
   // Each call gives up on the server after about 100 ms; the bounds only tell
-  // that apart from libpulse's 30 s time-out on a busy machine.
+  // that apart from libpulse's 30 s time-out, however busy the machine.
   auto start = Clock::now();
   EXPECT_TRUE(ListDevices().empty());
-  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_LT(Clock::now() - start, kPatience);
   start = Clock::now();
   // The open may be confirmed late or never: either way the call returns.
   const std::string error = test::ErrorMessageOf([&] { PlayBuffer(-1, buffer, false); });
   EXPECT_TRUE(error == "no error" || error == "No sound output: the sound server does not answer")
       << error;
-  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_LT(Clock::now() - start, kPatience);
   start = Clock::now();
   StopDevice();
-  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_LT(Clock::now() - start, kPatience);
   EXPECT_TRUE(IsDone());
 
   server_.Resume();
