@@ -200,7 +200,7 @@ void FadeAtStop(benchmark::State& state) {
 
 // Drop-outs of a looped 0 dB 1 kHz sine over 20 s: samples of the recording
 // that are not the tone's, from its first sample to the stop (0 when it never
-// drops out).
+// drops out), and the gaps in it.
 void DropOuts(benchmark::State& state) {
   SignalBuffer tone;
   GenerateSignal({1000, 1000, 44100, Waveform::kSine, 1.0L}, tone);
@@ -226,8 +226,18 @@ void DropOuts(benchmark::State& state) {
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < pass.size() * kSeconds; ++i)
       wrong += got[first + i] != pass[i % pass.size()] ? 1 : 0;
+    // Gaps: runs of 16 samples or more that are all near zero, which the
+    // tone never has (its period is 44 samples). A server that resamples
+    // (PipeWire at 48 kHz) changes every sample, but leaves no gap.
+    std::size_t gaps = 0;
+    std::size_t quiet = 0;
+    for (std::size_t i = 0; i < pass.size() * kSeconds; ++i) {
+      quiet = std::abs(got[first + i]) < 100 ? quiet + 1 : 0;
+      gaps += quiet == 16 ? 1 : 0;
+    }
     state.SetIterationTime(static_cast<double>(kSeconds));
     state.counters["wrong_samples"] = static_cast<double>(wrong);
+    state.counters["gaps"] = static_cast<double>(gaps);
     state.counters["recorder_holes"] = static_cast<double>(recorder.Holes());
   }
 }
