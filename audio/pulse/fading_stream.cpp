@@ -1,5 +1,7 @@
 #include "audio/pulse/fading_stream.h"
 
+#include <pulse/rtclock.h>
+
 #include <algorithm>
 #include <span>
 #include <utility>
@@ -69,10 +71,13 @@ FadingStream::FadingStream(PulseConnection& connection, pa_stream* stream,
       writeIndex_(writeIndex) {
   connection_.FadeBegun();
   pa_stream_set_state_callback(stream_, &FadingStream::OnState, this);
-  pa_mainloop_api* api = connection_.Api();
-  struct timeval when;
-  pa_timeval_add(pa_gettimeofday(&when), kGiveUp);
-  timer_ = api->time_new(api, &when, &FadingStream::OnTimer, this);
+  timer_ = TimerIn(kGiveUp);
+}
+
+pa_time_event* FadingStream::TimerIn(pa_usec_t after) {
+  // On the monotonic clock: a clock set meanwhile moves no deadline.
+  return pa_context_rttime_new(pa_stream_get_context(stream_), pa_rtclock_now() + after,
+                               &FadingStream::OnTimer, this);
 }
 
 FadingStream::~FadingStream() {
@@ -165,11 +170,8 @@ void FadingStream::Settle(const pa_timing_info& timing) {
 }
 
 void FadingStream::EndAfter(pa_usec_t after) {
-  pa_mainloop_api* api = connection_.Api();
-  if (timer_) api->time_free(timer_);
-  struct timeval when;
-  pa_timeval_add(pa_gettimeofday(&when), after);
-  timer_ = api->time_new(api, &when, &FadingStream::OnTimer, this);
+  if (timer_) connection_.Api()->time_free(timer_);
+  timer_ = TimerIn(after);
 }
 
 void FadingStream::End() {

@@ -45,6 +45,8 @@ class FadingStream {
   void Settle(const pa_timing_info& timing);
   // Disconnects the stream `after` from now, then deletes this.
   void EndAfter(pa_usec_t after);
+  // A timer that calls OnTimer `after` from now.
+  pa_time_event* TimerIn(pa_usec_t after);
   void End();
 
   static void OnTiming(pa_stream* stream, int success, void* self);
