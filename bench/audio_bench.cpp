@@ -208,11 +208,19 @@ void DropOuts(benchmark::State& state) {
   constexpr std::size_t kSeconds = 20;
   for (auto _ : state) {
     MonitorRecorder recorder(target.address, target.sink);
+    // What an earlier benchmark's stop left sounding is not this tone.
+    WaitForQuiet(recorder, 4410);
+    const std::size_t from = recorder.Count();
+    const auto firstSound = [&](const MonitorRecorder::Samples& got) -> std::optional<std::size_t> {
+      const auto at = test::FirstSound(std::span(got).subspan(from));
+      if (!at) return std::nullopt;
+      return from + *at;
+    };
     const auto hogs = Load(state);
     PlayBuffer(-1, tone, true);
     const bool played = recorder.WaitUntil(
         [&](const MonitorRecorder::Samples& got) {
-          const auto first = test::FirstSound(got);
+          const auto first = firstSound(got);
           return first && got.size() - *first > pass.size() * kSeconds;
         },
         60s);
@@ -222,7 +230,7 @@ void DropOuts(benchmark::State& state) {
       break;
     }
     const MonitorRecorder::Samples got = recorder.Recorded();
-    const std::size_t first = *test::FirstSound(got);
+    const std::size_t first = *firstSound(got);
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < pass.size() * kSeconds; ++i)
       wrong += got[first + i] != pass[i % pass.size()] ? 1 : 0;
