@@ -194,12 +194,13 @@ bool HasSocket(pid_t pid) {
   return false;
 }
 
-// A second of white noise at -20 dB, as the program makes it: no sample is
-// like another, so a recording that lost or repeated some shows it.
-const std::vector<std::string> kNoise = {"-w", "white", "-l", "-20", "-d", "1"};
+// A one-second sweep at -20 dB, as the program makes it, once or looped: no
+// stretch of it is like another, so a recording that lost or repeated some
+// samples shows it.
+const std::vector<std::string> kSweep = {"-s", "200:4000", "-d", "1", "-l", "-20"};
 
-std::vector<std::int16_t> NoiseSamples() {
-  std::vector<std::string> arguments = kNoise;
+std::vector<std::int16_t> SweepSamples() {
+  std::vector<std::string> arguments = kSweep;
   arguments.insert(arguments.end(), {"-o", "-"});
   return SamplesOf(RunCli(arguments).out);
 }
@@ -208,9 +209,9 @@ std::vector<std::int16_t> NoiseSamples() {
 // user at a terminal would wait: listing and playing both go through, and
 // what plays is the whole signal.
 TEST_F(CliSoundTest, AServerThatStallsForAMomentIsWaitedFor) {
-  const std::vector<std::int16_t> noise = NoiseSamples();
+  const std::vector<std::int16_t> sweep = SweepSamples();
   std::vector<std::string> play = {SONAVEL_CLI, "-D", "1"};
-  play.insert(play.end(), kNoise.begin(), kNoise.end());
+  play.insert(play.end(), kSweep.begin(), kSweep.end());
   for (const milliseconds stall : {milliseconds(150), milliseconds(1000)}) {
     SCOPED_TRACE(stall.count());
     for (const std::vector<std::string>& arguments :
@@ -224,7 +225,7 @@ TEST_F(CliSoundTest, AServerThatStallsForAMomentIsWaitedFor) {
       EXPECT_EQ(run.exitCode, 0) << arguments[1];
       EXPECT_EQ(run.err, "") << arguments[1];
       if (arguments == play) {
-        EXPECT_TRUE(Sounds(recorder, noise, noise.size()));
+        EXPECT_TRUE(Sounds(recorder, sweep, sweep.size()));
       }
     }
   }
@@ -235,14 +236,14 @@ TEST_F(CliSoundTest, AServerThatStallsForAMomentIsWaitedFor) {
 // more of the loop than plays in a second, so the recording holds every
 // sample of the loop in order across the stall.
 TEST_F(CliSoundTest, AStallMidStreamLeavesNoHole) {
-  const std::vector<std::int16_t> noise = NoiseSamples();
+  const std::vector<std::int16_t> sweep = SweepSamples();
   for (const bool ofTheServer : {true, false}) {
     SCOPED_TRACE(ofTheServer ? "the server stalls" : "the program stalls");
     MonitorRecorder recorder(server_, server_.Sinks()[0].name);
     std::vector<std::string> arguments = {SONAVEL_CLI, "--loop", "-D", "1"};
-    arguments.insert(arguments.end(), kNoise.begin(), kNoise.end());
+    arguments.insert(arguments.end(), kSweep.begin(), kSweep.end());
     Command cli(arguments);
-    ASSERT_TRUE(Sounds(recorder, noise, noise.size() / 2));
+    ASSERT_TRUE(Sounds(recorder, sweep, sweep.size() / 2));
     if (ofTheServer) {
       server_.Pause();
     } else {
@@ -257,11 +258,13 @@ TEST_F(CliSoundTest, AStallMidStreamLeavesNoHole) {
     // From the loop's first sample on, with nothing put between: half a
     // second before the stall, the stall, and two seconds after it.
     std::vector<std::int16_t> passes;
-    for (int pass = 0; pass < 4; ++pass) passes.insert(passes.end(), noise.begin(), noise.end());
-    passes.resize(noise.size() * 7 / 2);
+    for (int pass = 0; pass < 4; ++pass) passes.insert(passes.end(), sweep.begin(), sweep.end());
+    passes.resize(sweep.size() * 7 / 2);
+    // The sweep starts at a zero crossing: its first sound is a sample in.
+    const std::size_t lead = *FirstSound(sweep);
     ASSERT_TRUE(recorder.WaitForCount(*FirstSound(recorder.Recorded()) + passes.size(), kPatience));
     const MonitorRecorder::Samples got = recorder.Recorded();
-    EXPECT_EQ(Find(got, passes), FirstSound(got))
+    EXPECT_EQ(Find(got, passes), *FirstSound(got) - lead)
         << "the loop did not sound whole across the stall";
     ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
     const CommandOutput run = cli.Finish(kPatience);
