@@ -34,14 +34,16 @@ void OnStopSignal(int signal) {
   stopSignal.store(signal);
 }
 
-// From here on SIGINT and SIGTERM ask for a stop instead of ending the
-// process, whichever thread they reach.
+// From here on SIGINT, SIGTERM and SIGHUP (the terminal went away) ask for a
+// stop with the fade instead of ending the process, whichever thread they
+// reach.
 void CatchStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 // Whole numbers of a decimal text that may be a device number.
@@ -80,6 +82,9 @@ void WaitForTheServer() {
 bool NoSoundServer() {
   UseAlsaWithoutServer();
   ListDevices();
+  // A server that did not answer the listing has had the start's whole wait.
+  const std::string failure = DeviceListFailure();
+  if (!failure.empty()) throw Error(failure);
   return DevicesAreAlsas();
 }
 
