@@ -106,6 +106,200 @@ std::optional<Alignment> AlignmentSignal::Find(std::span<const double> recording
   return best;
 }
 
+namespace {
+
+// A piece that correlates this well where the track expects it continues it;
+// one sought elsewhere must correlate this closely to be taken as found.
+constexpr double kContinues = 0.9;
+constexpr double kFound = 0.99;
+// Below this energy per sample (-80 dBFS RMS) a piece of the signal is
+// silence, and a piece of the recording below kQuiet (-60 dBFS) is taken as
+// silence coming back.
+constexpr double kSilent = 1e-8;
+constexpr double kQuiet = 1e-6;
+
+// The normalised correlation of `piece` with the recording from `at` on; -2
+// where the piece does not lie wholly inside the recording, 0 where either is
+// silent.
+double Correlation(std::span<const double> recording, std::span<const double> piece,
+                   std::int64_t at) {
+  if (at < 0 || at + std::ssize(piece) > std::ssize(recording)) return -2;
+  double product = 0, recorded = 0, sent = 0;
+  const double* r = recording.data() + at;
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    product += r[i] * piece[i];
+    recorded += r[i] * r[i];
+    sent += piece[i] * piece[i];
+  }
+  if (!(recorded > 0) || !(sent > 0)) return 0;
+  return product / std::sqrt(recorded * sent);
+}
+
+struct Placed {
+  std::int64_t lag = 0;
+  double correlation = -2;
+};
+
+// From `lag`, steps to the neighbouring lags while they correlate better: the
+// top of the peak the track is on.
+Placed Climb(std::span<const double> recording, std::span<const double> piece, std::int64_t start,
+             std::int64_t lag, std::int64_t reach) {
+  Placed at{lag, Correlation(recording, piece, start + lag)};
+  for (const std::int64_t step : {-1, 1}) {
+    for (std::int64_t moved = 0; moved < reach; ++moved) {
+      const double next = Correlation(recording, piece, start + at.lag + step);
+      if (!(next > at.correlation)) break;
+      at = {at.lag + step, next};
+    }
+  }
+  return at;
+}
+
+// The lag within `reach` of `lag` at which the piece correlates best, by FFT
+// cross-correlation, settled exactly: of peaks that correlate alike (a steady
+// tone's periods) the nearest.
+Placed Seek(std::span<const double> recording, std::span<const double> piece, std::int64_t start,
+            std::int64_t lag, std::int64_t reach) {
+  const auto n = std::ssize(piece);
+  const std::int64_t from = std::max<std::int64_t>(0, start + lag - reach);
+  const std::int64_t to = std::min<std::int64_t>(std::ssize(recording), start + lag + n + reach);
+  if (to - from < n) return {};
+  const std::span<const double> stretch =
+      recording.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  const std::size_t size = FastSizeAtLeast(stretch.size() + piece.size());
+  std::vector<std::complex<double>> spectrum = RealSpectrum(stretch, size);
+  const std::vector<std::complex<double>> sent = RealSpectrum(piece, size);
+  for (std::size_t k = 0; k < spectrum.size(); ++k) spectrum[k] *= std::conj(sent[k]);
+  const std::vector<double> products = RealSignal(spectrum, size);
+  double energy = 0;
+  for (const double v : piece) energy += v * v;
+  // The recording's energy under the piece at each lag, sliding along.
+  const std::int64_t lags = to - from - n + 1;
+  std::vector<double> normalised(static_cast<std::size_t>(lags));
+  double window = 0;
+  for (std::int64_t i = 0; i < n; ++i)
+    window += stretch[static_cast<std::size_t>(i)] * stretch[static_cast<std::size_t>(i)];
+  double best = -2;
+  for (std::int64_t l = 0; l < lags; ++l) {
+    if (l > 0) {
+      const double gone = stretch[static_cast<std::size_t>(l - 1)];
+      const double come = stretch[static_cast<std::size_t>(l + n - 1)];
+      window += come * come - gone * gone;
+    }
+    const double c =
+        window > 0 ? products[static_cast<std::size_t>(l)] / std::sqrt(window * energy) : 0;
+    normalised[static_cast<std::size_t>(l)] = c;
+    best = std::max(best, c);
+  }
+  // The tops within the FFT's precision of the best, each settled exactly.
+  Placed found;
+  for (std::int64_t l = 0; l < lags; ++l) {
+    const double c = normalised[static_cast<std::size_t>(l)];
+    if (c < best - 1e-3) continue;
+    if (l > 0 && normalised[static_cast<std::size_t>(l - 1)] > c) continue;
+    if (l + 1 < lags && normalised[static_cast<std::size_t>(l + 1)] > c) continue;
+    const Placed top = Climb(recording, piece, start, from + l - start, 2);
+    const bool better = top.correlation > found.correlation + 1e-9;
+    const bool alike = std::abs(top.correlation - found.correlation) <= 1e-9;
+    if (better || (alike && std::abs(top.lag - lag) < std::abs(found.lag - lag))) found = top;
+  }
+  return found;
+}
+
+double Square(double v) {
+  return v * v;
+}
+
+// The first of the signal's samples that lies at `after` rather than at
+// `before`, between `from` (where the track last held at `before`) and `to`
+// (the end of the piece found at `after`): where the recording fits the two
+// lags best, with the signal at the gain of that piece. Where samples were
+// lost (`after` < `before`), those in between fit neither and are left out.
+std::int64_t PlaceBreak(std::span<const double> recording, std::span<const double> signal,
+                        std::int64_t from, std::int64_t to, std::int64_t before, std::int64_t after,
+                        double gain) {
+  const std::int64_t lost = std::max<std::int64_t>(0, before - after);
+  const auto misfit = [&](std::int64_t i, std::int64_t lag) {
+    const double sent = gain * signal[static_cast<std::size_t>(i)];
+    const std::int64_t j = i + lag;
+    if (j < 0 || j >= std::ssize(recording)) return Square(sent) + 1;
+    return Square(recording[static_cast<std::size_t>(j)] - sent);
+  };
+  // cost(p): the misfit at `before` of the samples up to p, and at `after`
+  // of those from p + lost on.
+  std::vector<double> head(static_cast<std::size_t>(to - from + 1), 0),
+      tail(static_cast<std::size_t>(to - from + 1), 0);
+  for (std::int64_t i = from; i < to; ++i)
+    head[static_cast<std::size_t>(i - from + 1)] =
+        head[static_cast<std::size_t>(i - from)] + misfit(i, before);
+  for (std::int64_t i = to - 1; i >= from; --i)
+    tail[static_cast<std::size_t>(i - from)] =
+        tail[static_cast<std::size_t>(i - from + 1)] + misfit(i, after);
+  std::int64_t place = from;
+  double least = -1;
+  for (std::int64_t p = from; p + lost <= to; ++p) {
+    const double cost =
+        head[static_cast<std::size_t>(p - from)] + tail[static_cast<std::size_t>(p + lost - from)];
+    if (least < 0 || cost < least) least = cost, place = p;
+  }
+  return place;
+}
+
+}  // namespace
+
+AlignmentTrack TrackAlignment(std::span<const double> recording, std::span<const double> signal,
+                              std::int64_t offset, std::int64_t reach) {
+  AlignmentTrack track;
+  const auto length = std::ssize(signal);
+  std::int64_t lag = offset;
+  // The piece the track last held in, once it has held in one.
+  std::optional<std::int64_t> held;
+  bool unfoundSound = false;
+  for (std::int64_t start = 0; start < length; start += kTrackPiece) {
+    const std::int64_t n = std::min(kTrackPiece, length - start);
+    if (start + lag + n > std::ssize(recording)) {
+      track.cutShort = length - std::max<std::int64_t>(start, std::ssize(recording) - lag);
+      break;
+    }
+    const std::span<const double> piece =
+        signal.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(n));
+    double energy = 0;
+    for (const double v : piece) energy += v * v;
+    if (energy < kSilent * static_cast<double>(n)) {
+      double recorded = 0;
+      for (std::int64_t i = 0; i < n && start + lag + i >= 0; ++i)
+        recorded += Square(recording[static_cast<std::size_t>(start + lag + i)]);
+      if (recorded < kQuiet * static_cast<double>(n)) track.checked += n;
+      continue;
+    }
+    Placed at = Climb(recording, piece, start, lag, reach);
+    if (at.correlation < kContinues) {
+      at = Seek(recording, piece, start, lag, reach);
+      if (at.correlation < kFound) {
+        unfoundSound = true;
+        continue;
+      }
+    }
+    if (!held) {
+      if (unfoundSound) track.lostStart = start;
+    } else if (at.correlation >= kFound && std::abs(at.lag - lag) > 0 &&
+               Correlation(recording, piece, start + lag) < kContinues) {
+      double product = 0;
+      for (std::int64_t i = 0; i < n; ++i)
+        product += recording[static_cast<std::size_t>(start + at.lag + i)] *
+                   piece[static_cast<std::size_t>(i)];
+      track.breaks.push_back(
+          {PlaceBreak(recording, signal, *held, start + n, lag, at.lag, product / energy),
+           at.lag - lag});
+    }
+    lag = at.lag;
+    held = start;
+    track.checked += n;
+  }
+  track.lastOffset = lag;
+  return track;
+}
+
 std::optional<Alignment> Align(std::span<const double> recording, std::span<const double> signal,
                                double least) {
   return AlignmentSignal(signal, recording.size()).Find(recording, least);

@@ -39,6 +39,45 @@ class AlignmentSignal {
   std::vector<std::complex<double>> spectrum_;
 };
 
+// A place where the signal, followed through a recording, moves to another
+// lag: from the signal's sample `at` on, it lies `shift` samples later in the
+// recording (samples that were not sent came in between: a pause or a
+// repeat) or, for a negative shift, earlier (that many samples of the signal
+// never arrived).
+struct AlignmentBreak {
+  std::int64_t at = 0;
+  std::int64_t shift = 0;
+  bool operator==(const AlignmentBreak&) const = default;
+};
+
+// What following a signal through a recording, piece by piece, found.
+struct AlignmentTrack {
+  std::vector<AlignmentBreak> breaks;
+  // The signal's samples found in place: in a piece that lines up with the
+  // recording where it was expected, or moved to by a break.
+  std::int64_t checked = 0;
+  // The signal's samples from its start to its first piece found (0 when
+  // that piece is the first that sounds): a start the recording lost.
+  std::int64_t lostStart = 0;
+  // The signal's samples past the end of the recording, at the last lag.
+  std::int64_t cutShort = 0;
+  // Where the signal's first sample lies after the last break.
+  std::int64_t lastOffset = 0;
+};
+
+// Follows `signal` through `recording` from `offset` (where Find placed it),
+// one piece of kTrackPiece samples after the other. A piece that still lines
+// up (a normalised correlation of at least 0.9 there, settled on the nearest
+// peak, so that a path whose delay drifts is followed) continues the track;
+// one that does not is sought up to `reach` samples either way, and where it
+// lines up closely (0.99) at another lag, that is a break, placed to the
+// sample where the recording fits the two lags best. A piece found nowhere is
+// not checked; a silent piece is checked where the recording is silent too.
+AlignmentTrack TrackAlignment(std::span<const double> recording, std::span<const double> signal,
+                              std::int64_t offset, std::int64_t reach);
+
+inline constexpr std::int64_t kTrackPiece = 1024;
+
 // AlignmentSignal(signal, recording.size()).Find(recording, least).
 std::optional<Alignment> Align(std::span<const double> recording, std::span<const double> signal,
                                double least = 0.5);

@@ -25,7 +25,8 @@ namespace {
 constexpr const char* kFlatten = R"(
 import json, sys
 data = json.load(open(sys.argv[1], encoding="utf-8"))
-keys = ["latency_ms", "transparent", "first_difference", "gain_db", "recording"]
+keys = ["latency_ms", "transparent", "first_difference", "gain_db", "checked_percent",
+        "recording"]
 response = ["response", "h2", "h3", "delay_ms"]
 assert list(data) in (keys, keys + response), list(data)
 assert not set(response) & set(data["recording"]), list(data["recording"])
@@ -80,6 +81,28 @@ TEST_F(CliMeasureTest, ANullSinkToItsMonitorIsTransparentWithALatency) {
   EXPECT_NE(run.out.find("  transparent: yes\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  latency: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("440.000 Hz"), std::string::npos) << run.out;
+}
+
+// A plain null sink renders ahead and rewinds when a stream starts, which
+// garbles what its monitor's recorders already had: measure records from
+// before its first sample plays, so that the rewind meets silence. Every
+// run is transparent, a tone's as a sweep's.
+TEST_F(CliMeasureTest, APlainRewindingSinkIsTransparent) {
+  server_.AddSink({"sonavel_test_plain", "Sonavel Plain Output", 44100, "s16le", 1, true});
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    const std::vector<std::string> signal =
+        run % 2 == 0 ? std::vector<std::string>{"-f", "997", "-l", "-6"}
+                     : std::vector<std::string>{"-s", "20:20000", "--log", "-d", "1", "-l", "-6"};
+    std::vector<std::string> arguments = {
+        "measure", "--json", "-D", "sonavel_test_plain", "--input", "sonavel_test_plain.monitor"};
+    arguments.insert(arguments.end(), signal.begin(), signal.end());
+    const CommandOutput measured = RunCli(arguments);
+    ASSERT_EQ(measured.exitCode, 0) << measured.err;
+    auto values = ReadBackByPython(dir_, kFlatten, measured.out);
+    EXPECT_EQ(values["transparent"], "true") << measured.out;
+    EXPECT_LT(Number(values["latency_ms"]), 400) << measured.out;
+  }
 }
 
 // A logarithmic sweep adds what analyze --response gives: through the null
