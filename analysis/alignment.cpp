@@ -116,6 +116,9 @@ constexpr double kFound = 0.99;
 // silence, and a piece of the recording below kQuiet (-60 dBFS) is taken as
 // silence coming back.
 constexpr double kSilent = 1e-8;
+// A piece not where it was expected is sought together with this many
+// pieces' worth of what follows.
+constexpr std::int64_t kSoughtPieces = 4;
 constexpr double kQuiet = 1e-6;
 
 // The normalised correlation of `piece` with the recording from `at` on; -2
@@ -206,6 +209,12 @@ Placed Seek(std::span<const double> recording, std::span<const double> piece, st
   return found;
 }
 
+// True when the recording from `at` on holds `piece` sample for sample.
+bool Equal(std::span<const double> recording, std::span<const double> piece, std::int64_t at) {
+  return at >= 0 && at + std::ssize(piece) <= std::ssize(recording) &&
+         std::equal(piece.begin(), piece.end(), recording.begin() + at);
+}
+
 double Square(double v) {
   return v * v;
 }
@@ -235,13 +244,18 @@ std::int64_t PlaceBreak(std::span<const double> recording, std::span<const doubl
   for (std::int64_t i = to - 1; i >= from; --i)
     tail[static_cast<std::size_t>(i - from)] =
         tail[static_cast<std::size_t>(i - from + 1)] + misfit(i, after);
-  std::int64_t place = from;
+  const auto cost = [&](std::int64_t p) {
+    return head[static_cast<std::size_t>(p - from)] +
+           tail[static_cast<std::size_t>(p + lost - from)];
+  };
   double least = -1;
-  for (std::int64_t p = from; p + lost <= to; ++p) {
-    const double cost =
-        head[static_cast<std::size_t>(p - from)] + tail[static_cast<std::size_t>(p + lost - from)];
-    if (least < 0 || cost < least) least = cost, place = p;
-  }
+  for (std::int64_t p = from; p + lost <= to; ++p)
+    if (least < 0 || cost(p) < least) least = cost(p);
+  // A repeat of what came just before fits both lags alike over its length:
+  // it is placed where the samples start again, as they were not sent there.
+  std::int64_t place = from;
+  for (std::int64_t p = from; p + lost <= to; ++p)
+    if (cost(p) <= least * (1 + 1e-9) + 1e-300) place = p;
   return place;
 }
 
@@ -272,17 +286,30 @@ AlignmentTrack TrackAlignment(std::span<const double> recording, std::span<const
       if (recorded < kQuiet * static_cast<double>(n)) track.checked += n;
       continue;
     }
-    Placed at = Climb(recording, piece, start, lag, reach);
-    if (at.correlation < kContinues) {
-      at = Seek(recording, piece, start, lag, reach);
+    // Only a piece that still lines up where expected is followed up its
+    // peak: climbing from a trough would cross to a steady tone's next period.
+    Placed at{lag, Correlation(recording, piece, start + lag)};
+    if (at.correlation >= kContinues) {
+      at = Climb(recording, piece, start, lag, reach);
+    } else {
+      // Sought with what follows the piece too: a steady stretch of the
+      // signal correlates alike a period away, which a longer one tells
+      // apart; and a piece that holds the break itself is not found.
+      const std::int64_t sought = std::min(kSoughtPieces * kTrackPiece, length - start);
+      at = Seek(recording,
+                signal.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(sought)),
+                start, lag, reach);
       if (at.correlation < kFound) {
         unfoundSound = true;
         continue;
       }
     }
     if (!held) {
-      if (unfoundSound) track.lostStart = start;
-    } else if (at.correlation >= kFound && std::abs(at.lag - lag) > 0 &&
+      // Where the path gives back every sample as sent, a start not found is
+      // a start lost; elsewhere the path may change the signal's first
+      // stretch too much to find it (a sweep's low end through a highpass).
+      if (unfoundSound && Equal(recording, piece, start + at.lag)) track.lostStart = start;
+    } else if (at.lag != lag && at.correlation >= kFound &&
                Correlation(recording, piece, start + lag) < kContinues) {
       double product = 0;
       for (std::int64_t i = 0; i < n; ++i)

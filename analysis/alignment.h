@@ -56,8 +56,9 @@ struct AlignmentTrack {
   // The signal's samples found in place: in a piece that lines up with the
   // recording where it was expected, or moved to by a break.
   std::int64_t checked = 0;
-  // The signal's samples from its start to its first piece found (0 when
-  // that piece is the first that sounds): a start the recording lost.
+  // The signal's samples from its start to its first piece found, when
+  // that piece came back sample for sample but one that sounds before it was
+  // not found: a start the recording lost. 0 otherwise.
   std::int64_t lostStart = 0;
   // The signal's samples past the end of the recording, at the last lag.
   std::int64_t cutShort = 0;

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/pulse_server.h"
@@ -162,6 +164,99 @@ TEST_F(CliMeasureTest, APathThatLagsIsWaitedFor) {
     const double latency = Number(values["latency_ms"]);
     EXPECT_GT(latency, 100);
     EXPECT_LT(latency, 600);
+  }
+}
+
+// A path that loses or repeats samples on purpose: sink A's monitor recorded
+// by parec, passed through a filter that drops (or plays twice) `count`
+// samples from `at` samples after the first that sounds, and played into
+// another sink by pacat. Killed, it leaves both to end by themselves.
+constexpr const char* kDamagingPath = R"(
+import array, os, subprocess, sys
+source, sink, mode, at, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
+spec = ["--format=s16le", "--rate=44100", "--channels=1", "--raw"]
+recorder = subprocess.Popen(["parec", "--device=" + source, "--latency-msec=20"] + spec,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+player = subprocess.Popen(["pacat", "--device=" + sink, "--latency-msec=200"] + spec,
+                          stdin=subprocess.PIPE, stderr=subprocess.DEVNULL)
+n, first, skip, done, kept, odd = 0, None, 0, False, array.array("h"), b""
+while True:
+    data = os.read(recorder.stdout.fileno(), 4096)
+    if not data:
+        break
+    data = odd + data
+    odd = data[len(data) - len(data) % 2:]
+    out = array.array("h")
+    for v in array.array("h", data[:len(data) - len(odd)]):
+        if first is None and v != 0:
+            first = n
+        if first is not None and not done and n - first == at:
+            done = True
+            if mode == "drop":
+                skip = count
+            elif mode == "repeat":
+                out.extend(kept[-count:])
+        if skip > 0:
+            skip -= 1
+        else:
+            out.append(v)
+        kept.append(v)
+        if len(kept) > 4 * count:
+            del kept[:2 * count]
+        n += 1
+    player.stdin.write(out.tobytes())
+    player.stdin.flush()
+)";
+
+// What measure tells of a path that drops or repeats 300 samples half a
+// second into a sweep: where and how many, in one line, with exit 1; the
+// same path left whole measures. Through sink B at full volume every sample
+// arrives as it was sent; at 70 % none does.
+TEST_F(CliMeasureTest, SamplesLostOrRepeatedOnThePathAreToldAndNothingIsMeasured) {
+  std::ofstream(dir_ / "damaging_path.py") << kDamagingPath;
+  struct Case {
+    bool exact;
+    std::string mode;
+    int shift;  // of the signal in the recording from the damage on
+  };
+  for (const Case& c :
+       {Case{true, "none", 0}, Case{true, "drop", -300}, Case{true, "repeat", 300},
+        Case{false, "none", 0}, Case{false, "drop", -300}, Case{false, "repeat", 300}}) {
+    SCOPED_TRACE((c.exact ? "exact " : "70 % ") + c.mode);
+    const CommandOutput volume =
+        RunCommand({"pactl", "set-sink-volume", "sonavel_test_b", c.exact ? "100%" : "70%"});
+    ASSERT_EQ(volume.exitCode, 0) << volume.err;
+    Command path({"python3", Path("damaging_path.py"), "sonavel_test_a.monitor", "sonavel_test_b",
+                  c.mode, "22050", "300"},
+                 Command::InBackground{});
+    // Both ends of the path stream before measure starts.
+    for (int i = 0; i < 1000 && RunCommand({"pactl", "list", "short", "sink-inputs"}).out.empty();
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const CommandOutput run =
+        RunCli({"measure", "--json", "-D", "Sonavel Test Output A", "--input",
+                "sonavel_test_b.monitor", "-s", "20:20000", "--log", "-d", "2", "-l", "-6"});
+    path.Kill();
+    if (c.mode == "none") {
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      auto values = ReadBackByPython(dir_, kFlatten, run.out);
+      EXPECT_EQ(values["transparent"], c.exact ? "true" : "false");
+      EXPECT_EQ(values["checked_percent"], "100.0");
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    // "... lost 300 samples of the signal at sample 22050 (500.0 ms)" or
+    // "... has 300 samples that were not sent, at sample 22050 (500.0 ms) of the signal".
+    const std::regex told(
+        "sonavel-cli: The recording of sonavel_test_b"
+        R"(\.monitor (lost|has) (\d+) samples (of the signal|that were not sent,) at sample (\d+) .*\n)");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(run.err, found, told)) << run.err;
+    EXPECT_EQ(found[1], c.shift < 0 ? "lost" : "has");
+    EXPECT_EQ(std::stoi(found[2]), std::abs(c.shift));
+    // The sweep sounds from its first sample on.
+    EXPECT_NEAR(std::stoi(found[4]), 22050, c.exact ? 0 : 2);
   }
 }
 
