@@ -215,6 +215,40 @@ bool Equal(std::span<const double> recording, std::span<const double> piece, std
          std::equal(piece.begin(), piece.end(), recording.begin() + at);
 }
 
+// A hole is at least this many zeros, where the signal reaches kHoleSignal
+// and the recording kHoleEdge on both sides: a path that merely scales the
+// signal down or filters it never rounds that much to a run of zeros.
+constexpr std::int64_t kHoleRun = 8;
+constexpr double kHoleSignal = 0.01;
+constexpr double kHoleEdge = 1.0 / 512;
+
+// The holes in the recording of the signal's samples from `start` to `end`
+// at `lag`.
+void FindHoles(std::span<const double> recording, std::span<const double> signal,
+               std::int64_t start, std::int64_t end, std::int64_t lag,
+               std::vector<AlignmentHole>& holes) {
+  const auto r = [&](std::int64_t i) {
+    const std::int64_t j = i + lag;
+    return j >= 0 && j < std::ssize(recording) ? recording[static_cast<std::size_t>(j)] : 0.0;
+  };
+  for (std::int64_t i = start; i < end;) {
+    if (r(i) != 0) {
+      ++i;
+      continue;
+    }
+    // A run that goes on past `end` is looked at whole, here: the next
+    // piece starts inside it, with no sound before.
+    std::int64_t stop = i;
+    double loudest = 0;
+    for (; stop < std::ssize(signal) && r(stop) == 0; ++stop)
+      loudest = std::max(loudest, std::abs(signal[static_cast<std::size_t>(stop)]));
+    if (stop - i >= kHoleRun && loudest >= kHoleSignal && std::abs(r(i - 1)) >= kHoleEdge &&
+        std::abs(r(stop)) >= kHoleEdge)
+      holes.push_back({i, stop - i});
+    i = stop;
+  }
+}
+
 double Square(double v) {
   return v * v;
 }
@@ -300,6 +334,8 @@ AlignmentTrack TrackAlignment(std::span<const double> recording, std::span<const
                 signal.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(sought)),
                 start, lag, reach);
       if (at.correlation < kFound) {
+        // Not found, perhaps because a hole takes much of it.
+        FindHoles(recording, signal, start, start + n, lag, track.holes);
         unfoundSound = true;
         continue;
       }
@@ -321,6 +357,7 @@ AlignmentTrack TrackAlignment(std::span<const double> recording, std::span<const
     }
     lag = at.lag;
     held = start;
+    FindHoles(recording, signal, start, start + n, lag, track.holes);
     track.checked += n;
   }
   track.lastOffset = lag;

@@ -50,9 +50,20 @@ struct AlignmentBreak {
   bool operator==(const AlignmentBreak&) const = default;
 };
 
+// A stretch where the recording holds exact silence while the signal sounded
+// loud and the recording sounds at both its ends: samples lost with time
+// kept (a hole a server or device filled with zeros). From the signal's
+// sample `at`, `length` samples.
+struct AlignmentHole {
+  std::int64_t at = 0;
+  std::int64_t length = 0;
+  bool operator==(const AlignmentHole&) const = default;
+};
+
 // What following a signal through a recording, piece by piece, found.
 struct AlignmentTrack {
   std::vector<AlignmentBreak> breaks;
+  std::vector<AlignmentHole> holes;
   // The signal's samples found in place: in a piece that lines up with the
   // recording where it was expected, or moved to by a break.
   std::int64_t checked = 0;

@@ -190,6 +190,15 @@ void RefuseWhatWasLost(const analysis::AlignmentTrack& track, const std::string&
       told += ", and " + std::to_string(track.breaks.size() - 1) + " more gaps or repeats";
     throw Error(told);
   }
+  if (!track.holes.empty()) {
+    const analysis::AlignmentHole& first = track.holes.front();
+    std::string told = recording + " lost " + std::to_string(first.length) +
+                       " samples of the signal at " + Place(first.at, rate) +
+                       ", silence in their place";
+    if (track.holes.size() > 1)
+      told += ", and " + std::to_string(track.holes.size() - 1) + " more such gaps";
+    throw Error(told);
+  }
   if (track.cutShort > 0) throw Error(recording + " ended before the signal did");
 }
 

@@ -159,6 +159,7 @@ TEST(TrackAlignment, FindsWhereTheRecordingLostOrGainedSamples) {
     }
     const AlignmentTrack track = TrackAlignment(recording, sweep, lead, 4410);
     EXPECT_EQ(track.breaks, c.breaks);
+    EXPECT_TRUE(track.holes.empty());
     EXPECT_EQ(track.lostStart, 0);
     EXPECT_EQ(track.cutShort, 0);
     EXPECT_EQ(track.lastOffset, static_cast<std::int64_t>(lead) - c.count);
@@ -167,6 +168,21 @@ TEST(TrackAlignment, FindsWhereTheRecordingLostOrGainedSamples) {
       EXPECT_GE(track.checked, std::ssize(sweep) - (c.count != 0 ? kTrackPiece : 0));
     }
   }
+}
+
+// Samples lost with time kept, zeros in their place: each such stretch is
+// told where the signal sounds, and a path that only scales the signal down
+// far, rounding its quiet stretches to zeros, has none.
+TEST(TrackAlignment, FindsSilenceInTheSignalsPlace) {
+  const std::vector<double> sweep = Sweep(1);
+  std::vector<double> recording = Through(sweep, 1, 0, 500);
+  for (const auto& [at, length] : {std::pair{10000, 30}, std::pair{30000, 2000}})
+    std::fill_n(recording.begin() + 500 + at, length, 0.0);
+  const AlignmentTrack track = TrackAlignment(recording, sweep, 500, 4410);
+  EXPECT_EQ(track.holes, (std::vector<AlignmentHole>{{10000, 30}, {30000, 2000}}));
+  EXPECT_TRUE(track.breaks.empty());
+  // At -66 dB the sweep's low end rounds to runs of zeros at each crossing.
+  EXPECT_TRUE(TrackAlignment(Through(sweep, 0.0005, 0, 500), sweep, 500, 4410).holes.empty());
 }
 
 // A recording that ends early, and one whose start came garbled: both told,
