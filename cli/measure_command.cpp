@@ -74,11 +74,12 @@ constexpr auto kPatience = std::chrono::seconds(1);
 // How far after the first sample written the signal is expected to begin in
 // the recording: the work done ahead covers recordings that long.
 constexpr double kExpectedLagSeconds = 0.35;
-// The signal is played after this much silence, so that the recording holds
-// its whole start: a sink that renders ahead and rewinds when a stream
-// starts garbles what its monitor had of the first tens of milliseconds,
-// which is then silence.
-constexpr double kLeadSeconds = 0.1;
+// The signal is played between stretches of silence this long, more than a
+// sink renders ahead of time (the 40 ms the output asks for): a sink that
+// rewinds what it rendered when a stream starts or goes garbles what its
+// monitor had of those milliseconds, which are then silence, not the
+// signal's start or end.
+constexpr double kSilenceAroundSeconds = 0.05;
 // How far either way a piece of the signal is sought when it is not where
 // the track expects it: a gap or a repeat up to this long is told as such.
 constexpr double kReachSeconds = 0.1;
@@ -285,12 +286,12 @@ std::string Measure(int argc, char* argv[]) {
   const std::span<const std::int16_t> sent(reinterpret_cast<const std::int16_t*>(buffer.Data()),
                                            buffer.Size() / sizeof(std::int16_t));
 
-  // What is played: silence ahead of the signal.
-  const auto lead = static_cast<std::size_t>(kLeadSeconds * format.sampleRate);
+  // What is played: the signal with silence around it.
+  const std::size_t around =
+      static_cast<std::size_t>(kSilenceAroundSeconds * format.sampleRate) * sizeof(std::int16_t);
   SignalBuffer played(format);
-  std::copy_n(
-      buffer.Data(), buffer.Size(),
-      played.Extend(lead * sizeof(std::int16_t) + buffer.Size()) + lead * sizeof(std::int16_t));
+  std::copy_n(buffer.Data(), buffer.Size(),
+              played.Extend(around + buffer.Size() + around) + around);
 
   // Recording starts first and plays on before the first sample is played,
   // so that the signal's whole start is in it.
@@ -307,8 +308,8 @@ std::string Measure(int argc, char* argv[]) {
       failIfStopped();
       std::this_thread::sleep_for(kPollEvery);
     }
-    const auto leadTime =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kLeadSeconds));
+    const auto leadTime = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(kSilenceAroundSeconds));
     recorded.written = Clock::now() + leadTime;
     output.Play(played);
     std::future<std::unique_ptr<Prepared>> ahead =
