@@ -44,7 +44,8 @@ what was sent, and reports the latency, whether every sample came back
 unchanged (transparent), the gain, and for a tone its frequency, THD and
 THD+N, for a logarithmic sweep the response and its harmonics.
   -D, --device OUTPUT    output device: its number or exact name from
-                         --list-devices (default: the server's default)
+                         --list-devices, or the server's name of the sink
+                         (default: the server's default)
       --input INPUT      input to record: its number or exact name from
                          --list-inputs, or the server's name of the source
                          (a sink's monitor is NAME.monitor)

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 #include <pulse/volume.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -260,17 +260,21 @@ TEST_F(CliMeasureTest, SamplesLostOrRepeatedOnThePathAreToldAndNothingIsMeasured
     }
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    // "... lost 300 samples of the signal at sample 22050 (500.0 ms)" or
-    // "... has 300 samples that were not sent, at sample 22050 (500.0 ms) of the signal".
-    const std::regex told(
-        "sonavel-cli: The recording of sonavel_test_b"
-        R"(\.monitor (lost|has) (\d+) samples (of the signal|that were not sent,) at sample (\d+) .*\n)");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_match(run.err, found, told)) << run.err;
-    EXPECT_EQ(found[1], c.shift < 0 ? "lost" : "has");
-    EXPECT_EQ(std::stoi(found[2]), std::abs(c.shift));
-    // The sweep sounds from its first sample on.
-    EXPECT_NEAR(std::stoi(found[4]), 22050, c.exact ? 0 : 2);
+    // The sweep sounds from its first sample on: the damage is at its sample
+    // 22050, 500 ms in, and it is the only one.
+    const std::string told = "sonavel-cli: The recording of sonavel_test_b.monitor ";
+    const char* place = c.shift < 0 ? "lost %d samples of the signal at sample %d (%*[0-9.] ms)%n"
+                                    : "has %d samples that were not sent, at sample %d (%*[0-9.] "
+                                      "ms) of the signal%n";
+    int length = 0, at = 0, end = 0;
+    ASSERT_TRUE(run.err.starts_with(told)) << run.err;
+    ASSERT_EQ(std::sscanf(run.err.c_str() + told.size(), place, &length, &at, &end), 2) << run.err;
+    EXPECT_EQ(run.err.substr(told.size() + static_cast<std::size_t>(end)), "\n") << run.err;
+    EXPECT_EQ(length, std::abs(c.shift));
+    EXPECT_NEAR(at, 22050, c.exact ? 0 : 2);
+    if (c.exact) {
+      EXPECT_NE(run.err.find(" 22050 (500.0 ms)"), std::string::npos) << run.err;
+    }
   }
 }
 
