@@ -148,6 +148,12 @@ TEST_F(CliMeasureTest, ANullSinkToItsMonitorIsTransparentWithALatency) {
   EXPECT_NE(run.out.find("  transparent: yes\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  latency: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("440.000 Hz"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  checked: 100.0 % of the signal\n"), std::string::npos) << run.out;
+  // How long the recording ran past the signal's end: from none to a piece
+  // of the recording (40 ms) and what a path's lag adds, never less.
+  const std::size_t past = run.out.find("  recorded past the signal: ");
+  ASSERT_NE(past, std::string::npos) << run.out;
+  EXPECT_GE(std::stod(run.out.substr(past + 28)), 0) << run.out;
 }
 
 // A plain null sink renders ahead and rewinds when a stream starts, which
