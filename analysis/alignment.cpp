@@ -116,6 +116,10 @@ constexpr double kFound = 0.99;
 // silence, and a piece of the recording below kQuiet (-60 dBFS) is taken as
 // silence coming back.
 constexpr double kSilent = 1e-8;
+// On a path that does not give back every sample, a lag that moves by this
+// many samples or fewer is the path's delay changing, as a resampler's or a
+// filter's does near the edge of its band, not a gap.
+constexpr std::int64_t kDrift = 8;
 // A piece not where it was expected is sought together with this many
 // pieces' worth of what follows.
 constexpr std::int64_t kSoughtPieces = 4;
@@ -302,6 +306,7 @@ AlignmentTrack TrackAlignment(std::span<const double> recording, std::span<const
   std::int64_t lag = offset;
   // The piece the track last held in, once it has held in one.
   std::optional<std::int64_t> held;
+  bool heldExact = false;  // that piece came back sample for sample
   bool unfoundSound = false;
   for (std::int64_t start = 0; start < length; start += kTrackPiece) {
     const std::int64_t n = std::min(kTrackPiece, length - start);
@@ -320,11 +325,16 @@ AlignmentTrack TrackAlignment(std::span<const double> recording, std::span<const
       if (recorded < kQuiet * static_cast<double>(n)) track.checked += n;
       continue;
     }
-    // Only a piece that still lines up where expected is followed up its
-    // peak: climbing from a trough would cross to a steady tone's next period.
+    // Where the path has given back the last piece sample for sample, the
+    // next is in place only as exactly. Elsewhere a piece that still lines
+    // up where expected is followed up its peak (climbing from a trough
+    // would cross to a steady tone's next period).
     Placed at{lag, Correlation(recording, piece, start + lag)};
-    if (at.correlation >= kContinues) {
-      at = Climb(recording, piece, start, lag, reach);
+    const bool exactSoFar = held && heldExact;
+    const bool inPlace =
+        exactSoFar ? Equal(recording, piece, start + lag) : at.correlation >= kContinues;
+    if (inPlace) {
+      if (!exactSoFar) at = Climb(recording, piece, start, lag, reach);
     } else {
       // Sought with what follows the piece too: a steady stretch of the
       // signal correlates alike a period away, which a longer one tells
@@ -345,8 +355,7 @@ AlignmentTrack TrackAlignment(std::span<const double> recording, std::span<const
       // a start lost; elsewhere the path may change the signal's first
       // stretch too much to find it (a sweep's low end through a highpass).
       if (unfoundSound && Equal(recording, piece, start + at.lag)) track.lostStart = start;
-    } else if (at.lag != lag && at.correlation >= kFound &&
-               Correlation(recording, piece, start + lag) < kContinues) {
+    } else if (!inPlace && at.lag != lag && (exactSoFar || std::abs(at.lag - lag) > kDrift)) {
       double product = 0;
       for (std::int64_t i = 0; i < n; ++i)
         product += recording[static_cast<std::size_t>(start + at.lag + i)] *
@@ -357,6 +366,7 @@ AlignmentTrack TrackAlignment(std::span<const double> recording, std::span<const
     }
     lag = at.lag;
     held = start;
+    heldExact = Equal(recording, piece, start + lag);
     FindHoles(recording, signal, start, start + n, lag, track.holes);
     track.checked += n;
   }

@@ -78,12 +78,16 @@ struct AlignmentTrack {
 };
 
 // Follows `signal` through `recording` from `offset` (where Find placed it),
-// one piece of kTrackPiece samples after the other. A piece that still lines
-// up (a normalised correlation of at least 0.9 there, settled on the nearest
-// peak, so that a path whose delay drifts is followed) continues the track;
-// one that does not is sought up to `reach` samples either way, and where it
-// lines up closely (0.99) at another lag, that is a break, placed to the
-// sample where the recording fits the two lags best. A piece found nowhere is
+// one piece of kTrackPiece samples after the other. After a piece the
+// recording gave back sample for sample, the next continues the track where
+// it comes back as exactly; elsewhere, where it still lines up (a normalised
+// correlation of at least 0.9 there, settled on the nearest peak, so that a
+// path whose delay drifts is followed). A piece that does not is sought up
+// to `reach` samples either way, and where it lines up closely (0.99) at
+// another lag, that is a break, placed to the sample where the recording
+// fits the two lags best. On a path that does not give back every sample, a
+// move of up to 8 samples is taken as its delay changing (a resampler's near
+// the edge of its band), not as a break. A piece found nowhere is
 // not checked; a silent piece is checked where the recording is silent too.
 AlignmentTrack TrackAlignment(std::span<const double> recording, std::span<const double> signal,
                               std::int64_t offset, std::int64_t reach);

@@ -142,6 +142,7 @@ TEST(TrackAlignment, FindsWhereTheRecordingLostOrGainedSamples) {
       {"whole at -3 dB", 0.7, 0, 0, 0, {}},
       {"whole through a highpass at 100 Hz", 1, 100, 0, 0, {}},
       {"11 dropped", 1, 0, 50000, 11, {{50000, -11}}},
+      {"3 dropped", 1, 0, 40000, 3, {{40000, -3}}},
       {"44 dropped at -3 dB", 0.7, 0, 30000, 44, {{30000, -44}}},
       {"300 repeated", 1, 0, 22050, -300, {{22050, 300}}},
       {"300 repeated at -3 dB", 0.7, 0, 70000, -300, {{70000, 300}}},
