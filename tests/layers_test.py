@@ -13,6 +13,7 @@ HEADERS = {
     "synthesis": "synthesis/error.h",
     "analysis": "analysis/sound_file.h",
     "audio": "audio/wave_output.h",
+    "control": "control/generator_control.h",
     "cli": "cli/play.h",
     "ui": "ui/unit1.h",
     "app": "app/display_check.h",
@@ -21,8 +22,9 @@ ALLOWED = {
     "synthesis": {"synthesis"},
     "analysis": {"synthesis", "analysis"},
     "audio": {"synthesis", "audio"},
+    "control": {"synthesis", "audio", "control"},
     "cli": {"synthesis", "analysis", "audio", "cli"},
-    "ui": {"synthesis", "audio", "ui"},
+    "ui": {"synthesis", "audio", "control", "ui"},
 }
 
 
