@@ -312,16 +312,34 @@ std::string Measure(int argc, char* argv[]) {
     const auto leadTime = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(kSilenceAroundSeconds));
     recorded.written = Clock::now() + leadTime;
+    // Nothing of what is played can be in the recording before the frames it
+    // holds now: the signal ends there no sooner than after them, the silence
+    // ahead of it and the signal.
+    const std::int64_t soonestEnd = capture.Frames() +
+                                    static_cast<std::int64_t>(around / sizeof(std::int16_t)) +
+                                    std::ssize(sent) + kPastTheEnd;
     output.Play(played);
+    // However the measurement ends, the output stops with its fade.
+    struct StopOnLeaving {
+      MeasuredOutput& output;
+      bool playing = true;
+      ~StopOnLeaving() {
+        if (playing) output.Stop();
+      }
+    } playing{output};
     std::future<std::unique_ptr<Prepared>> ahead =
         std::async(std::launch::async, Prepare, sent, parameters, format.sampleRate);
-    // An input that stops while the output plays ends the measurement.
-    while (!output.Done()) {
+    // The recording is looked at once it may hold the signal's end, or the
+    // output is done. An input that stops meanwhile ends the measurement; so
+    // does an output that fails. The silence after the signal plays on
+    // while the recording is looked at: once the recording holds the
+    // signal's end, a sink that rewinds when the stream goes no longer
+    // reaches it.
+    while (!output.Done() && capture.Frames() < soonestEnd) {
       failIfStopped();
       std::this_thread::sleep_for(kPollEvery);
     }
     const std::string failure = output.Failure();
-    output.Stop();
     if (!failure.empty()) throw Error(failure);
     const std::unique_ptr<Prepared> prepared = ahead.get();
     const std::vector<double>& sentScaled = prepared->sent;
@@ -380,6 +398,10 @@ std::string Measure(int argc, char* argv[]) {
       enough = alignment->offset + static_cast<std::int64_t>(sent.size()) + kPastTheEnd;
     }
     failIfStopped();
+    const std::string lateFailure = output.Failure();
+    if (!lateFailure.empty()) throw Error(lateFailure);
+    output.Stop();
+    playing.playing = false;
     recorded.samples = capture.Stop();
     recorded.samples.resize(recordingScaled.size());
 
