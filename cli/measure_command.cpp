@@ -40,9 +40,12 @@ const char* const kMeasureUsage =
                     [--plot FILE]
 Plays the signal (-w, -f, -s, -d, -l and the other signal options of
 sonavel-cli) on OUTPUT while recording INPUT, lines the recording up with
-what was sent, and reports the latency, whether every sample came back
-unchanged (transparent), the gain, and for a tone its frequency, THD and
-THD+N, for a logarithmic sweep the response and its harmonics.
+what was sent, and checks that every piece of the signal arrived in its
+place: where samples were lost, repeated or replaced by silence, it says
+where and exits 1. Otherwise it reports the latency, whether every sample
+came back unchanged (transparent), the gain, how much was checked, and for
+a tone its frequency, THD and THD+N, for a logarithmic sweep the response
+and its harmonics.
   -D, --device OUTPUT    output device: its number or exact name from
                          --list-devices, or the server's name of the sink
                          (default: the server's default)
