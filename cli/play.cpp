@@ -34,14 +34,16 @@ void OnStopSignal(int signal) {
   stopSignal.store(signal);
 }
 
-// From here on SIGINT and SIGTERM ask for a stop instead of ending the
-// process, whichever thread they reach.
+// From here on SIGINT, SIGTERM and SIGHUP (the terminal went away) ask for a
+// stop with the fade instead of ending the process, whichever thread they
+// reach.
 void CatchStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 // Whole numbers of a decimal text that may be a device number.
@@ -80,6 +82,9 @@ void WaitForTheServer() {
 bool NoSoundServer() {
   UseAlsaWithoutServer();
   ListDevices();
+  // A server that did not answer the listing has had the start's whole wait.
+  const std::string failure = DeviceListFailure();
+  if (!failure.empty()) throw Error(failure);
   return DevicesAreAlsas();
 }
 
@@ -101,6 +106,11 @@ int DeviceNumberOf(const std::optional<std::string>& device) {
   }
   for (std::size_t i = 0; i < names.size(); ++i)
     if (names[i] == *device) return static_cast<int>(i);
+  // The server's own name of the device, as its tools show it, in the same
+  // list.
+  const std::vector<OutputDevice> known = ListKnownDevices();
+  for (std::size_t i = 0; i < known.size() && i < names.size(); ++i)
+    if (known[i].name == *device && known[i].description == names[i]) return static_cast<int>(i);
   throw UsageError("--device: '" + *device + "' is not a device from --list-devices");
 }
 

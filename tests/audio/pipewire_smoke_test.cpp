@@ -8,14 +8,11 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <vector>
 
 #include "audio/wave_output.h"
@@ -28,8 +25,6 @@
 
 namespace sonavel {
 namespace {
-
-using namespace std::chrono_literals;
 
 // The sink that pipewire_smoke.sh makes.
 constexpr const char* kSink = "sonavel_smoke";
@@ -68,28 +63,6 @@ Measure MeasureTone(const std::vector<double>& samples) {
   return {hertz, std::sqrt(2 * sumSquares / static_cast<double>(samples.size()))};
 }
 
-// How far pw-record's file has grown, and how many of its 16-bit samples so
-// far are louder than -26 dB (the header's few bytes among them do not
-// matter at these counts).
-std::uintmax_t RecordedBytes(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  return error ? 0 : size;
-}
-
-std::size_t LoudSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-  std::size_t loud = 0;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto value = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                                 static_cast<std::uint8_t>(bytes[i + 1]) << 8);
-    if (std::abs(value) > 1638) ++loud;
-  }
-  return loud;
-}
-
 TEST(PipeWire, ListsPlaysALoopedToneAndStopsIt) {
   const std::vector<std::string> devices = ListDevices();
   ASSERT_FALSE(devices.empty()) << "no outputs on the PipeWire pulse service";
@@ -101,25 +74,33 @@ TEST(PipeWire, ListsPlaysALoopedToneAndStopsIt) {
   // PipeWire's recorder on the sink's monitor, as 44100 Hz 16-bit mono.
   test::Command recording({"pw-record", "-P", "{ stream.capture.sink=true }", "--target", kSink,
                            "--rate", "44100", "--channels", "1", "--format", "s16", path});
-  // Played once the recording runs, so that the tone's start is in it.
-  ASSERT_TRUE(test::PollUntil([&] { return RecordedBytes(path) > 8820; }))
-      << "pw-record recorded nothing";
+  // Times are counted in what the recorder has written (88200 bytes a
+  // second), not on the clock: a busy machine may start it late or run it
+  // slowly, and the sink keeps time by itself.
+  const auto recorded = [&] {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? std::uintmax_t{0} : size;
+  };
+  const auto waitForMore = [&](std::uintmax_t bytes) {
+    const std::uintmax_t from = recorded();
+    return test::PollUntil([&] { return recorded() >= from + bytes; });
+  };
+  ASSERT_TRUE(waitForMore(61740)) << "the recorder did not start";  // 0.7 s
 
   SignalBuffer tone;  // 1 kHz at -6 dB, one second, looped
   GenerateSignal({1000, 1000, 44100, Waveform::kSine, GainOf(-6)}, tone);
+  const std::uintmax_t atPlay = recorded();
   PlayBuffer(0, tone, true);
-  // Stopped once a pass and a half of the tone has been recorded, and the
-  // recording ended once it has run on for a quarter second past the stop.
-  ASSERT_TRUE(test::PollUntil([&] { return LoudSamples(path) > 66150; }))
-      << "the tone was not recorded";
+  EXPECT_TRUE(waitForMore(132300));  // 1.5 s
   EXPECT_FALSE(IsDone());
   EXPECT_EQ(OutputFailure(), "");
   StopDevice();
+  // However late the stop came, what was recorded by then is the most the
+  // tone can have sounded before it.
+  const double playedSeconds = static_cast<double>(recorded() - atPlay) / 88200;
   EXPECT_TRUE(IsDone());
-  const std::size_t loudAtStop = LoudSamples(path);
-  const std::uintmax_t stopped = RecordedBytes(path);
-  ASSERT_TRUE(test::PollUntil([&] { return RecordedBytes(path) > stopped + 22050; }))
-      << "the recording stopped with the tone";
+  EXPECT_TRUE(waitForMore(61740));
   kill(recording.Pid(), SIGINT);
   recording.Finish();
 
@@ -143,10 +124,8 @@ TEST(PipeWire, ListsPlaysALoopedToneAndStopsIt) {
   ASSERT_TRUE(sounded) << "nothing was recorded";
   const double seconds = static_cast<double>(last - first) / 44100;
   EXPECT_GT(seconds, 1.0) << "the tone sounded too briefly";
-  // A sine at -6 dB is louder than -26 dB in 93.6 % of its samples; past
-  // what had been recorded by the stop, only what was on its way may follow.
-  const double byTheStop = static_cast<double>(loudAtStop) / 0.936 / 44100;
-  EXPECT_LT(seconds, byTheStop + 1.0) << "the tone went on after the stop";
+  // Past the stop only what was on its way may follow.
+  EXPECT_LT(seconds, playedSeconds + 1.0) << "the tone went on after the stop";
   EXPECT_GT(samples.size() - last, 4410u) << "the recording ended before the stop";
 
   // The middle of it: 1 kHz at half of full scale.
