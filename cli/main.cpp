@@ -5,10 +5,7 @@
 // 2 a command line that cannot be followed; 128 + the signal's number when
 // SIGINT or SIGTERM cut a single play short.
 
-#include <unistd.h>
-
 #include <atomic>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,19 +19,27 @@
 #error "SONAVEL_VERSION must be defined by the build"
 #endif
 
-#include "audio/alsa/alsa_backend.h"
 #include "cli/analyze_command.h"
 #include "cli/command_line.h"
 #include "cli/measure_command.h"
-#include "cli/play.h"
 #include "cli/printable.h"
 #include "cli/progress.h"
+#include "os/arguments.h"
+#include "os/output_file.h"
+#include "os/stop_signals.h"
 #include "synthesis/error.h"
 #include "synthesis/file_output.h"
 #include "synthesis/generate_signal.h"
+#include "synthesis/runtime_math.h"
 #include "synthesis/signal_format.h"
 #include "synthesis/sound_file.h"
 #include "synthesis/stream_output.h"
+
+// The sound outputs of Linux: the sound server, or ALSA directly.
+#if SONAVEL_WITH_LINUX_SOUND
+#include "audio/alsa/alsa_backend.h"
+#include "cli/play.h"
+#endif
 
 namespace sonavel::cli {
 namespace {
@@ -59,10 +64,12 @@ std::string FullMessage(const FileError& error) {
 }
 
 void Print(const std::string& text) {
-  WriteAll(STDOUT_FILENO, kStandardOutput,
+  os::OutputFile standardOutput = os::OutputFile::StandardOutput();
+  WriteAll(standardOutput, kStandardOutput,
            {Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
 }
 
+#if SONAVEL_WITH_LINUX_SOUND
 void ListOutputDevices() {
   const std::vector<std::string> names = OutputDeviceNames();
   std::string list;
@@ -93,6 +100,12 @@ Request::Backend ChooseBackend(Request& request, const char* doing) {
   return request.backend;
 }
 
+#else
+[[noreturn]] void NoSoundOutput() {
+  throw UsageError("playing is not in this build; write the signal with -o");
+}
+#endif
+
 // Shows the share of the signal made so far while it lives.
 class SynthesisProgress {
  public:
@@ -117,8 +130,9 @@ SignalBuffer Synthesise(const ToneParameters& parameters, const SignalFormat& fo
 }
 
 void Write(const SignalBuffer& buffer, const std::string& output) {
+  os::OutputFile standardOutput = os::OutputFile::StandardOutput();
   if (output == "-")
-    WriteAll(STDOUT_FILENO, kStandardOutput, {Bytes(buffer.Data(), buffer.Size())});
+    WriteAll(standardOutput, kStandardOutput, {Bytes(buffer.Data(), buffer.Size())});
   else
     SaveToSoundFile(buffer, SoundFileTypeOf(output), output);
 }
@@ -127,8 +141,9 @@ void Write(const SignalBuffer& buffer, const std::string& output) {
 void Stream(const ToneParameters& parameters, const SignalFormat& format,
             const std::string& output) {
   const SynthesisProgress progress("writing the signal", parameters);
+  os::OutputFile standardOutput = os::OutputFile::StandardOutput();
   if (output == "-")
-    StreamSignal(parameters, format, STDOUT_FILENO, kStandardOutput, progress.options);
+    StreamSignal(parameters, format, standardOutput, kStandardOutput, progress.options);
   else
     StreamToSoundFile(parameters, format, SoundFileTypeOf(output), output, progress.options);
 }
@@ -154,12 +169,16 @@ int Run(int argc, char* argv[]) {
         Print(std::string("sonavel-cli ") + SONAVEL_VERSION + "\n");
         return 0;
       case Request::Action::kListDevices:
+#if !SONAVEL_WITH_LINUX_SOUND
+        NoSoundOutput();
+#else
         if (ChooseBackend(request, "listing the devices of") == Request::Backend::kAlsa) {
           ListAlsaDevices();
         } else {
           ListOutputDevices();
         }
         return 0;
+#endif
       case Request::Action::kRun:
         break;
     }
@@ -172,8 +191,12 @@ int Run(int argc, char* argv[]) {
         throw UsageError("--output: " + error.Message());
       }
     }
+#if SONAVEL_WITH_LINUX_SOUND
     if (request.play && ChooseBackend(request, "playing through") == Request::Backend::kPulse)
       device = DeviceNumberOf(request.device);
+#else
+    if (request.play) NoSoundOutput();
+#endif
   } catch (const UsageError& error) {
     Complain(error.what());
     return kUsageFailure;
@@ -190,6 +213,7 @@ int Run(int argc, char* argv[]) {
   const SignalBuffer buffer = Synthesise(parameters, format);
   if (request.output) Write(buffer, *request.output);
   int signal = 0;
+#if SONAVEL_WITH_LINUX_SOUND
   if (request.backend == Request::Backend::kAlsa) {
     const std::unique_ptr<OutputStream> stream =
         AlsaBackend().Open(request.device.value_or(""), format);
@@ -197,6 +221,9 @@ int Run(int argc, char* argv[]) {
   } else {
     signal = Play(buffer, device, request.loop);
   }
+#else
+  (void)device;
+#endif
   return signal == 0 ? 0 : 128 + signal;
 }
 
@@ -204,11 +231,17 @@ int Run(int argc, char* argv[]) {
 }  // namespace sonavel::cli
 
 int main(int argc, char* argv[]) {
+  sonavel::x87::EnterSynthesisThread();
   // Past a file-size limit a write then fails with a reason that is told,
   // and the half-written file is removed, instead of the program being killed.
-  std::signal(SIGXFSZ, SIG_IGN);
+  sonavel::os::ReportFileSizeLimitAsWriteError();
   try {
-    return sonavel::cli::Run(argc, argv);
+    // The arguments in UTF-8, whatever the system's code page.
+    std::vector<std::string> arguments = sonavel::os::ProgramArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return sonavel::cli::Run(argc, pointers.data());
   } catch (const std::bad_alloc&) {
     sonavel::cli::Complain(sonavel::kOutOfMemoryExpandingStream);
   } catch (const sonavel::FileError& error) {

@@ -1,7 +1,5 @@
 #include "cli/measure_command.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,6 +25,7 @@
 #include "cli/measurement_plot.h"
 #include "cli/play.h"
 #include "cli/printable.h"
+#include "os/memory_reuse.h"
 #include "synthesis/error.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/signal_format.h"
@@ -229,8 +228,7 @@ std::string Measure(int argc, char* argv[]) {
   // The analysis takes and frees buffers of megabytes one after another:
   // kept in the heap rather than handed back to the system, they are not
   // faulted in anew each time.
-  mallopt(M_MMAP_THRESHOLD, kKeptBuffers);
-  mallopt(M_TRIM_THRESHOLD, 4 * kKeptBuffers);
+  os::KeepFreedBuffers(kKeptBuffers);
   const ToneParameters parameters = ReadToneTexts(signal.tone, format);
   SignalBuffer buffer(format);
   GenerateSignal(parameters, buffer);

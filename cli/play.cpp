@@ -1,7 +1,5 @@
 #include "cli/play.h"
 
-#include <signal.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include "audio/wave_output.h"
 #include "cli/command_line.h"
 #include "cli/progress.h"
+#include "os/stop_signals.h"
 #include "synthesis/error.h"
 
 namespace sonavel::cli {
@@ -34,14 +33,10 @@ void OnStopSignal(int signal) {
   stopSignal.store(signal);
 }
 
-// From here on SIGINT and SIGTERM ask for a stop instead of ending the
-// process, whichever thread they reach.
+// From here on Ctrl+C and a request to end ask for a stop instead of ending
+// the process.
 void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  os::CatchStopSignals(OnStopSignal);
 }
 
 // Whole numbers of a decimal text that may be a device number.

@@ -1,10 +1,8 @@
 #include "synthesis/text_readers.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <cstddef>
 
+#include "os/real_in_c_locale.h"
 #include "synthesis/error.h"
 
 namespace sonavel {
@@ -118,10 +116,8 @@ RealReading ReadReal(const std::string& text) {
   }
   if (!wellFormed || i != text.size()) return {false, digitsRead};
 
-  // The grammar is a subset of what strtod reads; read it in the C locale so
-  // that "." is the decimal point whatever the user's locale says.
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return {true, strtold_l(text.c_str() + numberStart, nullptr, cLocale)};
+  // "." is the decimal point whatever the user's locale says.
+  return {true, os::ReadRealInCLocale(std::string_view(text).substr(numberStart))};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ import sys
 
 # A header of each layer, and the layers each may include.
 HEADERS = {
+    "os": "os/output_file.h",
     "synthesis": "synthesis/error.h",
     "analysis": "analysis/sound_file.h",
     "audio": "audio/wave_output.h",
@@ -18,11 +19,12 @@ HEADERS = {
     "app": "app/display_check.h",
 }
 ALLOWED = {
-    "synthesis": {"synthesis"},
-    "analysis": {"synthesis", "analysis"},
-    "audio": {"synthesis", "audio"},
-    "cli": {"synthesis", "analysis", "audio", "cli"},
-    "ui": {"synthesis", "audio", "ui"},
+    "os": {"os"},
+    "synthesis": {"os", "synthesis"},
+    "analysis": {"os", "synthesis", "analysis"},
+    "audio": {"os", "synthesis", "audio"},
+    "cli": {"os", "synthesis", "analysis", "audio", "cli"},
+    "ui": {"os", "synthesis", "audio", "ui"},
 }
 
 

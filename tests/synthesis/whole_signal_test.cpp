@@ -13,7 +13,9 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "synthesis/exact_sample.h"
@@ -120,6 +122,30 @@ std::string NameOf(const ::testing::TestParamInfo<PinnedSignal>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WholeSignal, ::testing::ValuesIn(kPinned), NameOf);
+
+// A worker thread that enters the synthesis as every synthesising thread
+// does makes the same signals, whatever control the system starts a thread
+// with (Windows starts one with 53-bit precision).
+TEST(WholeSignal, AWorkerThreadMakesTheSameSignals) {
+  std::vector<std::string> digests;
+  x87::FloatingPointControl atStart{};
+  std::thread worker([&] {
+    atStart = x87::CurrentFloatingPointControl();
+    x87::EnterSynthesisThread();
+    for (const PinnedSignal& pinned : kPinned) {
+      const ToneParameters tone{pinned.f0, pinned.f1, pinned.samples, pinned.waveform,
+                                GainOf(pinned.level)};
+      SignalBuffer buffer;
+      GenerateSignal(tone, buffer);
+      digests.push_back(test::Sha256Hex({buffer.Data(), buffer.Size()}));
+    }
+  });
+  worker.join();
+  RecordProperty("control word at the thread's start", atStart.x87);
+  ASSERT_EQ(digests.size(), std::size(kPinned));
+  for (std::size_t i = 0; i < digests.size(); ++i)
+    EXPECT_EQ(digests[i], kPinned[i].sha256) << kPinned[i].name;
+}
 
 // Another FPU control word on the calling thread for as long as it lives.
 class ControlWordScope {
