@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@
 #if SONAVEL_WITH_LINUX_SOUND
 #include "audio/alsa/alsa_backend.h"
 #include "cli/play.h"
+// Windows' waveform-audio output.
+#elif SONAVEL_WITH_WINMM
+#include "audio/winmm/winmm_backend.h"
+#include "cli/stream_play.h"
 #endif
 
 namespace sonavel::cli {
@@ -100,6 +105,28 @@ Request::Backend ChooseBackend(Request& request, const char* doing) {
   return request.backend;
 }
 
+#elif SONAVEL_WITH_WINMM
+// The waveform-audio devices, numbered as the system numbers them.
+void ListWinmmDevices() {
+  std::string list;
+  const std::vector<OutputInfo> outputs = WinmmBackend().ListOutputs();
+  for (std::size_t i = 0; i < outputs.size(); ++i)
+    list += std::to_string(i) + "\t" + outputs[i].name + "\n";
+  Print(list);
+}
+
+// The device a --device value names, by its number or its exact name as
+// --list-devices shows them; empty (the wave mapper) for none.
+std::string WinmmDeviceOf(const std::optional<std::string>& device) {
+  if (!device) return "";
+  const std::vector<OutputInfo> outputs = WinmmBackend().ListOutputs();
+  const bool digits = !device->empty() && device->size() <= 9 &&
+                      device->find_first_not_of("0123456789") == std::string::npos;
+  if (digits && std::stoul(*device) < outputs.size()) return outputs[std::stoul(*device)].name;
+  for (const OutputInfo& output : outputs)
+    if (output.name == *device) return output.name;
+  throw UsageError("--device: '" + *device + "' is not a device from --list-devices");
+}
 #else
 [[noreturn]] void NoSoundOutput() {
   throw UsageError("playing is not in this build; write the signal with -o");
@@ -151,6 +178,9 @@ void Stream(const ToneParameters& parameters, const SignalFormat& format,
 int Run(int argc, char* argv[]) {
   Request request;
   int device = -1;
+#if SONAVEL_WITH_WINMM
+  std::string winmmDevice;
+#endif
   try {
     if (IsAnalyzeCommand(argc, argv)) {
       Print(Analyze(argc - 1, argv + 1));
@@ -169,7 +199,10 @@ int Run(int argc, char* argv[]) {
         Print(std::string("sonavel-cli ") + SONAVEL_VERSION + "\n");
         return 0;
       case Request::Action::kListDevices:
-#if !SONAVEL_WITH_LINUX_SOUND
+#if SONAVEL_WITH_WINMM
+        ListWinmmDevices();
+        return 0;
+#elif !SONAVEL_WITH_LINUX_SOUND
         NoSoundOutput();
 #else
         if (ChooseBackend(request, "listing the devices of") == Request::Backend::kAlsa) {
@@ -194,6 +227,8 @@ int Run(int argc, char* argv[]) {
 #if SONAVEL_WITH_LINUX_SOUND
     if (request.play && ChooseBackend(request, "playing through") == Request::Backend::kPulse)
       device = DeviceNumberOf(request.device);
+#elif SONAVEL_WITH_WINMM
+    if (request.play) winmmDevice = WinmmDeviceOf(request.device);
 #else
     if (request.play) NoSoundOutput();
 #endif
@@ -221,6 +256,10 @@ int Run(int argc, char* argv[]) {
   } else {
     signal = Play(buffer, device, request.loop);
   }
+#elif SONAVEL_WITH_WINMM
+  (void)device;
+  const std::unique_ptr<OutputStream> stream = WinmmBackend().Open(winmmDevice, format);
+  signal = Play(buffer, *stream, request.loop);
 #else
   (void)device;
 #endif

@@ -1,0 +1,118 @@
+// sonavel-cli.exe playing through Windows' waveform-audio output, under Wine,
+// into a private sound server whose sink's monitor is recorded: a single play
+// sounds bit for bit; a loop runs seamlessly until Ctrl+C, which fades it out.
+//
+// Built on Linux (it records with libpulse) and run by the Windows build,
+// which names the program and the Wine wrapper in SONAVEL_CLI_EXE and
+// SONAVEL_WINE_RUN.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "synthesis/gain.h"
+#include "synthesis/generate_signal.h"
+#include "tests/support/command.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/samples.h"
+#include "tests/support/sound_checks.h"
+#include "tests/support/wait.h"
+
+namespace sonavel::test {
+namespace {
+
+std::string Required(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || *value == '\0')
+    throw std::runtime_error(std::string(variable) + " must name the Windows build's program");
+  return value;
+}
+
+std::vector<std::int16_t> Tone(int frequency, long double level, int seconds = 1) {
+  SignalBuffer buffer;
+  GenerateSignal({frequency, frequency, seconds * 44100, Waveform::kSine, GainOf(level)}, buffer);
+  return SamplesOf(buffer.Data(), buffer.Size());
+}
+
+class WinmmSound : public ::testing::Test {
+ protected:
+  std::vector<std::string> Cli(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {wine_, exe_});
+    return arguments;
+  }
+
+  // The waveOut device that plays into the server's sink `sink`: Wine lists
+  // each by its description or name, cut to 31 characters; the order varies.
+  std::string DeviceOf(const NullSink& sink) const {
+    const CommandOutput list = RunCommand(Cli({"--list-devices"}), kPatience * 4);
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const std::string name = line.substr(line.find('\t') + 1);
+      if (name == sink.description.substr(0, 31) || name == sink.name.substr(0, 31)) return name;
+    }
+    ADD_FAILURE() << "no device for " << sink.name << " in:\n" << list.out;
+    return "";
+  }
+
+  const std::string exe_ = Required("SONAVEL_CLI_EXE");
+  const std::string wine_ = Required("SONAVEL_WINE_RUN");
+  PulseServer server_;
+};
+
+TEST_F(WinmmSound, ASinglePlaySoundsBitForBitOnTheChosenDevice) {
+  const NullSink& sink = server_.Sinks()[0];  // not the default one
+  const std::string device = DeviceOf(sink);
+  ASSERT_FALSE(device.empty());
+  MonitorRecorder recorder(server_, sink.name);
+  const std::vector<std::int16_t> tone = Tone(997, -6);
+  const CommandOutput played =
+      RunCommand(Cli({"-f", "997", "-l", "-6", "-D", device}), kPatience * 4);
+  EXPECT_EQ(played.exitCode, 0) << played.err;
+  std::size_t end = 0;
+  EXPECT_TRUE(Sounds(recorder, tone, tone.size(), 0, &end));
+  EXPECT_TRUE(SilentAfter(recorder, end));
+}
+
+TEST_F(WinmmSound, ALoopIsSeamlessAndCtrlCFadesItOut) {
+  const NullSink& sink = server_.DefaultSink();
+  MonitorRecorder recorder(server_, sink.name);
+  const std::vector<std::int16_t> tone = Tone(100, 0);
+  int toneStep = 0;
+  for (std::size_t i = 1; i < tone.size(); ++i)
+    toneStep = std::max(toneStep, std::abs(tone[i] - tone[i - 1]));
+  // The default output (the wave mapper) plays into the default sink.
+  Command cli(Cli({"--loop", "-f", "100", "-l", "0"}));
+  // Three passes and more, each following the one before sample for sample.
+  std::size_t end = 0;
+  ASSERT_TRUE(Sounds(recorder, tone, 3 * tone.size() + tone.size() / 2, 0, &end));
+  ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
+  const CommandOutput stopped = cli.Finish(kPatience * 4);
+  EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+  ASSERT_TRUE(SilentAfter(recorder, recorder.Count()));
+  const MonitorRecorder::Samples got = recorder.Recorded();
+  const std::size_t last = *LastSound(got);
+  ASSERT_GT(last, end);
+  // The sound goes on from the tone into the fade: no step larger than the
+  // tone's own and the fade's, and no silence before the last sound.
+  int step = 0;
+  for (std::size_t i = end; i <= last + 1; ++i)
+    step = std::max(step, std::abs(got[i] - got[i - 1]));
+  EXPECT_LE(step, toneStep + 983) << "a click: " << got[last] << " then silence";
+  std::size_t zeros = 0;
+  std::size_t longestZeros = 0;
+  for (std::size_t i = end; i <= last; ++i) {
+    zeros = got[i] == 0 ? zeros + 1 : 0;
+    longestZeros = std::max(longestZeros, zeros);
+  }
+  EXPECT_LE(longestZeros, 2u) << "a gap before the fade";
+}
+
+}  // namespace
+}  // namespace sonavel::test
