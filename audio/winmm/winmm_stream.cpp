@@ -59,8 +59,10 @@ struct WinmmStream::Device {
   HWAVEOUT handle = nullptr;
   WAVEHDR signal{};
   WAVEHDR fade{};
+  WAVEHDR tail{};
   bool signalPrepared = false;
   bool fadePrepared = false;
+  bool tailPrepared = false;
 };
 
 WinmmStream::WinmmStream(unsigned device, const std::string& name, const SignalFormat& format)
@@ -74,21 +76,39 @@ WinmmStream::WinmmStream(unsigned device, const std::string& name, const SignalF
 
 WinmmStream::~WinmmStream() {
   Stop();
-  const auto until = std::chrono::steady_clock::now() + kFadePatience;
-  while (!Done() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(kPollEvery);
-  // What the position has passed may still be on its way to the speaker.
-  if (written_ && failure_.empty()) std::this_thread::sleep_for(kDrainTime);
+  const auto until = std::chrono::steady_clock::now() + kFadePatience + 2 * kDrainTime;
+  const auto quiet = [this] {
+    return PlayedFrames() >= quietAt_ && (!device_->tailPrepared || IsDone(device_->tail));
+  };
+  if (failure_.empty() && quietAt_ != 0) {
+    while (!quiet() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(kPollEvery);
+    // The silence has been handed over; what the system's mixer holds of it
+    // plays on while the last sound reaches the speaker.
+    std::this_thread::sleep_for(kDrainTime);
+  }
   waveOutReset(device_->handle);
-  if (device_->signalPrepared)
-    waveOutUnprepareHeader(device_->handle, &device_->signal, sizeof(WAVEHDR));
-  if (device_->fadePrepared)
-    waveOutUnprepareHeader(device_->handle, &device_->fade, sizeof(WAVEHDR));
+  for (auto [header, prepared] : {std::pair{&device_->signal, device_->signalPrepared},
+                                  std::pair{&device_->fade, device_->fadePrepared},
+                                  std::pair{&device_->tail, device_->tailPrepared}})
+    if (prepared) waveOutUnprepareHeader(device_->handle, header, sizeof(WAVEHDR));
   waveOutClose(device_->handle);
+}
+
+void WinmmStream::QueueTail(std::uint64_t lastFrame) {
+  const std::uint64_t frames = FramesIn(kDrainTime, format_.sampleRate);
+  tail_.assign(static_cast<std::size_t>(frames) * frameBytes_, 0);
+  if (Queue(&device_->tail, tail_.data(), tail_.size(), false)) quietAt_ = lastFrame + frames;
 }
 
 bool WinmmStream::Queue(void* header, std::uint8_t* bytes, std::size_t size, bool loop) {
   WAVEHDR& h = *static_cast<WAVEHDR*>(header);
+  bool& prepared = &h == &device_->signal ? device_->signalPrepared
+                   : &h == &device_->fade ? device_->fadePrepared
+                                          : device_->tailPrepared;
+  // A header used before (the silence, after a reset) is done: let it go.
+  if (prepared) waveOutUnprepareHeader(device_->handle, &h, sizeof h);
+  h = WAVEHDR{};
   h.lpData = reinterpret_cast<LPSTR>(bytes);
   h.dwBufferLength = static_cast<DWORD>(size);
   // Until reset: the count of passes is as good as endless, and a finite
@@ -96,8 +116,7 @@ bool WinmmStream::Queue(void* header, std::uint8_t* bytes, std::size_t size, boo
   h.dwFlags = loop ? WHDR_BEGINLOOP | WHDR_ENDLOOP : 0;
   h.dwLoops = loop ? INFINITE : 0;
   MMRESULT result = waveOutPrepareHeader(device_->handle, &h, sizeof h);
-  (&h == &device_->signal ? device_->signalPrepared : device_->fadePrepared) =
-      result == MMSYSERR_NOERROR;
+  prepared = result == MMSYSERR_NOERROR;
   if (result == MMSYSERR_NOERROR) result = waveOutWrite(device_->handle, &h, sizeof h);
   if (result == MMSYSERR_NOERROR) return true;
   failure_ = "The sound stopped:" + WinmmReason(result);
@@ -116,7 +135,7 @@ void WinmmStream::Write(std::span<const std::uint8_t> bytes, bool loop) {
     looped_.assign(bytes_.begin(), bytes_.end());
     data = looped_.data();
   }
-  Queue(&device_->signal, data, bytes_.size(), loop);
+  if (Queue(&device_->signal, data, bytes_.size(), loop) && !loop) QueueTail(frames_);
 }
 
 void WinmmStream::Stop() {
@@ -152,9 +171,12 @@ void WinmmStream::Stop() {
       std::memset(frame, 0, frameBytes_);
   }
   fadeEnd_ = played + lead + fadeFrames;
+  // Silence follows in the loop itself.
+  quietAt_ = fadeEnd_ + FramesIn(kDrainTime, format_.sampleRate);
 }
 
 void WinmmStream::FadeAfterReset(std::uint64_t played) {
+  quietAt_ = 0;  // the reset took the silence queued before, and the position
   if (!loop_ && played >= frames_) return;
   const std::size_t fadeFrames = FadeFramesAt(format_.sampleRate);
   std::vector<std::uint8_t> held;
@@ -165,7 +187,8 @@ void WinmmStream::FadeAfterReset(std::uint64_t played) {
                 bytes_.begin() + static_cast<std::ptrdiff_t>((at + 1) * frameBytes_));
   }
   fade_ = FadedOut(held, format_, 0);
-  Queue(&device_->fade, fade_.data(), fade_.size(), false);
+  if (Queue(&device_->fade, fade_.data(), fade_.size(), false))
+    QueueTail(fade_.size() / frameBytes_);
 }
 
 std::uint64_t WinmmStream::PlayedFrames() const {

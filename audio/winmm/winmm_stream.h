@@ -13,10 +13,11 @@
 // (Wine's mixer takes 20 to 30 ms ahead; kStopLead is twice that). A loop too
 // short to hold that is reset at once and the fade written as a last buffer.
 //
-// The device's position counts frames handed to the system's mixer, a few
-// milliseconds ahead of what has sounded: a stream that played out is closed
-// kDrainTime after its position reached the end. Nothing here blocks but the
-// destructor, which waits for the fade and that drain.
+// The device's position counts frames handed to the system's mixer, ahead of
+// what has sounded: a buffer played once, and the fade written after a reset,
+// are followed by kDrainTime of silence, and the device is closed only once
+// its position is past that silence, so that closing cuts nothing that was
+// to sound. Nothing here blocks but the destructor, which waits for that.
 
 #include <chrono>
 #include <cstddef>
@@ -35,9 +36,9 @@ class WinmmStream final : public OutputStream {
   // How far ahead of its position the device may have taken frames: a
   // rewrite nearer than that would be heard as a jump into the fade.
   static constexpr auto kStopLead = std::chrono::milliseconds(60);
-  // How long frames the position has passed may still take to sound (under
-  // Wine more than 60 ms and less than 100 ms).
-  static constexpr auto kDrainTime = std::chrono::milliseconds(200);
+  // The silence after the last sound, longer than frames the position has
+  // passed may take to sound.
+  static constexpr auto kDrainTime = std::chrono::milliseconds(100);
 
   // Opens device `device` (a device number, or the wave mapper's) for
   // `format`: WAVEFORMATEX for 16-bit mono at 44100 Hz, WAVE_FORMAT_EXTENSIBLE
@@ -63,6 +64,9 @@ class WinmmStream final : public OutputStream {
   // the device refuses.
   bool Queue(void* header, std::uint8_t* bytes, std::size_t size, bool loop);
   void FadeAfterReset(std::uint64_t played);
+  // Queues the silence after a last buffer; the device is quiet once its
+  // position reaches `quietAt_`.
+  void QueueTail(std::uint64_t lastFrame);
 
   SignalFormat format_;
   std::unique_ptr<Device> device_;
@@ -77,6 +81,8 @@ class WinmmStream final : public OutputStream {
   // has been handed over.
   std::uint64_t fadeEnd_ = 0;
   std::vector<std::uint8_t> fade_;  // the last buffer after a reset
+  std::vector<std::uint8_t> tail_;  // silence after the last buffer
+  std::uint64_t quietAt_ = 0;
   std::string failure_;
 };
 

@@ -9,14 +9,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <pulse/sample.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
+#include "synthesis/signal_format.h"
 #include "tests/support/command.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/samples.h"
@@ -63,7 +67,12 @@ class WinmmSound : public ::testing::Test {
 
   const std::string exe_ = Required("SONAVEL_CLI_EXE");
   const std::string wine_ = Required("SONAVEL_WINE_RUN");
-  PulseServer server_;
+  // Two mono sinks, the second the default, and a stereo one.
+  PulseServer server_{
+      PulseServerOptions{{{"sonavel_test_a", "Sonavel Test Output A"},
+                          {"sonavel_test_b", "Sonavel Test Output B"},
+                          {"sonavel_test_stereo", "Sonavel Test Stereo", 44100, "s16le", 2}},
+                         1}};
 };
 
 TEST_F(WinmmSound, ASinglePlaySoundsBitForBitOnTheChosenDevice) {
@@ -78,6 +87,40 @@ TEST_F(WinmmSound, ASinglePlaySoundsBitForBitOnTheChosenDevice) {
   std::size_t end = 0;
   EXPECT_TRUE(Sounds(recorder, tone, tone.size(), 0, &end));
   EXPECT_TRUE(SilentAfter(recorder, end));
+}
+
+// Left alone goes as two channels (WAVE_FORMAT_EXTENSIBLE), the right one
+// exact zeros, bit for bit.
+TEST_F(WinmmSound, LeftAloneSoundsBitForBitOnAStereoDevice) {
+  const NullSink& sink = server_.Sinks()[2];
+  const std::string device = DeviceOf(sink);
+  ASSERT_FALSE(device.empty());
+  MonitorRecorder recorder(server_, sink.name, pa_sample_spec{PA_SAMPLE_S16LE, 44100, 2});
+  const SignalFormat stereo{44100, 2, SampleEncoding::kInteger16};
+  ToneParameters tone{1000, 1000, 44100, Waveform::kSine, GainOf(-6)};
+  tone.Channel = Channel::kLeft;
+  SignalBuffer buffer(stereo);
+  GenerateSignal(tone, buffer);
+  const std::vector<std::int16_t> expected = SamplesOf(buffer.Data(), buffer.Size());
+  const CommandOutput played =
+      RunCommand(Cli({"-f", "1000", "-l", "-6", "-c", "left", "-D", device}), kPatience * 4);
+  EXPECT_EQ(played.exitCode, 0) << played.err;
+  ASSERT_TRUE(recorder.WaitForBytes(buffer.Size() + 4 * 44100 / 4, kPatience));
+  const std::vector<std::uint8_t> bytes = recorder.RecordedBytes();
+  const std::vector<std::int16_t> got = SamplesOf(bytes.data(), bytes.size());
+  const std::optional<std::size_t> at = Find(got, expected);
+  ASSERT_TRUE(at.has_value()) << "the stereo signal did not sound whole";
+  EXPECT_EQ(*at % 2, 0u) << "the channels are swapped";
+}
+
+// A device that is not listed is a command line that cannot be followed.
+TEST_F(WinmmSound, ADeviceThatIsNotListedIsAUsageError) {
+  const CommandOutput played =
+      RunCommand(Cli({"-f", "1000", "-D", "No Such Device"}), kPatience * 4);
+  EXPECT_EQ(played.exitCode, 2);
+  std::string message = played.err;
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  EXPECT_EQ(message, "sonavel-cli: --device: 'No Such Device' is not a device from --list-devices");
 }
 
 TEST_F(WinmmSound, ALoopIsSeamlessAndCtrlCFadesItOut) {
