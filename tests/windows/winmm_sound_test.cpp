@@ -165,13 +165,33 @@ TEST_F(WinmmSound, ADeviceThatIsNotListedIsAUsageError) {
   }
 }
 
-TEST_F(WinmmSound, ALoopIsSeamlessAndCtrlCFadesItOut) {
-  const NullSink& sink = server_.DefaultSink();
-  MonitorRecorder recorder(server_, sink.name);
-  const std::vector<std::int16_t> tone = Tone(100, 0);
+// From recorded sample `from` on the sound goes on from the tone into the
+// fade and falls silent: no step larger than the tone's own and the fade's,
+// and no silence before the last sound.
+void ExpectFadedOut(const MonitorRecorder& recorder, const std::vector<std::int16_t>& tone,
+                    std::size_t from) {
+  ASSERT_TRUE(SilentAfter(recorder, recorder.Count()));
   int toneStep = 0;
   for (std::size_t i = 1; i < tone.size(); ++i)
     toneStep = std::max(toneStep, std::abs(tone[i] - tone[i - 1]));
+  const MonitorRecorder::Samples got = recorder.Recorded();
+  const std::size_t last = *LastSound(got);
+  ASSERT_GT(last, from);
+  int step = 0;
+  std::size_t zeros = 0;
+  std::size_t longestZeros = 0;
+  for (std::size_t i = from; i <= last + 1; ++i) {
+    step = std::max(step, std::abs(got[i] - got[i - 1]));
+    zeros = got[i] == 0 && i <= last ? zeros + 1 : 0;
+    longestZeros = std::max(longestZeros, zeros);
+  }
+  EXPECT_LE(step, toneStep + 983) << "a click: " << got[last] << " then silence";
+  EXPECT_LE(longestZeros, 2u) << "a gap before the fade";
+}
+
+TEST_F(WinmmSound, ALoopIsSeamlessAndCtrlCFadesItOut) {
+  MonitorRecorder recorder(server_, server_.DefaultSink().name);
+  const std::vector<std::int16_t> tone = Tone(100, 0);
   // The default output (the wave mapper) plays into the default sink.
   Command cli(Cli({"--loop", "-f", "100", "-l", "0"}));
   // Three passes and more, each following the one before sample for sample.
@@ -180,23 +200,21 @@ TEST_F(WinmmSound, ALoopIsSeamlessAndCtrlCFadesItOut) {
   ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
   const CommandOutput stopped = cli.Finish(kPatience * 4);
   EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
-  ASSERT_TRUE(SilentAfter(recorder, recorder.Count()));
-  const MonitorRecorder::Samples got = recorder.Recorded();
-  const std::size_t last = *LastSound(got);
-  ASSERT_GT(last, end);
-  // The sound goes on from the tone into the fade: no step larger than the
-  // tone's own and the fade's, and no silence before the last sound.
-  int step = 0;
-  for (std::size_t i = end; i <= last + 1; ++i)
-    step = std::max(step, std::abs(got[i] - got[i - 1]));
-  EXPECT_LE(step, toneStep + 983) << "a click: " << got[last] << " then silence";
-  std::size_t zeros = 0;
-  std::size_t longestZeros = 0;
-  for (std::size_t i = end; i <= last; ++i) {
-    zeros = got[i] == 0 ? zeros + 1 : 0;
-    longestZeros = std::max(longestZeros, zeros);
-  }
-  EXPECT_LE(longestZeros, 2u) << "a gap before the fade";
+  ExpectFadedOut(recorder, tone, end);
+}
+
+// Ctrl+C cuts a single play short with the same fade, and the exit status
+// tells it was cut short.
+TEST_F(WinmmSound, CtrlCFadesASinglePlayOutAndSaysSo) {
+  MonitorRecorder recorder(server_, server_.DefaultSink().name);
+  const std::vector<std::int16_t> tone = Tone(100, 0, 5);
+  Command cli(Cli({"-f", "100", "-l", "0", "-d", "5"}));
+  std::size_t end = 0;
+  ASSERT_TRUE(Sounds(recorder, tone, tone.size() / 5, 0, &end));
+  ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
+  const CommandOutput stopped = cli.Finish(kPatience * 4);
+  EXPECT_EQ(stopped.exitCode, 128 + SIGINT) << stopped.err;
+  ExpectFadedOut(recorder, tone, end);
 }
 
 }  // namespace
