@@ -301,8 +301,12 @@ bool GeneratorControl::StopOnOutputFailure() {
 }
 
 ToneParameters GeneratorControl::ReadToneParameters() const {
-  const ToneTexts texts = TextsOf(view_.Fields());
-  return ReadToneTexts(texts, ReadSignalFormat(texts));
+  const GeneratorFields fields = view_.Fields();
+  const ToneTexts texts = TextsOf(fields);
+  ToneParameters parameters = ReadToneTexts(texts, ReadSignalFormat(texts));
+  // A looped noise is made periodic in its loop.
+  parameters.Looped = fields.loop;
+  return parameters;
 }
 
 SignalFormat GeneratorControl::ChosenFormat() const {

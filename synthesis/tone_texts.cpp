@@ -94,6 +94,11 @@ ToneParameters ReadToneTexts(const ToneTexts& texts, const SignalFormat& format)
     parameters.FinalFrequency = ReadWholeNumber(texts.finalFrequency);
     if (texts.logarithmic)
       parameters.Law = texts.synchronised ? SweepLaw::kLogarithmicSync : SweepLaw::kLogarithmic;
+    // The synchronised sweep lasts as its rounded L says.
+    if (parameters.Law == SweepLaw::kLogarithmicSync)
+      parameters.SampleCount =
+          SynchronisedSweepSamples(parameters.StartFrequency, parameters.FinalFrequency,
+                                   parameters.SampleCount, format.sampleRate);
   }
   parameters.Waveform = texts.waveform;
   parameters.Channel = texts.channel;

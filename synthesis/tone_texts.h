@@ -56,7 +56,8 @@ SignalFormat ReadSignalFormat(const ToneTexts& texts);
 // times the sample rate of `format`, the format the signal is made in: a
 // whole number of seconds as it always was (a product that wraps in 32
 // bits), or with durationDecimals also a duration with decimals, rounded to
-// the nearest sample (see SampleCountOfText). Frequencies are strict whole numbers; the level is
+// the nearest sample (see SampleCountOfText); a synchronised sweep's is then
+// SynchronisedSweepSamples of it. Frequencies are strict whole numbers; the level is
 // read by ReadRealNumber and never rejected as a text. Then the channel, the law (logarithmic only
 // for a sweep), the seed, the band and the fade (its samples: ms·rate/1000 rounded to the nearest,
 // at most half the signal). Throws Error("'<text>' is not a valid integer value") and the errors of

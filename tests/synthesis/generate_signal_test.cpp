@@ -232,6 +232,32 @@ TEST(GenerateSignal, ExtremeFrequenciesStayDefined) {
   }
 }
 
+// A constant sine at exactly half the rate would be zeros throughout: it is
+// refused before any sample, in any format; a square wave there, a sweep to
+// there, and the sine a hertz below are made.
+TEST(GenerateSignal, ASineAtHalfTheRateIsRefused) {
+  for (const SignalFormat format : {SignalFormat{44100, 1, SampleEncoding::kInteger16},
+                                    SignalFormat{96000, 2, SampleEncoding::kFloat32}}) {
+    const std::int32_t half = format.sampleRate / 2;
+    ToneParameters sine{half, half, 100, kSine, GainOf(0)};
+    sine.Channel = format.channels == 2 ? Channel::kBoth : Channel::kMono;
+    SignalBuffer buffer(format);
+    EXPECT_EQ(test::ErrorMessageOf([&] { GenerateSignal(sine, buffer); }), kSilentHalfRateSine);
+    EXPECT_EQ(buffer.Size(), 0u);
+    sine.Law = SweepLaw::kLogarithmic;
+    EXPECT_EQ(test::ErrorMessageOf([&] { GenerateSignal(sine, buffer); }), kSilentHalfRateSine);
+    for (const ToneParameters& made : {ToneParameters{half, half, 100, kSquare, GainOf(0)},
+                                       ToneParameters{half - 1000, half, 100, kSine, GainOf(0)},
+                                       ToneParameters{half - 1, half - 1, 100, kSine, GainOf(0)}}) {
+      ToneParameters p = made;
+      p.Channel = sine.Channel;
+      SignalBuffer other(format);
+      GenerateSignal(p, other);
+      EXPECT_EQ(other.Size(), 100u * format.BytesPerFrame());
+    }
+  }
+}
+
 TEST(RuntimeMath, SineBeyondTheInstructionRangeIsZero) {
   EXPECT_EQ(x87::Sin(0x1p63L), 0.0L);
   EXPECT_EQ(x87::Sin(-0x1p63L), 0.0L);

@@ -140,7 +140,8 @@ TEST(ReadToneTexts, TheNewTextsGiveTheFormatTheLawTheNoiseAndTheFade) {
   ToneParameters p = ReadToneTexts(texts, format);
   EXPECT_EQ(p.Law, SweepLaw::kLogarithmicSync);
   EXPECT_EQ(p.Channel, Channel::kRight);
-  EXPECT_EQ(p.SampleCount, 48000);
+  // The synchronised sweep lasts its rounded L: K = 11, 11·ln(100)/100 s.
+  EXPECT_EQ(p.SampleCount, 48631);
   EXPECT_EQ(p.FadeFrames, 960);
   texts.mode = ToneMode::kConstant;  // no sweep, no exponential law
   texts.waveform = Waveform::kPinkNoise;
