@@ -14,6 +14,7 @@ HEADERS = {
     "synthesis": "synthesis/error.h",
     "analysis": "analysis/sound_file.h",
     "audio": "audio/wave_output.h",
+    "control": "control/generator_control.h",
     "cli": "cli/play.h",
     "ui": "ui/unit1.h",
     "app": "app/display_check.h",
@@ -23,8 +24,9 @@ ALLOWED = {
     "synthesis": {"os", "synthesis"},
     "analysis": {"os", "synthesis", "analysis"},
     "audio": {"os", "synthesis", "audio"},
+    "control": {"os", "synthesis", "audio", "control"},
     "cli": {"os", "synthesis", "analysis", "audio", "cli"},
-    "ui": {"os", "synthesis", "audio", "ui"},
+    "ui": {"os", "synthesis", "audio", "control", "ui"},
 }
 
 

@@ -1,19 +1,27 @@
 #pragma once
 
-// Unit1: the generator window TGenerator and its control.
+// Unit1: the generator window TGenerator.
 //
 // The window holds every input of the synthesis: a two-page tab control for the
 // mode (constant tone or sweep) with the frequency and duration fields and, on
 // top of the pages, the amplitude, the waveform, the output device, the
-// channel and the On/Off button. Its handlers start, stop and save the
-// signal. Everything runs on the user-interface thread; there is one
-// generator per process.
+// channel and the On/Off button. Its handlers forward to the generator's
+// rules (control/generator_control.h), for which the window is the view.
+// Everything runs on the user-interface thread; there is one generator per
+// process.
 
 #include <QMainWindow>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "synthesis/signal_buffer.h"
+#include "control/clock.h"
+#include "control/generator_control.h"
+#include "control/generator_output.h"
+#include "control/generator_view.h"
+#include "control/worker_synthesis.h"
 #include "synthesis/signal_format.h"
 #include "synthesis/tone_parameters.h"
 #include "synthesis/tone_texts.h"
@@ -32,9 +40,11 @@ class QTimer;
 
 namespace sonavel {
 
+class InputHold;
+class ProgressBar;
 class SpinButton;
 
-class TGenerator : public QMainWindow {
+class TGenerator : public QMainWindow, public GeneratorView {
   Q_OBJECT
 
  public:
@@ -113,17 +123,20 @@ class TGenerator : public QMainWindow {
   // channels for "Left" and "Right".
   SignalFormat ChosenFormat() const;
 
-  // --- Control ---
+  // --- Control (the rules are GeneratorControl's) ---
   // True from the start of a start sequence until the stop sequence ends.
-  bool Playing() const { return playing_; }
+  bool Playing() const { return control_->Playing(); }
+  // The rules themselves, which the window's timer ticks.
+  GeneratorControl& Control() { return *control_; }
 
   // Starts output when idle, stops it otherwise.
   void OnButtonClick();
-  // Synthesises and plays the signal. Looped, it returns at once; played once,
-  // it waits (processing events) until the signal ends or output is stopped. A
+  // Synthesises and plays the signal. Looped, it plays until stopped; played
+  // once, the window's timer returns to idle once the signal has ended. A
   // failure is reported in the error box and leaves the generator idle.
   void StartOutput();
-  // Stops the device, frees the signal and returns to idle; nothing when idle.
+  // Stops the device (or a start's synthesis), frees the signal and returns to
+  // idle; nothing when idle.
   void StopOutput();
   // A frequency text, the waveform or the channel changed: running output
   // stops.
@@ -153,8 +166,22 @@ class TGenerator : public QMainWindow {
  private:
   // The window closes, by any means: output stops.
   void FormClose();
-  // The texts of the inputs, as they stand now.
-  ToneTexts ReadTexts() const;
+
+  // --- The view the rules see (control/generator_view.h) ---
+  GeneratorFields Fields() const override;
+  void SetAmplitudeText(const std::string& text) override;
+  void SetFrequencyText(const std::string& text) override;
+  void SetButtonCaption(const std::string& caption) override;
+  void EnableButton(bool enabled) override;
+  void EnableDeviceList(bool enabled) override;
+  void EnableToneFields(bool enabled) override;
+  void ShowDevices(const std::vector<OutputDevice>& devices, bool alsa) override;
+  void HoldInput(bool held) override;
+  void ShowProgress(std::optional<double> share) override;
+  void ShowError(const std::string& message) override;
+  std::optional<SaveChoice> AskSaveFile() override;
+  void Close() override;
+
   void BuildWindow();
   void BuildConstantPage();
   void BuildSweepPage();
@@ -170,25 +197,28 @@ class TGenerator : public QMainWindow {
   // window; the window losing activation or a menu taking the keyboard is not.
   void FocusChanged(QWidget* old, QWidget* now);
 
-  bool playing_ = false;
   // Set while a start moves the focus off the disabled button and back, which
   // is no leave of any field.
   bool ignoreLeaves_ = false;
+  bool buttonHadFocus_ = false;
   // The field of this window that last held the focus (null for any other
   // control), so a leave is seen however the focus got away from it.
   QWidget* fieldWithFocus_ = nullptr;
-  std::unique_ptr<SignalBuffer> signalBuffer_;
 
-  // Following the sound server (unit1_output.cpp): a look every
-  // kOutputWatchPause at how output fares and whether the devices changed.
+  // The rules' timer (unit1_output.cpp): every GeneratorControl::kTickPeriod,
+  // a look at the one-shot, the output, the devices and a long synthesis.
   void StartWatchingOutput();
-  void WatchOutput();
-  // Output that failed by itself: stops it and tells the user why. False
-  // when it has not failed.
-  bool StopOnOutputFailure();
   QTimer* outputWatch_ = nullptr;
-  std::uint64_t deviceChanges_ = 0;  // the server's change count the list shows
   QMetaObject::Connection focusChangedConnection_;
+  // While a long synthesis runs (synthesis_wait.h).
+  std::unique_ptr<InputHold> inputHold_;
+  std::unique_ptr<ProgressBar> progress_;
+
+  WaveOutputSeam output_;
+  WorkerSynthesis synthesis_;
+  SteadyClock clock_;
+  // Last: made once the window's controls are, gone before them.
+  std::unique_ptr<GeneratorControl> control_;
 };
 
 }  // namespace sonavel

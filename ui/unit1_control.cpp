@@ -1,133 +1,62 @@
-// The generator control: On/Off, the stop rules, Save As, Exit and close.
+// The generator window's handlers, forwarded to the rules
+// (control/generator_control.h), and what the rules ask of the window.
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
+#include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
-#include <QTimer>
-#include <chrono>
+#include <QTabWidget>
+#include <initializer_list>
 
-#include "audio/wave_output.h"
-#include "synthesis/generate_signal.h"
-#include "synthesis/pcm_file.h"
-#include "synthesis/wav_file.h"
 #include "ui/device_list.h"
 #include "ui/error_box.h"
+#include "ui/spin_button.h"
 #include "ui/synthesis_wait.h"
 #include "ui/unit1.h"
 
 namespace sonavel {
-namespace {
-
-// The pause between two looks at a one-shot buffer.
-constexpr std::chrono::milliseconds kOneShotPollPause{50};
-
-}  // namespace
 
 void TGenerator::OnButtonClick() {
-  if (!Playing())
-    StartOutput();
-  else
-    StopOutput();
+  control_->OnButtonClick();
 }
 
 void TGenerator::StartOutput() {
-  playing_ = true;
-  // Disabling the focused button would push the focus on to the next control;
-  // it comes back afterwards, and neither move leaves a field.
-  const bool buttonHadFocus = OnButton->hasFocus();
-  ignoreLeaves_ = true;
-  OnButton->setText(QStringLiteral("Wait"));
-  OnButton->setEnabled(false);
-  // No events are processed until the synthesis ends: show "Wait" now.
-  OnButton->repaint();
-  try {
-    signalBuffer_ = std::make_unique<SignalBuffer>(ChosenFormat());
-    SynthesiseFor(this, OnButton, ReadToneParameters(), *signalBuffer_);
-  } catch (...) {
-    signalBuffer_.reset();
-    playing_ = false;
-    OnButton->setEnabled(true);
-    OnButton->setText(QStringLiteral("On"));
-    if (buttonHadFocus) OnButton->setFocus();
-    ignoreLeaves_ = false;
-    ReportSynthesisFailure(this);
-    return;
-  }
-  OnButton->setEnabled(true);
-  if (buttonHadFocus) OnButton->setFocus();
-  ignoreLeaves_ = false;
-
-  const bool loop = Loop->isChecked();
-  try {
-    PlayBuffer(WaveDevice->currentIndex(), *signalBuffer_, loop);
-  } catch (...) {
-    // No sound can come: back to idle, and the user is told why.
-    signalBuffer_.reset();
-    playing_ = false;
-    OnButton->setText(QStringLiteral("On"));
-    ShowCurrentException(this);
-    return;
-  }
-  WaveDevice->setEnabled(false);
-  OnButton->setText(QStringLiteral("Off"));
-  if (loop) return;
-
-  // The one-shot wait processes the events come so far, then sleeps until the
-  // next event, kOneShotPollPause at most, and looks at the header after each.
-  // Any handler may run in here: a stop (a close among them) leaves the header
-  // done, so the wait ends as soon as that handler returns; a looped start
-  // from in here arms the header again and keeps it waiting until that tone
-  // stops. (A window closed in here that deletes itself on close is deleted
-  // only once control is back in the event loop, not by the processing here.)
-  const QPointer<TGenerator> self(this);
-  QTimer look;
-  look.start(kOneShotPollPause);
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  while (!IsDone()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  if (self && !StopOnOutputFailure()) StopOutput();
+  control_->StartOutput();
 }
 
 void TGenerator::StopOutput() {
-  if (!Playing()) return;
-  StopDevice();
-  signalBuffer_.reset();
-  playing_ = false;
-  WaveDevice->setEnabled(true);
-  OnButton->setText(QStringLiteral("On"));
+  control_->StopOutput();
 }
 
 void TGenerator::fEditChange() {
-  if (Playing()) OnButtonClick();
+  control_->ParameterChanged();
 }
 
 void TGenerator::UpDown2Changing(bool* /*allowChange*/) {
-  if (Playing()) OnButtonClick();
+  control_->ParameterChanged();
 }
 
 void TGenerator::UpDown1Changing(bool* allowChange) {
-  if (Playing() && *allowChange) OnButtonClick();
+  if (*allowChange) control_->ParameterChanged();
+}
+
+void TGenerator::WaveFormChange() {
+  control_->WaveformChosen();
+}
+
+void TGenerator::AmplitudeExit() {
+  control_->AmplitudeLeft();
+}
+
+void TGenerator::fEditExit() {
+  control_->FrequencyFieldLeft();
 }
 
 void TGenerator::SaveWaveFile1Click() {
-  StopOutput();
-  // A buffer of the save's own: it is freed on every path out of here.
-  try {
-    SignalBuffer buffer(ChosenFormat());
-    SynthesiseFor(this, OnButton, ReadToneParameters(), buffer);
-    if (SaveDialog1.Execute(this)) {
-      const std::string fileName = QFile::encodeName(SaveDialog1.FileName).toStdString();
-      if (SaveDialog1.FileType == SaveFileType::kWavAudio)
-        SaveToWavFile(buffer, fileName);
-      else
-        SaveToFile(buffer, fileName);
-    }
-  } catch (...) {
-    ReportSynthesisFailure(this);
-  }
+  control_->SaveAs();
 }
 
 void TGenerator::Exit1Click() {
@@ -139,12 +68,116 @@ void TGenerator::About1Click() {
 }
 
 void TGenerator::closeEvent(QCloseEvent* event) {
+  // A long synthesis is cancelled first; the window closes once it has ended.
+  if (!control_->CloseRequested()) {
+    event->ignore();
+    return;
+  }
   FormClose();
   QMainWindow::closeEvent(event);
 }
 
 void TGenerator::FormClose() {
-  StopOutput();
+  control_->Closing();
+}
+
+ToneParameters TGenerator::ReadToneParameters() {
+  return control_->ReadToneParameters();
+}
+
+SignalFormat TGenerator::ChosenFormat() const {
+  return control_->ChosenFormat();
+}
+
+GeneratorFields TGenerator::Fields() const {
+  GeneratorFields fields;
+  fields.amplitude = Amplitude->text().toStdString();
+  fields.frequency = fEdit->text().toStdString();
+  fields.initialFrequency = fInit->text().toStdString();
+  fields.finalFrequency = fFinal->text().toStdString();
+  fields.duration = Duration->text().toStdString();
+  fields.constantPage = SignalType->currentWidget()->objectName() == QLatin1String("Constant");
+  fields.waveform = WaveForm->currentIndex();
+  fields.channel = Channel->currentIndex();
+  fields.loop = Loop->isChecked();
+  fields.logarithmic = Logarithmic->isChecked();
+  fields.device = WaveDevice->currentIndex();
+  return fields;
+}
+
+void TGenerator::SetAmplitudeText(const std::string& text) {
+  Amplitude->setText(QString::fromStdString(text));
+}
+
+void TGenerator::SetFrequencyText(const std::string& text) {
+  fEdit->setText(QString::fromStdString(text));
+}
+
+void TGenerator::SetButtonCaption(const std::string& caption) {
+  OnButton->setText(QString::fromStdString(caption));
+  // A synthesis may follow, during which no events are processed: shown now.
+  OnButton->repaint();
+}
+
+void TGenerator::EnableButton(bool enabled) {
+  // Disabling the focused button would push the focus on to the next control;
+  // it comes back afterwards, and neither move leaves a field.
+  if (!enabled) {
+    buttonHadFocus_ = OnButton->hasFocus();
+    ignoreLeaves_ = true;
+    OnButton->setEnabled(false);
+    return;
+  }
+  OnButton->setEnabled(true);
+  if (buttonHadFocus_) OnButton->setFocus();
+  buttonHadFocus_ = false;
+  ignoreLeaves_ = false;
+}
+
+void TGenerator::EnableDeviceList(bool enabled) {
+  WaveDevice->setEnabled(enabled);
+}
+
+void TGenerator::EnableToneFields(bool enabled) {
+  for (QWidget* control : std::initializer_list<QWidget*>{fEdit, UpDown2, fInit, UpDown3, fFinal,
+                                                          UpDown4, Logarithmic})
+    control->setEnabled(enabled);
+}
+
+void TGenerator::HoldInput(bool held) {
+  if (held && !inputHold_)
+    inputHold_ = std::make_unique<InputHold>();
+  else if (!held)
+    inputHold_.reset();
+}
+
+void TGenerator::ShowProgress(std::optional<double> share) {
+  if (!share) {
+    progress_.reset();
+    return;
+  }
+  if (!progress_) {
+    progress_ = std::make_unique<ProgressBar>(OnButton);
+    progress_->show();
+  }
+  progress_->SetShare(*share);
+}
+
+void TGenerator::ShowError(const std::string& message) {
+  ShowErrorBox(this, QString::fromStdString(message));
+}
+
+std::optional<SaveChoice> TGenerator::AskSaveFile() {
+  if (!SaveDialog1.Execute(this)) return std::nullopt;
+  return SaveChoice{QFile::encodeName(SaveDialog1.FileName).toStdString(),
+                    SaveDialog1.FileType == SaveFileType::kWavAudio ? SaveFormat::kWavAudio
+                                                                    : SaveFormat::kPcmData};
+}
+
+void TGenerator::Close() {
+  // From the event loop, once the rules' call has returned: a window that
+  // deletes itself on close is then gone only after it.
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 }  // namespace sonavel

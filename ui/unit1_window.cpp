@@ -1,5 +1,5 @@
-// The generator window: its controls, their defaults, the normalisation of the
-// fields that are left, and reading the tone parameters.
+// The generator window: its controls, their defaults, and which field is
+// left.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,24 +16,18 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <algorithm>
-#include <cstddef>
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "audio/wave_output.h"
 #include "synthesis/channel.h"
-#include "synthesis/generate_signal.h"
-#include "synthesis/text_readers.h"
-#include "synthesis/tone_texts.h"
 #include "synthesis/waveform.h"
 #include "ui/accessible_controls.h"
 #include "ui/device_list.h"
 #include "ui/lent_window_guard.h"
 #include "ui/screen_reader_names.h"
 #include "ui/spin_button.h"
+#include "ui/synthesis_wait.h"
 #include "ui/unit1.h"
 #include "ui/unit1_layout.h"
 #include "ui/window_font.h"
@@ -42,12 +36,10 @@ namespace sonavel {
 
 namespace {
 
-// The ranges leaving a field brings its number into: the level in decibels
-// relative to full scale, and fEdit's frequency in hertz.
-constexpr std::int32_t kLowestLevel = -100;
-constexpr std::int32_t kHighestLevel = 0;
-constexpr std::int32_t kLowestFrequency = 10;
-constexpr std::int32_t kHighestFrequency = 22000;
+// The limits of the amplitude's spin button: the level in decibels relative
+// to full scale.
+constexpr int kLowestLevel = -100;
+constexpr int kHighestLevel = 0;
 
 constexpr int kFieldHeight = 21;
 constexpr int kSpinWidth = 15;
@@ -132,6 +124,7 @@ TGenerator::TGenerator(QWidget* parent) : QMainWindow(parent) {
       QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
   OnButton->setFocus();
 
+  control_ = std::make_unique<GeneratorControl>(*this, output_, synthesis_, clock_);
   FormCreate();
   BindEvents();
   StartWatchingOutput();
@@ -297,9 +290,7 @@ void TGenerator::FormCreate() {
 
   // Asks the server, then takes that list with the names a selection follows:
   // ALSA's outputs when no server runs.
-  UseAlsaWithoutServer();
-  ListDevices();
-  WaveDevice->Fill(ListKnownDevices(), DevicesAreAlsas());
+  control_->FillDeviceList();
 }
 
 void TGenerator::FocusChanged(QWidget* /*old*/, QWidget* now) {
@@ -314,56 +305,6 @@ void TGenerator::FocusChanged(QWidget* /*old*/, QWidget* now) {
     AmplitudeExit();
   else
     fEditExit();
-}
-
-void TGenerator::WaveFormChange() {
-  const bool tone = !IsNoise(WaveformAt(WaveForm->currentIndex()));
-  for (QWidget* control : std::initializer_list<QWidget*>{fEdit, UpDown2, fInit, UpDown3, fFinal,
-                                                          UpDown4, Logarithmic})
-    control->setEnabled(tone);
-}
-
-void TGenerator::AmplitudeExit() {
-  const std::int32_t value = std::clamp(ReadWholeNumberLeniently(Amplitude->text().toStdString()),
-                                        kLowestLevel, kHighestLevel);
-  Amplitude->setText(QString::number(value));
-}
-
-void TGenerator::fEditExit() {
-  const std::int32_t value = std::clamp(ReadWholeNumberLeniently(fEdit->text().toStdString()),
-                                        kLowestFrequency, kHighestFrequency);
-  fEdit->setText(QString::number(value));
-  if (Playing()) OnButtonClick();
-}
-
-ToneTexts TGenerator::ReadTexts() const {
-  // A constant tone lasts one second; the sweep's duration is its field's.
-  ToneTexts texts;
-  texts.level = Amplitude->text().toStdString();
-  const bool constant = SignalType->currentWidget()->objectName() == QLatin1String("Constant");
-  texts.mode = constant ? ToneMode::kConstant : ToneMode::kSweep;
-  texts.duration = constant ? "1" : Duration->text().toStdString();
-  texts.waveform = WaveformAt(WaveForm->currentIndex());
-  // A noise has no frequency and no law: its disabled fields are not read.
-  if (!IsNoise(texts.waveform)) {
-    texts.frequency = fEdit->text().toStdString();
-    texts.initialFrequency = fInit->text().toStdString();
-    texts.finalFrequency = fFinal->text().toStdString();
-    texts.logarithmic = Logarithmic->isChecked();
-  }
-  const int channel = Channel->currentIndex();
-  if (channel >= 0 && channel < static_cast<int>(kWindowChannels.size()))
-    texts.channel = kWindowChannels[static_cast<std::size_t>(channel)].channel;
-  return texts;
-}
-
-ToneParameters TGenerator::ReadToneParameters() {
-  const ToneTexts texts = ReadTexts();
-  return ReadToneTexts(texts, ReadSignalFormat(texts));
-}
-
-SignalFormat TGenerator::ChosenFormat() const {
-  return ReadSignalFormat(ReadTexts());
 }
 
 }  // namespace sonavel

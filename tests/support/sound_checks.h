@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -49,17 +50,33 @@ inline ::testing::AssertionResult Sounds(const MonitorRecorder& recorder,
          << (recorder.Failed() ? "; " + recorder.Failure() : "");
 }
 
-// Nothing but zeros reaches the sink from a quarter second after recorded
-// sample `from` on. (What is recorded lags what is played, the more so on a
-// busy machine: a quarter second after a stop is surely after it.)
+// Nothing but zeros reaches the sink once the sound after recorded sample
+// `from` has ended. The end is found in the recording itself, as the first
+// tenth of a second of zeros from `from` on (what is recorded lags what is
+// played, by however much a busy machine makes it); the half second after
+// that must hold zeros only.
 inline ::testing::AssertionResult SilentAfter(const MonitorRecorder& recorder, std::size_t from) {
-  if (!recorder.WaitForCount(from + kDefaultSignalFormat.sampleRate * 3 / 4, kPatience))
-    return ::testing::AssertionFailure() << "the recording stalled";
-  const MonitorRecorder::Samples got = recorder.Recorded();
-  const std::size_t sounding =
-      CountSound(got, from + kDefaultSignalFormat.sampleRate / 4, got.size());
-  if (sounding != 0) return ::testing::AssertionFailure() << sounding << " samples still sound";
-  return ::testing::AssertionSuccess();
+  constexpr std::size_t kQuiet = kDefaultSignalFormat.sampleRate / 10;
+  constexpr std::size_t kAfter = kDefaultSignalFormat.sampleRate / 2;
+  const auto deadline = MonitorRecorder::Clock::now() + kPatience;
+  std::size_t at = from;
+  std::size_t zeros = 0;  // the zeros just before `at`
+  for (;;) {
+    const MonitorRecorder::Samples got = recorder.Recorded();
+    for (; at < got.size() && zeros < kQuiet; ++at) zeros = got[at] == 0 ? zeros + 1 : 0;
+    if (zeros >= kQuiet && got.size() >= at + kAfter) {
+      const std::size_t sounding = CountSound(got, at, at + kAfter);
+      if (sounding != 0) return ::testing::AssertionFailure() << sounding << " samples sound again";
+      return ::testing::AssertionSuccess();
+    }
+    const auto now = MonitorRecorder::Clock::now();
+    if (now >= deadline || recorder.Failed())
+      return ::testing::AssertionFailure()
+             << (zeros >= kQuiet ? "the recording stalled" : "the sound never ended")
+             << (recorder.Failed() ? "; " + recorder.Failure() : "");
+    recorder.WaitForCount(std::max(got.size(), at) + kDefaultSignalFormat.sampleRate / 20,
+                          deadline - now);
+  }
 }
 
 }  // namespace sonavel::test

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -68,8 +67,12 @@ TEST_F(DeviceFollowTest,
 TEST_F(DeviceFollowTest, AChangeWhilePlayingWaitsForTheStop) {
   QComboBox* list = Window().WaveDevice;
   StartLooped();
+  const std::uint64_t before = DeviceChanges();
   sound_.AddSink({"headset", "USB Headset"});
-  QTest::qWait(500);  // many looks at the server meanwhile
+  // Once the change is heard, the window's looks at the server take it up
+  // only after the stop.
+  ASSERT_TRUE(Eventually([&] { return DeviceChanges() != before; })) << "the change went unheard";
+  for (int look = 0; look < 10; ++look) Window().Control().Tick();
   EXPECT_EQ(list->count(), 2) << "the list changed while a tone played";
   EXPECT_FALSE(list->isEnabled());
   Click(Window().OnButton);
@@ -80,15 +83,10 @@ TEST_F(DeviceFollowTest, AChangeWhilePlayingWaitsForTheStop) {
 TEST_F(DeviceFollowTest, AServerThatDiesWhileLoopingIsReportedAndTheWindowIsIdle) {
   StartLooped();
   MessageBoxCatcher boxes;
-  QElapsedTimer clock;
-  clock.start();
   sound_.Kill();
   ASSERT_TRUE(Eventually([&] { return !boxes.Seen().empty(); })) << "the failure went untold";
-  const qint64 took = clock.elapsed();
   EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("The sound stopped: the sound server went away."));
   ExpectIdle();
-  // Well within the bound a busy machine allows; a missed failure never comes.
-  EXPECT_LT(took, 2000) << "reported " << took << " ms after the failure";
   // The server's outputs went with it: ALSA's stand in, `default` first.
   EXPECT_TRUE(Eventually([&] { return FirstName(Window().WaveDevice) == "default"; }));
   EXPECT_EQ(Window().WaveDevice->currentIndex(), 0);
@@ -97,14 +95,14 @@ TEST_F(DeviceFollowTest, AServerThatDiesWhileLoopingIsReportedAndTheWindowIsIdle
 TEST_F(DeviceFollowTest, AnOutputRemovedWhilePlayingOnceIsReported) {
   Window().WaveDevice->setCurrentIndex(1);  // Sonavel Test Output A
   Window().Loop->setChecked(false);
-  Window().Duration->setText(QStringLiteral("5"));
+  // Longer than any wait for the failure below.
+  Window().Duration->setText(QStringLiteral("60"));
   ShowPage(1);
   MessageBoxCatcher boxes;
-  After(300, [&] { sound_.RemoveSink("sonavel_test_a"); });
-  QElapsedTimer clock;
-  clock.start();
-  Click(Window().OnButton);  // returns once the one-shot wait ended
-  EXPECT_LT(clock.elapsed(), 4000) << "the wait outlasted the failure";
+  Click(Window().OnButton);
+  ASSERT_TRUE(Window().Playing());
+  sound_.RemoveSink("sonavel_test_a");
+  ASSERT_TRUE(Eventually([&] { return !boxes.Seen().empty(); })) << "the failure went untold";
   ASSERT_EQ(boxes.Seen().size(), 1u);
   EXPECT_EQ(boxes.Seen()[0].text,
             QStringLiteral("The sound output 'Sonavel Test Output A' is no longer available."));

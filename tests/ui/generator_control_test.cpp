@@ -9,7 +9,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
@@ -102,18 +101,23 @@ TEST_F(GeneratorControlTest, TheSecondDevicePlaysWhenChosen) {
   EXPECT_TRUE(Sounds(second, ToneOf(Constant(1000, -6, 1)), 44100 + 64));
 }
 
+// Lets the event loop (and with it the window's timer) run until `done`
+// holds, or a fault has plainly kept it from ever holding.
+template <class Condition>
+bool Eventually(Condition done) {
+  return QTest::qWaitFor(done, static_cast<int>(kPatience.count() * 1000));
+}
+
 TEST_F(GeneratorControlTest, AOneShotToneEndsByItself) {
   TGenerator& w = Window();
   MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   w.Loop->setChecked(false);
   w.fEdit->setText(QStringLiteral("441"));
-  bool sawRunning = false;
-  After(300, [&] {
-    sawRunning =
-        w.Playing() && w.OnButton->text() == QStringLiteral("Off") && !w.WaveDevice->isEnabled();
-  });
-  Click(w.OnButton);  // returns when the tone has ended
-  EXPECT_TRUE(sawRunning);
+  Click(w.OnButton);
+  EXPECT_TRUE(w.Playing());
+  EXPECT_EQ(w.OnButton->text(), QStringLiteral("Off"));
+  EXPECT_FALSE(w.WaveDevice->isEnabled());
+  ASSERT_TRUE(Eventually([&] { return !w.Playing(); })) << "the one-shot never ended";
   ExpectIdle();
   EXPECT_TRUE(IsDone());
 
@@ -134,16 +138,13 @@ TEST_F(GeneratorControlTest, AnEmptySweepIsStillHandedToThePlayer) {
   Click(w.OnButton);
   ExpectIdle();
 
-  // Played once, the empty buffer is played too: the wait runs, showing Off,
-  // and ends at once.
+  // Played once, the empty buffer is played too: it shows Off, and the
+  // window's timer finds it done.
   w.Loop->setChecked(false);
-  bool sawOff = false;
-  After(0, [&] { sawOff = w.Playing() && w.OnButton->text() == QStringLiteral("Off"); });
-  QElapsedTimer clock;
-  clock.start();
   Click(w.OnButton);
-  EXPECT_LT(clock.elapsed(), 5000);
-  EXPECT_TRUE(sawOff) << "the wait never ran";
+  EXPECT_TRUE(w.Playing());
+  EXPECT_EQ(w.OnButton->text(), QStringLiteral("Off"));
+  ASSERT_TRUE(Eventually([&] { return !w.Playing(); })) << "the one-shot never ended";
   ExpectIdle();
 }
 
@@ -371,49 +372,40 @@ TEST_F(GeneratorControlTest, AFieldHoldingANulIsNamedWhole) {
   ExpectIdle();
 }
 
-TEST_F(GeneratorControlTest, ClosingTheWindowDuringAOneShotWaitEndsItWithinAPause) {
+// Closing the window while a one-shot plays stops it in the close itself.
+TEST_F(GeneratorControlTest, ClosingTheWindowDuringAOneShotStopsIt) {
   TGenerator& w = Window();
+  MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   w.Loop->setChecked(false);
-  QElapsedTimer sinceClose;
-  After(300, [&] {
-    ASSERT_TRUE(w.Playing());
-    sinceClose.start();
-    w.close();
-  });
   Click(w.OnButton);
-  ASSERT_TRUE(sinceClose.isValid());
-  // One pause of 50 ms, and room for a busy machine; the tone had 700 ms left.
-  EXPECT_LT(sinceClose.elapsed(), 400);
+  ASSERT_TRUE(w.Playing());
+  ASSERT_TRUE(Sounds(recorder, ToneOf(Constant(1000, 0)), 64));
+  w.close();
   EXPECT_FALSE(w.isVisible());
   EXPECT_FALSE(w.Playing());
+  EXPECT_TRUE(IsDone());
+  EXPECT_TRUE(SilentAfter(recorder, recorder.Count()));
 }
 
-// As the program runs it: the click comes from the event loop, and the window
-// deletes itself when closed.
-TEST_F(GeneratorControlTest, AWindowThatDeletesItselfOutlivesTheWaitItWasClosedIn) {
+// As the program runs it: the window deletes itself when closed, here while
+// a one-shot plays and the window's timer looks at it.
+TEST_F(GeneratorControlTest, AWindowThatDeletesItselfGoesWhileAOneShotPlays) {
   window_->close();
   auto* w = new TGenerator;
   w->setAttribute(Qt::WA_DeleteOnClose);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
   const QPointer<TGenerator> alive(w);
-  const QPointer<QPushButton> button(w->OnButton);
   w->Loop->setChecked(false);
-  QEventLoop loop;
-  bool aliveAfterTheWait = false;
-  After(0, [&] {
-    After(200, [&] { w->close(); });
-    QTest::mouseClick(button, Qt::LeftButton);
-    aliveAfterTheWait = !alive.isNull();
-    After(100, [&] { loop.quit(); });
-  });
-  loop.exec();
-  EXPECT_TRUE(aliveAfterTheWait) << "deleted while its handler ran";
-  EXPECT_TRUE(alive.isNull()) << "never deleted";
+  QTest::mouseClick(w->OnButton, Qt::LeftButton);
+  ASSERT_TRUE(w->Playing());
+  w->close();
+  EXPECT_TRUE(Eventually([&] { return alive.isNull(); })) << "never deleted";
+  EXPECT_TRUE(IsDone());
   window_ = std::make_unique<TGenerator>();
 }
 
-TEST_F(GeneratorControlTest, EveryRouteOutOfTheWaitWorks) {
+TEST_F(GeneratorControlTest, EveryRouteOutOfAOneShotWorks) {
   TGenerator& w = Window();
   struct Route {
     const char* name;
@@ -430,40 +422,34 @@ TEST_F(GeneratorControlTest, EveryRouteOutOfTheWaitWorks) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.Loop->setChecked(false);
     w.fEdit->setText(QStringLiteral("1000"));
-    bool acted = false;
-    After(200, [&] {
-      route.act(*this, w);
-      acted = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
     Click(w.OnButton);
-    EXPECT_TRUE(acted);
-    EXPECT_LT(clock.elapsed(), 700) << "the wait outlasted the stop";
+    ASSERT_TRUE(w.Playing());
+    route.act(*this, w);
     ExpectIdle();
     EXPECT_TRUE(IsDone());
   }
 }
 
-TEST_F(GeneratorControlTest, ALoopedStartInsideTheWaitKeepsItWaitingUntilStopped) {
+// A one-shot stopped and started again looped plays on past the one-shot's
+// own end, until Off.
+TEST_F(GeneratorControlTest, ALoopedStartAfterAOneShotPlaysUntilOff) {
   TGenerator& w = Window();
   MonitorRecorder recorder(sound_, sound_.DefaultSink().name);
   w.Loop->setChecked(false);
-  bool outerReturned = false;
-  bool runningLater = false;
-  After(200, [&] {
-    Click(w.OnButton);  // Off
-    w.Loop->setChecked(true);
-    Click(w.OnButton);  // On, looped: returns at once
-    ASSERT_TRUE(w.Playing());
-  });
-  After(1800, [&] {  // well past the end of the first, one-second tone
-    runningLater = !outerReturned && w.Playing();
-    Click(w.OnButton);
-  });
+  Click(w.OnButton);  // once
+  ASSERT_TRUE(w.Playing());
+  Click(w.OnButton);  // Off
+  w.Loop->setChecked(true);
+  const std::size_t from = recorder.Count();
+  Click(w.OnButton);  // On, looped
+  ASSERT_TRUE(w.Playing());
+  // Two seconds of sound reach the sink while the timer runs: past the end of
+  // the one-second tone, it still plays.
+  ASSERT_TRUE(Eventually([&] { return recorder.Count() >= from + 2 * 44100; }));
+  EXPECT_TRUE(w.Playing());
+  EXPECT_EQ(w.OnButton->text(), QStringLiteral("Off"));
+  EXPECT_FALSE(IsDone());
   Click(w.OnButton);
-  outerReturned = true;
-  EXPECT_TRUE(runningLater);
   ExpectIdle();
   EXPECT_TRUE(SilentAfter(recorder, recorder.Count()));
 }
@@ -881,7 +867,10 @@ TEST(GeneratorWithoutSound, ListsAlsasOutputsAndPlaysOnThem) {
   w.WaveDevice->setCurrentIndex(file);
   w.Loop->setChecked(false);
   MessageBoxCatcher boxes;
-  QTest::mouseClick(w.OnButton, Qt::LeftButton);  // returns once the one-shot ended
+  QTest::mouseClick(w.OnButton, Qt::LeftButton);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !w.Playing(); }, static_cast<int>(kPatience.count() * 1000)))
+      << "the one-shot never ended";
   EXPECT_TRUE(boxes.Seen().empty());
   GeneratorTest::ExpectIdle(w);
 
