@@ -115,6 +115,12 @@ void ListWinmmDevices() {
   Print(list);
 }
 
+// The Linux backends are not in this build.
+void RefuseOtherBackends(const Request& request) {
+  if (request.backend != Request::Backend::kEither)
+    throw UsageError("--backend: not in this build, which plays through waveOut");
+}
+
 // The device a --device value names, by its number or its exact name as
 // --list-devices shows them; empty (the wave mapper) for none.
 std::string WinmmDeviceOf(const std::optional<std::string>& device) {
@@ -200,6 +206,7 @@ int Run(int argc, char* argv[]) {
         return 0;
       case Request::Action::kListDevices:
 #if SONAVEL_WITH_WINMM
+        RefuseOtherBackends(request);
         ListWinmmDevices();
         return 0;
 #elif !SONAVEL_WITH_LINUX_SOUND
@@ -228,7 +235,10 @@ int Run(int argc, char* argv[]) {
     if (request.play && ChooseBackend(request, "playing through") == Request::Backend::kPulse)
       device = DeviceNumberOf(request.device);
 #elif SONAVEL_WITH_WINMM
-    if (request.play) winmmDevice = WinmmDeviceOf(request.device);
+    if (request.play) {
+      RefuseOtherBackends(request);
+      winmmDevice = WinmmDeviceOf(request.device);
+    }
 #else
     if (request.play) NoSoundOutput();
 #endif

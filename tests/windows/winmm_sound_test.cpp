@@ -113,14 +113,29 @@ TEST_F(WinmmSound, LeftAloneSoundsBitForBitOnAStereoDevice) {
   EXPECT_EQ(*at % 2, 0u) << "the channels are swapped";
 }
 
-// A device that is not listed is a command line that cannot be followed.
+// A device that is not listed, or a backend of Linux, is a command line that
+// cannot be followed.
 TEST_F(WinmmSound, ADeviceThatIsNotListedIsAUsageError) {
-  const CommandOutput played =
-      RunCommand(Cli({"-f", "1000", "-D", "No Such Device"}), kPatience * 4);
-  EXPECT_EQ(played.exitCode, 2);
-  std::string message = played.err;
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  EXPECT_EQ(message, "sonavel-cli: --device: 'No Such Device' is not a device from --list-devices");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"-f", "1000", "-D", "No Such Device"},
+       "sonavel-cli: --device: 'No Such Device' is not a device from --list-devices"},
+      {{"-f", "1000", "--backend", "alsa"},
+       "sonavel-cli: --backend: not in this build, which plays through waveOut"},
+      {{"--list-devices", "--backend", "pulse"},
+       "sonavel-cli: --backend: not in this build, which plays through waveOut"},
+  };
+  for (const auto& c : cases) {
+    const CommandOutput played = RunCommand(Cli(c.arguments), kPatience * 4);
+    EXPECT_EQ(played.exitCode, 2) << c.message;
+    std::string message = played.err;
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+      message.pop_back();
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(played.out, "");
+  }
 }
 
 TEST_F(WinmmSound, ALoopIsSeamlessAndCtrlCFadesItOut) {
