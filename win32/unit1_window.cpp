@@ -127,6 +127,9 @@ HWND TGenerator::MakeSpin(HWND parent, HWND buddy, int min, int max, int step, i
       WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, field.right,
       field.top, kSpinWidth, field.bottom - field.top, parent, nullptr, Instance(), nullptr);
   SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy), 0);
+  // Binding it may give it the system's own width; it keeps the form's.
+  SetWindowPos(spin, nullptr, field.right, field.top, kSpinWidth, field.bottom - field.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   SendMessageW(spin, UDM_SETRANGE32, static_cast<WPARAM>(min), static_cast<LPARAM>(max));
   SendMessageW(spin, UDM_SETPOS32, 0, position);
   // The same step however long the arrow is held.
