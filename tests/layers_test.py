@@ -17,6 +17,7 @@ HEADERS = {
     "control": "control/generator_control.h",
     "cli": "cli/play.h",
     "ui": "ui/unit1.h",
+    "win32": "win32/unit1.h",
     "app": "app/display_check.h",
 }
 ALLOWED = {
@@ -27,6 +28,7 @@ ALLOWED = {
     "control": {"os", "synthesis", "audio", "control"},
     "cli": {"os", "synthesis", "analysis", "audio", "cli"},
     "ui": {"os", "synthesis", "audio", "control", "ui"},
+    "win32": {"os", "synthesis", "audio", "control", "win32"},
 }
 
 
