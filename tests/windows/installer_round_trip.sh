@@ -71,8 +71,14 @@ for program in "${programs[@]}"; do expected+=("file $program_files/$program"); 
 for line in "${expected[@]}"; do
   grep -qxF "$line" <<<"$installed" && pass || fail "not installed: $line"
 done
-grep -qF "\\Uninstall\\$product]" <<<"$installed" && pass ||
-  fail "no uninstall entry for $product"
+# Add or Remove Programs names it, its version and its maker.
+version=$("$linux" --version)
+version=${version#sonavel-cli }
+entry=$(grep -F "\\Uninstall\\$product]" <<<"$installed")
+for value in "'\"DisplayName\"': '\"Sonavel\"'" "'\"DisplayVersion\"': '\"$version\"'" \
+    "'\"Publisher\"': '\"Sonavel authors\"'"; do
+  grep -qF "$value" <<<"$entry" && pass || fail "the uninstall entry for $product has no $value: $entry"
+done
 menu=$(grep -E '^file C:/.*/Start Menu/Programs/Sonavel\.lnk$' <<<"$installed")
 if [ -n "$window" ]; then
   # The entry starts the installed window.
@@ -84,8 +90,8 @@ fi
 
 # The installed command line, started from where it was installed.
 cli="C:\\Program Files\\Sonavel\\sonavel-cli.exe"
-version=$("$wine" "$cli" --version)
-[ "${version%$'\r'}" = "$("$linux" --version)" ] && pass || fail "--version: '$version'"
+said=$("$wine" "$cli" --version)
+[ "${said%$'\r'}" = "sonavel-cli $version" ] && pass || fail "--version: '$said'"
 "$linux" -s 20:20000 --log -d 2 -l -6 -o linux.wav
 "$wine" "$cli" -s 20:20000 --log -d 2 -l -6 -o installed.wav &&
   cmp -s linux.wav installed.wav && pass || fail "the installed sonavel-cli.exe wrote other bytes"
