@@ -79,6 +79,10 @@ for value in "'\"DisplayName\"': '\"Sonavel\"'" "'\"DisplayVersion\"': '\"$versi
     "'\"Publisher\"': '\"Sonavel authors\"'"; do
   grep -qF "$value" <<<"$entry" && pass || fail "the uninstall entry for $product has no $value: $entry"
 done
+# With the window's icon, which Windows Installer keeps as the product's.
+if [ -n "$window" ]; then
+  grep -qF "'\"ProductIcon\"'" <<<"$installed" && pass || fail "the product has no icon"
+fi
 menu=$(grep -E '^file C:/.*/Start Menu/Programs/Sonavel\.lnk$' <<<"$installed")
 if [ -n "$window" ]; then
   # The entry starts the installed window.
