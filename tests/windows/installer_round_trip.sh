@@ -5,16 +5,18 @@
 # bytes, and `msiexec /x` leaves nothing of ours behind: no file, folder,
 # Start-menu entry or registry key, by listings of the prefix taken before
 # and after.
-# Usage: installer_round_trip.sh MSI LINUX_CLI WINDOW_EXE|"" PROGRAM_EXE...
+# A later version, made from the same source, replaces it, and the earlier
+# one is then refused.
+# Usage: installer_round_trip.sh MSI WXS LINUX_CLI WINDOW_EXE|"" PROGRAM_EXE...
 set -uo pipefail
-msi=$1 linux=$2 window=$3
-shift 3
+msi=$1 wxs=$2 linux=$3 window=$4
+shift 4
 programs=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 failures=0 passes=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { passes=$((passes + 1)); }
-for needed in "$msi" "$linux"; do
+for needed in "$msi" "$wxs" "$linux"; do
   [ -e "$needed" ] || { echo "missing: $needed" >&2; exit 1; }
 done
 
@@ -101,9 +103,37 @@ said=$("$wine" "$cli" --version)
   cmp -s linux.wav installed.wav && pass || fail "the installed sonavel-cli.exe wrote other bytes"
 rm -f linux.wav installed.wav
 settle
-listing used
 
-if "$wine" msiexec /x sonavel.msi /qn /l*v uninstall.log; then pass; else
+# The next version: the same package but for its version and product code.
+IFS=. read -r major minor build _ <<<"$version"
+later=$major.$minor.$((build + 1)).0
+later_product=$(python3 -c 'import uuid; print("{%s}" % str(uuid.uuid4()).upper())')
+(cd "$(dirname "$wxs")" && wixl --arch x64 -D Version="$later" -D ProductCode="$later_product" \
+  -o "$dir/later.msi" "$(basename "$wxs")") || fail "wixl could not make version $later"
+ours+=("$later_product")
+if "$wine" msiexec /i later.msi /qn /l*v upgrade.log; then pass; else fail "msiexec /i later.msi: status $?"; fi
+settle
+listing upgraded
+upgraded=$(python3 "$here/prefix_listing.py" added before.json upgraded.json "${ours[@]}")
+for line in "${expected[@]}"; do
+  grep -qxF "$line" <<<"$upgraded" && pass || fail "not there after the upgrade: $line"
+done
+grep -qF "\\Uninstall\\$later_product]" <<<"$upgraded" && ! grep -qF "\\Uninstall\\$product]" <<<"$upgraded" &&
+  pass || fail "version $later did not replace $version in Add or Remove Programs"
+if "$wine" msiexec /i sonavel.msi /qn /l*v downgrade.log; then
+  fail "version $version was installed over $later"
+else
+  # Refused as older: the installed newer version was found.
+  grep -qF "WIX_DOWNGRADE_DETECTED = $later_product" downgrade.log && pass ||
+    fail "version $version was refused, but not for being older: $(tail -20 downgrade.log)"
+fi
+settle
+listing refused
+python3 "$here/prefix_listing.py" added upgraded.json refused.json "${ours[@]}" >/dev/null &&
+  [ -f "$WINEPREFIX/drive_c/Program Files/Sonavel/sonavel-cli.exe" ] && pass ||
+  fail "refusing version $version changed the installed $later"
+
+if "$wine" msiexec /x later.msi /qn /l*v uninstall.log; then pass; else
   fail "msiexec /x: status $?"
   iconv -f UTF-16LE -t UTF-8 uninstall.log 2>/dev/null | tail -40 || tail -40 uninstall.log
 fi
