@@ -26,6 +26,7 @@
 #include "win32/startup_notice.h"
 #include "win32/texts.h"
 #include "win32/unit1.h"
+#include "win32/unit2.h"
 
 namespace sonavel::win32 {
 namespace {
@@ -385,6 +386,49 @@ TEST_F(Win32Window, TheSignalPlayedIsTheOneTheFieldsDefine) {
   GenerateSignal(expected, reference);
   EXPECT_EQ(output_.played[0].bytes,
             std::vector<std::uint8_t>(reference.Data(), reference.Data() + reference.Size()));
+}
+
+TEST_F(Win32Window, TheAboutBoxDisablesTheWindowUntilItIsClosed) {
+  TGenerator& w = *window_;
+  TAboutBox box(w.Handle(), nullptr);
+  w.OnAboutRequested([&] { box.ShowOverMainWindow(); });
+  EXPECT_EQ(TextOf(box.AboutBox), "About");
+  RECT client;
+  GetClientRect(box.AboutBox, &client);
+  EXPECT_EQ(std::make_pair(client.right, client.bottom), std::make_pair(193L, 195L));
+  EXPECT_EQ(TextOf(box.ProductName), "Varimond");
+  EXPECT_EQ(TextOf(box.Version), "Version 1.0");
+  EXPECT_EQ(TextOf(box.OKButton), "OK");
+  EXPECT_FALSE(IsWindowVisible(box.AboutBox)) << "made hidden";
+  const auto about = [&] { SendMessageW(w.Handle(), WM_COMMAND, TGenerator::About1, 0); };
+  // Each way out of the box but Esc enables the window again.
+  const std::vector<std::pair<std::string, std::function<void()>>> closes = {
+      {"OK", [&] { SendMessageW(box.OKButton, BM_CLICK, 0, 0); }},
+      {"Enter",
+       [&] {
+         SetFocus(box.OKButton);
+         MSG enter{box.OKButton, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+         if (!box.TakesMessage(enter)) DispatchMessageW(&enter);
+       }},
+      {"its close box", [&] { SendMessageW(box.AboutBox, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+  };
+  for (const auto& [how, close] : closes) {
+    about();
+    EXPECT_TRUE(IsWindowVisible(box.AboutBox)) << how;
+    EXPECT_FALSE(IsWindowEnabled(w.Handle())) << how;
+    SendMessageW(box.AboutBox, WM_COMMAND, IDCANCEL, 0);  // Esc does nothing
+    EXPECT_TRUE(IsWindowVisible(box.AboutBox)) << how;
+    close();
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(box.AboutBox)) << how;
+    EXPECT_TRUE(IsWindowEnabled(w.Handle())) << how;
+  }
+  // A tone plays on while the box is shown.
+  SendMessageW(w.OnButton, BM_CLICK, 0, 0);
+  about();
+  Tick();
+  EXPECT_TRUE(output_.playing);
+  SendMessageW(box.OKButton, BM_CLICK, 0, 0);
 }
 
 TEST(Win32Texts, TheErrorBoxTheTitleAndTheSaveTypeFollowTheirRules) {
