@@ -79,7 +79,6 @@ class Win32Window : public testing::Test {
     ASSERT_NE(window_->Handle(), nullptr) << GetLastError();
     ASSERT_NE(window_->OnButton, nullptr) << GetLastError();
     ShowWindow(window_->Handle(), SW_SHOW);
-    SetForegroundWindow(window_->Handle());
     Pump();
     SetFocus(window_->OnButton);
   }
@@ -429,6 +428,38 @@ TEST_F(Win32Window, TheAboutBoxDisablesTheWindowUntilItIsClosed) {
   Tick();
   EXPECT_TRUE(output_.playing);
   SendMessageW(box.OKButton, BM_CLICK, 0, 0);
+}
+
+// The program's file carries its icon and the version resource.
+TEST(Win32Program, CarriesItsIconAndVersion) {
+  const std::wstring exe = Wide(SONAVEL_EXE);
+  DWORD unused = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &unused);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  const auto text = [&](const wchar_t* name) {
+    wchar_t* value = nullptr;
+    UINT chars = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\080904E4\\") + name;
+    if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &chars))
+      return std::string("(none)");
+    return Utf8(value);
+  };
+  EXPECT_EQ(text(L"FileDescription"), "Sonavel");
+  EXPECT_EQ(text(L"FileVersion"), "1.0.0.0");
+  EXPECT_EQ(text(L"ProductName"), "Sonavel");
+  EXPECT_EQ(text(L"ProductVersion"), "0.91");
+  HMODULE program = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(program, nullptr);
+  EXPECT_NE(FindResourceW(program, L"MAINICON", RT_GROUP_ICON), nullptr);
+  FreeLibrary(program);
 }
 
 TEST(Win32Texts, TheErrorBoxTheTitleAndTheSaveTypeFollowTheirRules) {
