@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -9,8 +10,9 @@
 
 #include "cli/option_words.h"
 #include "synthesis/channel.h"
+#include "synthesis/exact_sample.h"
+#include "synthesis/noise.h"
 #include "synthesis/signal_format.h"
-
 #include "synthesis/text_readers.h"
 #include "synthesis/waveform.h"
 
@@ -27,7 +29,8 @@ sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
                          to F1, a square or triangular wave from F0 to 2*F1-F0
       --log              with --sweep: logarithmic (exponential) sweep from
                          F0 to F1 for every wave; --sync: its synchronised
-                         form, whose harmonics line up in phase
+                         form, whose harmonics line up in phase, lasting
+                         as its whole number of cycles gives (told)
   -d, --duration SECONDS length, up to three decimals (default 1, 3 for a
                          sweep)
   -l, --level DB         amplitude in dB, -100 to 0, decimals allowed
@@ -36,7 +39,9 @@ sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
                          192000
   -b, --bits ENC         16 (default) | 24 | 32 | float
   -c, --channel WHICH    mono (default) | left | right | both
-      --band LO:HI       with white or pink: limit the noise to LO..HI Hz
+      --band LO:HI       with white or pink: limit the noise to LO..HI Hz,
+                         at least an octave (pink: 20 Hz..20 kHz unless
+                         given)
       --seed N           with white or pink: the noise's seed (default 1)
       --fade MS          raised-cosine fade in and out, in milliseconds
                          (default 0)
@@ -47,7 +52,8 @@ sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
   -p, --play             play the signal (the default when no --output is
                          given)
       --loop             with --play: repeat seamlessly until interrupted
-                         (Ctrl+C or SIGTERM)
+                         (Ctrl+C or SIGTERM); a tone plays whole cycles,
+                         a noise is periodic in its loop
   -D, --device DEV       output device: its number or its exact name from
                          --list-devices; with --backend alsa, an ALSA
                          device name (default, hw:..., plughw:...)
@@ -305,7 +311,11 @@ Request ReadCommandLine(int argc, char* argv[]) {
         !IsWholeNumberIn(pair->second, 1, highest))
       Reject('s', *sweep, "F0:F1, each " + frequencyRule);
   }
-  const std::int64_t maxDuration = MaxDurationSeconds(format);
+  // A signal that is played is held whole; one only written is made block by
+  // block, as long as its samples can be counted.
+  const bool streamed = request.output.has_value() && !playAsked;
+  const std::int64_t maxDuration =
+      streamed ? std::int64_t{INT32_MAX} / format.sampleRate : MaxDurationSeconds(format);
   const std::int64_t thousandths = duration ? ThousandthsOf(*duration) : 0;
   if (duration && (thousandths < 1 || thousandths > maxDuration * 1000))
     Reject('d', *duration,
@@ -327,10 +337,21 @@ Request ReadCommandLine(int argc, char* argv[]) {
   if (noise && frequency) throw UsageError("--freq: a noise has no frequency");
   if (noise && sweep) throw UsageError("--sweep: a noise has no frequency");
   if (!noise && band) throw UsageError("--band: only a noise (white or pink) has a band");
+  const std::string narrow = NarrowBandMessage(
+      static_cast<std::int32_t>(bandLow), static_cast<std::int32_t>(bandHigh), format.sampleRate);
+  if (!narrow.empty()) throw UsageError(LongName(kBand) + ": " + narrow);
   if (!noise && seed) throw UsageError("--seed: only a noise (white or pink) has a seed");
   if (logAsked && !sweep) throw UsageError("--log needs --sweep");
   if (request.tone.synchronised && !logAsked) throw UsageError("--sync needs --log");
+  if (request.tone.waveform == Waveform::kSine) {
+    const auto pair = sweep ? PairOf(*sweep) : std::nullopt;
+    if ((frequency && std::stoll(*frequency) == highest) ||
+        (pair && std::stoll(std::string(pair->first)) == highest &&
+         std::stoll(std::string(pair->second)) == highest))
+      throw UsageError(LongName(sweep ? 's' : 'f') + ": " + kSilentHalfRateSine);
+  }
   request.tone.durationDecimals = true;
+  request.tone.levelDecimals = true;
   if (sweep) {
     const std::size_t colon = sweep->find(':');
     request.tone.mode = ToneMode::kSweep;

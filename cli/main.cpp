@@ -31,6 +31,7 @@
 #include "synthesis/error.h"
 #include "synthesis/file_output.h"
 #include "synthesis/generate_signal.h"
+#include "synthesis/looped_tone.h"
 #include "synthesis/runtime_math.h"
 #include "synthesis/signal_format.h"
 #include "synthesis/sound_file.h"
@@ -181,6 +182,40 @@ void Stream(const ToneParameters& parameters, const SignalFormat& format,
     StreamToSoundFile(parameters, format, SoundFileTypeOf(output), output, progress.options);
 }
 
+// "note: ..." on standard error: what is made differs from what was asked.
+void Note(const std::string& text) {
+  Complain("note: " + text);
+}
+
+std::string Seconds(std::int64_t samples, int rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(samples) / rate);
+  return text;
+}
+
+// The signal the request makes: a looped one is made for its loop (a noise
+// periodic in it, a constant tone a whole number of its cycles), and what
+// lasts otherwise than asked is told.
+ToneParameters SignalOf(const Request& request, const SignalFormat& format) {
+  ToneParameters parameters = ReadToneTexts(request.tone, format);
+  parameters.Looped = request.loop;
+  const bool constantTone =
+      !IsNoise(parameters.Waveform) && parameters.StartFrequency == parameters.FinalFrequency;
+  if (request.loop && constantTone && parameters.SampleCount > 0) {
+    const std::int32_t samples =
+        WholeCycleSamples(parameters.StartFrequency, format.sampleRate, parameters.SampleCount);
+    if (samples != parameters.SampleCount) {
+      Note("the loop plays " +
+           std::to_string(CyclesIn(parameters.StartFrequency, format.sampleRate, samples)) +
+           " whole cycles in " + Seconds(samples, format.sampleRate));
+      parameters.SampleCount = samples;
+    }
+  }
+  if (parameters.Law == SweepLaw::kLogarithmicSync && parameters.SampleCount > 0)
+    Note("the synchronised sweep lasts " + Seconds(parameters.SampleCount, format.sampleRate));
+  return parameters;
+}
+
 int Run(int argc, char* argv[]) {
   Request request;
   int device = -1;
@@ -248,7 +283,7 @@ int Run(int argc, char* argv[]) {
   }
 
   const SignalFormat format = ReadSignalFormat(request.tone);
-  const ToneParameters parameters = ReadToneTexts(request.tone, format);
+  const ToneParameters parameters = SignalOf(request, format);
   if (!request.play) {
     Stream(parameters, format, *request.output);
     return 0;

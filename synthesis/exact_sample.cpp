@@ -69,6 +69,12 @@ void CheckSynthesisFormat(const SignalFormat& format) {
               " samples: the synthesis makes one or two channels, at 1 Hz or more");
 }
 
+void CheckAudibleTone(const ToneParameters& p, const SignalFormat& format) {
+  if (p.Waveform == Waveform::kSine && p.StartFrequency == p.FinalFrequency &&
+      2LL * p.StartFrequency == format.sampleRate)
+    throw Error(kSilentHalfRateSine);
+}
+
 namespace {
 
 // 1/rate as an extended constant, for a format the synthesis makes.
@@ -98,8 +104,7 @@ void SetLogarithmicTerms(ToneTerms& t, const ToneParameters& p) {
   }
   // K has the sign of the sweep's direction (L < 0 going down), and is at
   // least one cycle either way.
-  long long cycles = x87::RoundToInteger(t.start * t.count * t.oneOverRate / ratio);
-  if (cycles == 0) cycles = ratio > 0 ? 1 : -1;
+  const long long cycles = SynchronisedCycles(t.start, ratio, t.count, t.oneOverRate);
   t.logGrowth = t.start * t.oneOverRate / static_cast<long double>(cycles);
   t.logScale = x87::kTwoPi * static_cast<long double>(cycles);
 }

@@ -14,6 +14,13 @@ namespace sonavel {
 // encoding.
 void CheckSynthesisFormat(const SignalFormat& format);
 
+// A sine at exactly half the rate is sin(π·m), zero at every sample.
+inline constexpr const char* kSilentHalfRateSine = "a sine at half the sample rate is silent";
+
+// Throws Error(kSilentHalfRateSine) for a constant sine (f0 = f1, either law)
+// at half the rate of `format`.
+void CheckAudibleTone(const ToneParameters& parameters, const SignalFormat& format);
+
 // The terms of one tone in one format that every sample uses, as
 // extended-precision values.
 struct ToneTerms {

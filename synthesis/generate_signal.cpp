@@ -188,8 +188,9 @@ void GenerateNoise(const ToneParameters& parameters, const ToneTerms& terms,
   }
 }
 
-void CheckChannels(const ToneParameters& parameters, const SignalFormat& format) {
+void CheckSignal(const ToneParameters& parameters, const SignalFormat& format) {
   CheckSynthesisFormat(format);
+  CheckAudibleTone(parameters, format);
   if (ChannelCountOf(parameters.Channel) != format.channels)
     throw Error("Cannot make " + DescribeFormat(format) + " samples: the signal has " +
                 (ChannelCountOf(parameters.Channel) == 1 ? "1 channel" : "2 channels"));
@@ -208,7 +209,7 @@ void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
 
 void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::int64_t count,
                      SignalBuffer& buffer, const SynthesisOptions& options) {
-  CheckChannels(parameters, buffer.Format());
+  CheckSignal(parameters, buffer.Format());
   const std::int32_t n = parameters.SampleCount;
   if (n <= 0 || !IsWaveform(parameters.Waveform) || count <= 0) return;
   // The stretch cut to 1..N, in 128 bits so that no first and count wrap.
@@ -281,7 +282,7 @@ void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::
 void GenerateSignalInBlocks(const ToneParameters& parameters, const SignalFormat& format,
                             const std::function<void(const SignalBuffer& block)>& take,
                             const SynthesisOptions& options) {
-  CheckChannels(parameters, format);
+  CheckSignal(parameters, format);
   if (parameters.SampleCount <= 0 || !IsWaveform(parameters.Waveform)) return;
   CheckNoiseLevel(parameters, format);
   SignalBuffer block(format);

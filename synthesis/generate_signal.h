@@ -50,7 +50,8 @@ struct SynthesisOptions {
 //
 // Throws Error: "Cannot make <format> samples: ..." for a format the
 // synthesis does not make (see CheckSynthesisFormat) or whose channel count
-// is not the signal's; a noise whose level would clip (CheckNoiseLevel)
+// is not the signal's; Error(kSilentHalfRateSine) for a constant sine at half
+// the rate (CheckAudibleTone); a noise whose level would clip (CheckNoiseLevel)
 // before any sample; "Out of memory while expanding memory stream" before
 // any work when the frames can never fit the buffer; "Invalid floating point
 // operation" at a sample whose rounded value leaves the 32-bit range;

@@ -318,15 +318,15 @@ struct Biquad {
 
 // Fourth-order Butterworth high-pass at `low` and low-pass at `high` (each
 // two sections, Q = 1/(2 cos π/8) and 1/(2 cos 3π/8)), by the bilinear
-// transform with the edges prewarped; an edge at or past half the rate, or
-// at 0, is left out.
+// transform with the edges prewarped, k = tan(π·f/rate), so that each is
+// -3 dB at its edge; an edge at or past half the rate, or at 0, is left out.
 std::vector<Biquad> BandOf(std::int32_t low, std::int32_t high, int rate) {
   std::vector<Biquad> sections;
   const long double oneOverRate = x87::Reciprocal(static_cast<std::uint32_t>(rate));
   constexpr double kQ[] = {0.54119610014619698, 1.3065629648763766};
-  const long double halfPi = x87::kTwoPi / 4;
+  const long double pi = x87::kTwoPi / 2;
   if (low > 0 && 2LL * low < rate) {
-    const double k = TanOf(halfPi * 2 * low * oneOverRate / 2);
+    const double k = TanOf(pi * low * oneOverRate);
     for (const double q : kQ) {
       const double norm = 1.0 / (1.0 + k / q + k * k);
       sections.push_back(
@@ -334,7 +334,7 @@ std::vector<Biquad> BandOf(std::int32_t low, std::int32_t high, int rate) {
     }
   }
   if (high > 0 && 2LL * high < rate) {
-    const double k = TanOf(halfPi * 2 * high * oneOverRate / 2);
+    const double k = TanOf(pi * high * oneOverRate);
     for (const double q : kQ) {
       const double norm = 1.0 / (1.0 + k / q + k * k);
       const double b0 = k * k * norm;
@@ -343,6 +343,14 @@ std::vector<Biquad> BandOf(std::int32_t low, std::int32_t high, int rate) {
     }
   }
   return sections;
+}
+
+// The band a noise is limited to: the one asked, or for pink noise without
+// one, 20 Hz to min(20 kHz, 0.45·rate), the band its level is stated over.
+std::pair<std::int32_t, std::int32_t> BandEdgesOf(const ToneParameters& p, int rate) {
+  if (p.BandLow != 0 || p.BandHigh != 0 || p.Waveform != Waveform::kPinkNoise)
+    return {p.BandLow, p.BandHigh};
+  return {kPinkBandLow, PinkBandHigh(rate)};
 }
 
 PinkFilter PinkOf(int rate) {
@@ -460,19 +468,34 @@ __attribute__((noinline)) void PinkWide(const PinkFilter& f, double* state, doub
 #pragma GCC pop_options
 
 // One noise: its key, its filters, and their state after sample `next - 1`.
+//
+// A plain white noise that is not looped is the white values themselves, of
+// unit power for the process. Every other noise is periodic in its N
+// samples: its input is the white values of samples 1..N repeated, and the
+// filters run in their steady state for that input, the state before sample
+// 1 being the one they reach over the input before it (the end of the period
+// before), run long enough that every pole has decayed below 2^-64. Its
+// values are then made exact over the period: the mean taken out and the
+// rest scaled to unit RMS, (y - mean)·scale.
 class Noise {
  public:
-  Noise(const ToneParameters& p, int rate)
-      : key_(Mix(p.Seed + kGolden)), band_(BandOf(p.BandLow, p.BandHigh, rate)) {
+  Noise(const ToneParameters& p, int rate) : key_(Mix(p.Seed + kGolden)), count_(p.SampleCount) {
+    const auto [low, high] = BandEdgesOf(p, rate);
+    band_ = BandOf(low, high, rate);
     if (p.Waveform == Waveform::kPinkNoise) pink_ = PinkOf(rate);
-    filtered_ = pink_.sections > 0 || !band_.empty();
-    Reset();
-    if (filtered_) MeasureResponse();
+    const bool filtered = pink_.sections > 0 || !band_.empty();
+    periodic_ = (filtered || p.Looped) && count_ > 0;
+    bandState_.assign(4 * band_.size(), 0.0);
+    if (periodic_) {
+      WarmUp();
+      Normalise();
+    }
   }
 
-  // Unit-RMS values of samples first..first+count-1.
+  // Unit-RMS values of samples first..first+count-1 (1 <= first, and
+  // first + count - 1 <= N for a periodic noise).
   void Values(std::int64_t first, std::int64_t count, double* out) {
-    if (!filtered_) {
+    if (!periodic_) {
       White(key_, first, count, out);
       return;
     }
@@ -482,36 +505,98 @@ class Noise {
       while (next_ < first) {
         const std::int64_t n = std::min<std::int64_t>(kChunk, first - next_);
         White(key_, next_, n, skip.data());
-        Filter(skip.data(), n, 1.0);
+        Filter(skip.data(), n);
       }
     }
     White(key_, first, count, out);
-    Filter(out, count, scale_);
+    Filter(out, count);
+    for (std::int64_t i = 0; i < count; ++i) out[i] = (out[i] - mean_) * scale_;
   }
 
-  // A bound on the magnitude of any value: the white peak through the
-  // filters' absolute sum.
-  double Bound() const { return kWhitePeak * absoluteSum_ * scale_; }
+  // A bound on the magnitude of any value: the white peak for plain white
+  // noise, the largest value itself for a periodic one.
+  double Bound() const { return periodic_ ? peak_ : kWhitePeak; }
+  bool PeakKnown() const { return periodic_; }
 
  private:
   static constexpr std::int64_t kChunk = 8192;
 
+  // Back to the state before sample 1.
   void Reset() {
     next_ = 1;
-    std::fill(std::begin(pinkState_), std::end(pinkState_), 0.0);
-    pinkLast_ = 0.0;
-    bandState_.assign(4 * band_.size(), 0.0);
+    std::copy(std::begin(startPink_), std::end(startPink_), std::begin(pinkState_));
+    pinkLast_ = startPinkLast_;
+    bandState_ = startBand_;
   }
 
-  // Runs `count` values through the filters in place, in order, and leaves
-  // each times `scale` (the last filter multiplies as it stores: the same
-  // operation as a pass of its own); next_ moves on.
-  void Filter(double* x, std::int64_t count, double scale) {
-    if (pink_.sections > 0) Pink(x, count, band_.empty() ? scale : 1.0);
-    for (std::size_t s = 0; s < band_.size(); ++s) {
-      Section(band_[s], &bandState_[4 * s], x, count, s + 1 == band_.size() ? scale : 1.0);
-    }
+  // Runs `count` values through the filters in place, in order; next_ moves
+  // on.
+  void Filter(double* x, std::int64_t count) {
+    if (pink_.sections > 0) Pink(x, count, 1.0);
+    if (band_.size() == 2) Cascade<2>(band_.data(), bandState_.data(), x, count);
+    if (band_.size() == 4) Cascade<4>(band_.data(), bandState_.data(), x, count);
     next_ += count;
+  }
+
+  // The samples the filters need to forget their state: the largest pole
+  // radius r (pink sections a_s; band sections √a2, their poles being
+  // complex) decays below 2^-64 in 64·ln 2/(-ln r) samples.
+  std::int64_t Memory() const {
+    long double radius = 0.0L;
+    for (int s = 0; s < pink_.sections; ++s) radius = std::max<long double>(radius, pink_.a[s]);
+    for (const Biquad& q : band_) radius = std::max(radius, x87::Sqrt(q.a2));
+    if (radius <= 0.0L) return 0;
+    const long double samples = 64.0L * x87::Ln(2.0L) / -x87::Ln(radius);
+    return static_cast<std::int64_t>(samples) + 2;
+  }
+
+  // Runs the filters over the periodic input before sample 1, from sample
+  // N - (memory mod N) + 1 on, wrapping from N to 1, and keeps the state
+  // reached as the start.
+  void WarmUp() {
+    const std::int64_t memory = Memory();
+    std::vector<double> x(kChunk);
+    std::int64_t at = count_ - memory % count_ + 1;  // in 1..N+1
+    if (at > count_) at = 1;
+    for (std::int64_t left = memory; left > 0;) {
+      const std::int64_t n = std::min({kChunk, left, count_ - at + 1});
+      White(key_, at, n, x.data());
+      Filter(x.data(), n);
+      left -= n;
+      at += n;
+      if (at > count_) at = 1;
+    }
+    std::copy(std::begin(pinkState_), std::end(pinkState_), std::begin(startPink_));
+    startPinkLast_ = pinkLast_;
+    startBand_ = bandState_;
+    Reset();
+  }
+
+  // The mean and the scale that make the period's values of zero mean and
+  // unit RMS, from one pass over it in extended precision; the largest
+  // magnitude of the values they give, made by the same operations.
+  void Normalise() {
+    std::vector<double> x(kChunk);
+    long double sum = 0.0L;
+    long double squares = 0.0L;
+    double lowest = 0.0, highest = 0.0;
+    for (std::int64_t m = 1; m <= count_; m += kChunk) {
+      const std::int64_t n = std::min(kChunk, count_ - m + 1);
+      White(key_, m, n, x.data());
+      Filter(x.data(), n);
+      for (std::int64_t i = 0; i < n; ++i) {
+        sum += x[i];
+        squares += static_cast<long double>(x[i]) * x[i];
+        if (m + i == 1 || x[i] < lowest) lowest = x[i];
+        if (m + i == 1 || x[i] > highest) highest = x[i];
+      }
+    }
+    const long double mean = sum / count_;
+    const long double spread = squares / count_ - mean * mean;
+    mean_ = static_cast<double>(mean);
+    scale_ = spread > 0.0L ? static_cast<double>(1.0L / x87::Sqrt(spread)) : 0.0;
+    peak_ = std::max(std::fabs((highest - mean_) * scale_), std::fabs((lowest - mean_) * scale_));
+    Reset();
   }
 
   // Each value: z_s = a_s·z_s + r_s·x for every section, then p = k0·x + Σ z_s
@@ -540,61 +625,58 @@ class Noise {
     pinkLast_ = last;
   }
 
-  // A band section over the values, its state (x1, x2, y1, y2) in locals;
-  // each output stored times `scale`.
-  static void Section(const Biquad& q, double* state, double* x, std::int64_t count, double scale) {
-    double x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
+  // The band's sections over the values, one after the other for each value,
+  // each with its state (x1, x2, y1, y2) in locals: the same operations as one
+  // section over all values after the other, while the processor overlaps
+  // the sections' recurrences.
+  template <int kSections>
+  static void Cascade(const Biquad* q, double* state, double* x, std::int64_t count) {
+    double x1[kSections], x2[kSections], y1[kSections], y2[kSections];
+    for (int s = 0; s < kSections; ++s)
+      x1[s] = state[4 * s], x2[s] = state[4 * s + 1], y1[s] = state[4 * s + 2],
+      y2[s] = state[4 * s + 3];
     for (std::int64_t i = 0; i < count; ++i) {
-      const double v = x[i];
-      const double y = (q.b0 * v + q.b1 * x1 + q.b2 * x2) - (q.a1 * y1 + q.a2 * y2);
-      x2 = x1;
-      x1 = v;
-      y2 = y1;
-      y1 = y;
-      x[i] = y * scale;
-    }
-    state[0] = x1, state[1] = x2, state[2] = y1, state[3] = y2;
-  }
-
-  // The filters' impulse response, until its tail carries nothing: its
-  // power (for the unit RMS) and its absolute sum (for the bound).
-  void MeasureResponse() {
-    double power = 0.0;
-    double absolute = 0.0;
-    std::vector<double> h(kChunk);
-    for (std::int64_t done = 0; done < (1LL << 24); done += kChunk) {
-      std::fill(h.begin(), h.end(), 0.0);
-      if (done == 0) h[0] = 1.0;
-      Filter(h.data(), kChunk, 1.0);
-      double tail = 0.0;
-      for (const double v : h) {
-        tail += v * v;
-        absolute += std::fabs(v);
+      double v = x[i];
+#pragma GCC unroll 4
+      for (int s = 0; s < kSections; ++s) {
+        const double y =
+            (q[s].b0 * v + q[s].b1 * x1[s] + q[s].b2 * x2[s]) - (q[s].a1 * y1[s] + q[s].a2 * y2[s]);
+        x2[s] = x1[s];
+        x1[s] = v;
+        y2[s] = y1[s];
+        y1[s] = y;
+        v = y;
       }
-      power += tail;
-      if (done > 0 && tail < power * 1e-18) break;
+      x[i] = v;
     }
-    scale_ = 1.0 / std::sqrt(power);
-    absoluteSum_ = absolute;
-    Reset();
+    for (int s = 0; s < kSections; ++s)
+      state[4 * s] = x1[s], state[4 * s + 1] = x2[s], state[4 * s + 2] = y1[s],
+                state[4 * s + 3] = y2[s];
   }
 
   std::uint64_t key_;
+  std::int64_t count_;
   PinkFilter pink_;
   std::vector<Biquad> band_;
-  bool filtered_ = false;
+  bool periodic_ = false;
+  double mean_ = 0.0;
   double scale_ = 1.0;
-  double absoluteSum_ = 1.0;
+  double peak_ = 0.0;
   std::int64_t next_ = 1;
   double pinkState_[kMaxPinkSections] = {};
   double pinkLast_ = 0.0;
   std::vector<double> bandState_;
+  double startPink_[kMaxPinkSections] = {};
+  double startPinkLast_ = 0.0;
+  std::vector<double> startBand_;
 };
 
-using NoiseKey = std::tuple<int, std::uint64_t, std::int32_t, std::int32_t, int>;
+using NoiseKey =
+    std::tuple<int, std::uint64_t, std::int32_t, std::int32_t, int, bool, std::int32_t>;
 
 NoiseKey KeyOf(const ToneParameters& p, int rate) {
-  return {static_cast<int>(p.Waveform), p.Seed, p.BandLow, p.BandHigh, rate};
+  return {
+      static_cast<int>(p.Waveform), p.Seed, p.BandLow, p.BandHigh, rate, p.Looped, p.SampleCount};
 }
 
 // The noises made lately, with their filters' state: a stream's blocks ask
@@ -619,12 +701,21 @@ long double LevelOf(long double gain) {
 
 }  // namespace
 
-std::string NoiseClipsMessage(long double level, long double highest) {
+std::string NarrowBandMessage(std::int32_t low, std::int32_t high, int rate) {
+  if (low <= 0 || high <= low || 2LL * high >= rate || high >= 2LL * low) return "";
+  const std::int64_t top = 4LL * low < rate ? 2LL * low : rate / 2;
+  return "the band " + std::to_string(low) + ":" + std::to_string(high) +
+         " is narrower than its filters can make: the narrowest from " + std::to_string(low) +
+         " Hz is " + std::to_string(low) + ":" + std::to_string(top);
+}
+
+std::string NoiseClipsMessage(long double level, long double highest, bool wholeDecibels) {
   char text[160];
+  const int decimals = wholeDecibels ? 0 : 1;
   std::snprintf(text, sizeof text,
-                "The level %.1Lf dB would clip this noise: the highest level that does not is "
-                "%.1Lf dB",
-                level + 0.0L, highest + 0.0L);
+                "The level %.*Lf dB would clip this noise: the highest level that does not is "
+                "%.*Lf dB",
+                decimals, level + 0.0L, decimals, highest + 0.0L);
   return text;
 }
 
@@ -658,18 +749,25 @@ double NoisePeak(const ToneParameters& parameters, int sampleRate) {
 
 void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& format) {
   if (!IsNoise(parameters.Waveform) || parameters.SampleCount <= 0) return;
+  const std::string narrow =
+      NarrowBandMessage(parameters.BandLow, parameters.BandHigh, format.sampleRate);
+  if (!narrow.empty()) throw Error(narrow);
   const long double gain = parameters.Gain;
+  long double peak = 0.0L;
   {
     const std::lock_guard<std::mutex> hold(noisesLock);
-    if (gain * NoiseFor(parameters, format.sampleRate).Bound() <= 1.0L) return;
+    const Noise& noise = NoiseFor(parameters, format.sampleRate);
+    if (gain * noise.Bound() <= 1.0L) return;
+    if (noise.PeakKnown()) peak = noise.Bound();
   }
   // A sample clips when its value times the gain passes full scale.
-  const long double peak = NoisePeak(parameters, format.sampleRate);
+  if (peak == 0.0L) peak = NoisePeak(parameters, format.sampleRate);
   if (gain * peak <= 1.0L) return;
-  // The highest level in tenths of a decibel whose gain keeps every sample.
-  long double highest = std::floor(-LevelOf(peak) * 10.0L) / 10.0L;
-  while (GainOf(highest) * peak > 1.0L) highest -= 0.1L;
-  throw Error(NoiseClipsMessage(LevelOf(gain), highest));
+  // The highest level in the caller's steps whose gain keeps every sample.
+  const long double steps = parameters.LevelsInWholeDecibels ? 1.0L : 10.0L;
+  long double highest = std::floor(-LevelOf(peak) * steps) / steps;
+  while (GainOf(highest) * peak > 1.0L) highest -= 1.0L / steps;
+  throw Error(NoiseClipsMessage(LevelOf(gain), highest, parameters.LevelsInWholeDecibels));
 }
 
 }  // namespace sonavel

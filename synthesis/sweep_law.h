@@ -7,6 +7,8 @@
 // sweep_law.cpp, and its answer in CoversLaw (fast_samples.cpp) with its
 // phase in fast_kernel.inc.
 
+#include <cstdint>
+
 namespace sonavel {
 
 enum class SweepLaw {
@@ -17,13 +19,31 @@ enum class SweepLaw {
   // same for every waveform: phase(t) = 2π·f0·L·(e^(t/L) - 1) with t = m/rate
   // and L = T/ln(f1/f0), T = N/rate.
   kLogarithmic,
-  // kLogarithmic with f0·L rounded to the nearest whole number (not 0; L is
-  // negative for a sweep down),
-  // so that the k-th harmonic of the sweep is the sweep itself delayed by
-  // L·ln k, in phase: the frequency still starts at f0, N stays as asked, and
-  // the end frequency is f0·e^(T/L), near f1.
+  // kLogarithmic with K = f0·L rounded to the nearest whole number (not 0; L
+  // is negative for a sweep down), so that the k-th harmonic of the sweep is
+  // the sweep itself delayed by L·ln k, in phase. The sweep keeps f0 and f1:
+  // its duration is taken from the rounded L, T = L·ln(f1/f0), in whole
+  // samples (SynchronisedSweepSamples), so that it ends at f1. (It used to
+  // keep N and end at f0·e^(T/L), which could lie far from f1, past half the
+  // rate.)
   kLogarithmicSync,
 };
+
+// The synchronised law's K for a sweep from f0 to f1 over `samples` samples
+// at 1/rate = oneOverRate: f0·(samples/rate)/ln(f1/f0) rounded to the
+// nearest, ±1 where that is 0; `ratio` is ln(f1/f0).
+long long SynchronisedCycles(long double f0, long double ratio, long double samples,
+                             long double oneOverRate);
+
+// The samples of a synchronised sweep asked to last `asked` samples at
+// `rate`: K from the asked duration, then N = K·ln(f1/f0)·rate/f0 rounded to
+// the nearest, less as many samples as keep its last sample's frequency,
+// f0·e^(N·f0/(K'·rate)) with K' the law's K for N, at or below half the
+// rate; at least 1. `asked` itself for no sweep (f0 = f1, or a frequency or
+// `asked` of 0 or less). Throws Error("Floating point overflow") for a
+// count past the 32-bit range.
+std::int32_t SynchronisedSweepSamples(std::int32_t f0, std::int32_t f1, std::int32_t asked,
+                                      int rate);
 
 // True for the two exponential laws.
 constexpr bool IsLogarithmic(SweepLaw law) {

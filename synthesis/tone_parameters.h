@@ -26,9 +26,15 @@ struct ToneParameters {
   std::uint64_t Seed = 1;
   std::int32_t BandLow = 0;
   std::int32_t BandHigh = 0;
+  // The signal is played looped: a noise is then made periodic in its N
+  // samples (noise.h), so that every pass is the same and seamless.
+  bool Looped = false;
   // Samples of the raised-cosine fade at each end (0: none, the samples are
   // unchanged); at most half of SampleCount.
   std::int64_t FadeFrames = 0;
+  // The levels the caller offers: whole decibels (the window), or tenths (a
+  // noise that would clip names the highest level that does not in these).
+  bool LevelsInWholeDecibels = false;
 };
 
 }  // namespace sonavel

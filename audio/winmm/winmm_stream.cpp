@@ -131,9 +131,9 @@ void WinmmStream::Write(std::span<const std::uint8_t> bytes, bool loop) {
   loop_ = loop;
   if (bytes_.empty()) return;
   std::uint8_t* data = const_cast<std::uint8_t*>(bytes_.data());  // only read
-  if (loop) {
-    looped_.assign(bytes_.begin(), bytes_.end());
-    data = looped_.data();
+  if (loop || bytes_.size() <= kOwnCopyAtMost) {
+    own_.assign(bytes_.begin(), bytes_.end());
+    data = own_.data();
   }
   if (Queue(&device_->signal, data, bytes_.size(), loop) && !loop) QueueTail(frames_);
 }
@@ -147,13 +147,15 @@ void WinmmStream::Stop() {
   const std::uint64_t played = PlayedFrames();
   const std::uint64_t lead = FramesIn(kStopLead, format_.sampleRate);
   const std::size_t fadeFrames = FadeFramesAt(format_.sampleRate);
-  if (!loop_ || frames_ < 2 * (lead + fadeFrames)) {
+  // A single play that ends within the lead plays out.
+  if (!loop_ && !own_.empty() && played + lead + fadeFrames > frames_) return;
+  if (own_.empty() || (loop_ && frames_ < 2 * (lead + fadeFrames))) {
     waveOutReset(device_->handle);
     FadeAfterReset(played);
     return;
   }
-  // From `start` on, the fade of what the loop holds there; then silence all
-  // round the loop to the frame before the device's position.
+  // From `start` on, the fade of what the buffer holds there; then silence to
+  // its end, or all round a loop to the frame before the device's position.
   const std::size_t start = static_cast<std::size_t>((played + lead) % frames_);
   std::vector<std::uint8_t> held;
   for (std::size_t i = 0; i < fadeFrames; ++i) {
@@ -162,16 +164,17 @@ void WinmmStream::Stop() {
                 bytes_.begin() + static_cast<std::ptrdiff_t>(at + frameBytes_));
   }
   const std::vector<std::uint8_t> faded = FadedOut(held, format_, 0);
-  const std::size_t silent = frames_ - static_cast<std::size_t>(lead) - fadeFrames;
+  const std::size_t silent =
+      loop_ ? frames_ - static_cast<std::size_t>(lead) - fadeFrames : frames_ - start - fadeFrames;
   for (std::size_t i = 0; i < fadeFrames + silent; ++i) {
-    std::uint8_t* frame = looped_.data() + (start + i) % frames_ * frameBytes_;
+    std::uint8_t* frame = own_.data() + (start + i) % frames_ * frameBytes_;
     if (i < fadeFrames)
       std::memcpy(frame, faded.data() + i * frameBytes_, frameBytes_);
     else
       std::memset(frame, 0, frameBytes_);
   }
   fadeEnd_ = played + lead + fadeFrames;
-  // Silence follows in the loop itself.
+  // Silence follows in the buffer itself.
   quietAt_ = fadeEnd_ + FramesIn(kDrainTime, format_.sampleRate);
 }
 

@@ -4,14 +4,16 @@
 // whole, in one header: once, or looped by the header's loop flags until
 // stopped, so that every pass follows the one before with nothing between.
 //
-// A looped buffer is played from a copy of the stream's own. A stop learns
-// from the device's position the frame it is sounding, and rewrites the copy
+// The buffer is played from a copy of the stream's own. A stop learns from
+// the device's position the frame it is sounding, and rewrites the copy
 // ahead of what the device has taken (kStopLead on): the fade there (4 ms
 // along half a cosine, fade_out.h), silence everywhere after it. The sound
 // goes on from where it was, fades and falls silent, and the device is reset
 // once the fade has played: a stop is heard in full within about 65 ms
-// (Wine's mixer takes 20 to 30 ms ahead; kStopLead is twice that). A loop too
-// short to hold that is reset at once and the fade written as a last buffer.
+// (Wine's mixer takes 20 to 30 ms ahead; kStopLead is twice that). A single
+// play that would end within that plays out. A loop too short to hold the
+// lead, or a buffer too large to copy, is reset at once and the fade written
+// as a last buffer.
 //
 // The device's position counts frames handed to the system's mixer, ahead of
 // what has sounded: a buffer played once, and the fade written after a reset,
@@ -36,6 +38,10 @@ class WinmmStream final : public OutputStream {
   // How far ahead of its position the device may have taken frames: a
   // rewrite nearer than that would be heard as a jump into the fade.
   static constexpr auto kStopLead = std::chrono::milliseconds(60);
+  // A buffer played once is copied up to this size (a loop always): a
+  // larger one is stopped by a reset and the fade written after it, which
+  // may be heard as a step.
+  static constexpr std::size_t kOwnCopyAtMost = std::size_t{64} << 20;
   // The silence after the last sound, longer than frames the position has
   // passed may take to sound.
   static constexpr auto kDrainTime = std::chrono::milliseconds(100);
@@ -72,7 +78,7 @@ class WinmmStream final : public OutputStream {
   std::unique_ptr<Device> device_;
   std::size_t frameBytes_;
   std::span<const std::uint8_t> bytes_;  // the signal as the caller holds it
-  std::vector<std::uint8_t> looped_;     // a loop's own copy, faded on a stop
+  std::vector<std::uint8_t> own_;        // the stream's copy, faded on a stop
   std::size_t frames_ = 0;
   bool loop_ = false;
   bool written_ = false;

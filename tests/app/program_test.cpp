@@ -139,10 +139,13 @@ std::vector<std::int16_t> ChannelOf(const MonitorRecorder& recorder, int channel
   return samples;
 }
 
-// The one-channel signal that the window's texts give.
-std::vector<std::int16_t> SignalOf(const ToneTexts& texts) {
+// The one-channel signal that the window's texts give, made for a loop when
+// `looped` (a noise is then periodic in it).
+std::vector<std::int16_t> SignalOf(const ToneTexts& texts, bool looped = false) {
   SignalBuffer buffer;
-  GenerateSignal(ReadToneTexts(texts), buffer);
+  ToneParameters parameters = ReadToneTexts(texts);
+  parameters.Looped = looped;
+  GenerateSignal(parameters, buffer);
   return SamplesOf(buffer.Data(), buffer.Size());
 }
 
@@ -214,7 +217,7 @@ TEST(ProgramInStereo, PlaysEachChannelAloneNoiseAndALogarithmicSweep) {
        backToOn);
   from = recorder.RecordedBytes().size() / 4;
   x.Keys(window, {"space"});
-  EXPECT_TRUE(SoundsOnOneChannel(recorder, SignalOf(texts), 44100 + 64, 1, from)) << "noise";
+  EXPECT_TRUE(SoundsOnOneChannel(recorder, SignalOf(texts, true), 44100 + 64, 1, from)) << "noise";
 
   // Off; "Sine" again, the Sweep page, Logarithmic ticked, and On from there.
   texts.waveform = Waveform::kSine;

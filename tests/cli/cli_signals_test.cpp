@@ -2,6 +2,7 @@
 // raw output: channels, rates, encodings, exponential sweeps, noises, fades.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +14,12 @@
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/alsa_devices.h"
 #include "tests/support/digest.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/fourier.h"
 #include "tests/support/test_directory.h"
+#include "tests/support/wait.h"
 #include "tests/support/wav_reader.h"
 
 namespace sonavel::test {
@@ -23,12 +28,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // The raw samples of a run that writes to standard output; fails the test
-// unless it succeeds quietly.
-std::string Raw(std::vector<std::string> arguments) {
+// unless it succeeds quietly, or with the one note given.
+std::string Raw(std::vector<std::string> arguments, const std::string& note = "") {
   arguments.insert(arguments.end(), {"-o", "-"});
   const CommandOutput run = RunCli(arguments);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, note.empty() ? "" : "sonavel-cli: note: " + note + "\n");
   return run.out;
 }
 
@@ -73,6 +78,7 @@ TEST(CliSignals, EachSignalIsTheSameBytesEveryRunAndPinned) {
     std::vector<std::string> arguments;
     std::size_t bytes;
     const char* sha256;
+    const char* note = "";
   } cases[] = {
       {{"-c", "left", "-r", "48000", "-b", "24", "-f", "997"},
        48000 * 6,
@@ -87,8 +93,9 @@ TEST(CliSignals, EachSignalIsTheSameBytesEveryRunAndPinned) {
        220500 * 2,
        "191ed3b8926bc3e7b73b9bdfa9b90da00d3b732433775fc2f3f7f36ab3287754"},
       {{"-s", "100:8000", "--log", "--sync", "-w", "square", "-r", "176400"},
-       529200 * 2,
-       "d36a3d4ec04b78670d3a29a4a6975bd8fc72d972bf619b7b37a1b5f9372a18e4"},
+       525633 * 2,
+       "85d01eef24aff737cfd3667029cfce83f66819fd27f73cb82afa9daea0987967",
+       "the synchronised sweep lasts 2.980 s"},
       {{"-s", "20000:50", "--log", "-w", "triangular", "-b", "24", "-r", "192000", "-d", "1.5"},
        288000 * 3,
        "fb814cb11beaf445227e6877c7b1f6dffa6a486ad0214f4211173bcc7a6281e9"},
@@ -100,13 +107,13 @@ TEST(CliSignals, EachSignalIsTheSameBytesEveryRunAndPinned) {
        "d76c446e07959373f70a374d2f7511d741a0ce9da168c007d58318d88e651d6c"},
       {{"-w", "pink", "-l", "-20", "-d", "3", "-r", "48000", "-b", "24"},
        144000 * 3,
-       "eed90f147da760c1e0730601d18e9225094c3a1a7919a5a6ef2f2fe9da48fee8"},
+       "5746cab66a37fbdbc541364f40aa83553e99bc0b537824c9b542bdc1a738ca07"},
       {{"-w", "pink", "-l", "-15", "--band", "500:2500", "--seed", "42"},
        44100 * 2,
-       "5f626b1bbecd1e2379e87c9774144802c0f77cfbfe1d6a11191c08149ae7b918"},
+       "409ef9536002f47debb53e6c869e488488411e50fcb83002024ca43452f4cefd"},
       {{"-w", "white", "-l", "-15", "--band", "40:80", "-r", "96000", "-d", "2"},
        192000 * 2,
-       "7aac1eda6b69969c281c35a613676158893cc02b3605838744277b812bf386a7"},
+       "509a0b4b05c04e3014f3c4b4244872ea72bde443d03a76ac3441074e8ded6266"},
       {{"-f", "440", "--fade", "100", "-d", "0.5"},
        22050 * 2,
        "4c5f8d49e48cc015ce555f8689bc99d3238f1b7ce7b38830774ea82ec6a33396"},
@@ -115,9 +122,9 @@ TEST(CliSignals, EachSignalIsTheSameBytesEveryRunAndPinned) {
     std::string shown;
     for (const std::string& a : c.arguments) shown += a + " ";
     SCOPED_TRACE(shown);
-    const std::string first = Raw(c.arguments);
+    const std::string first = Raw(c.arguments, c.note);
     EXPECT_EQ(first.size(), c.bytes);
-    EXPECT_TRUE(first == Raw(c.arguments)) << "a second run gave other bytes";
+    EXPECT_TRUE(first == Raw(c.arguments, c.note)) << "a second run gave other bytes";
     EXPECT_EQ(Sha256Hex({reinterpret_cast<const std::uint8_t*>(first.data()), first.size()}),
               c.sha256);
   }
@@ -179,9 +186,28 @@ TEST(CliSignals, EveryRateHasRateTimesDurationSamplesAndTheExactFrequency) {
     ASSERT_NEAR(wide[i], narrow[i], 0.5 / 32767 + 0.5 / 8388607) << i;
 }
 
+// The synchronised sweep's whole number of cycles K = f0·L, rounded from the
+// duration asked, L = d/ln(f1/f0), and the samples it then lasts:
+// T = (K/f0)·ln(f1/f0), rounded to whole samples.
+struct Synchronised {
+  double cycles;
+  long long samples;
+};
+Synchronised SynchronisedSweep(double f0, double f1, double seconds, double rate) {
+  double cycles = std::round(f0 * seconds / std::log(f1 / f0));
+  if (cycles == 0) cycles = f1 > f0 ? 1 : -1;
+  return {cycles, std::llround(cycles / f0 * std::log(f1 / f0) * rate)};
+}
+
+std::string SynchronisedNote(long long samples, double rate) {
+  char text[64];
+  std::snprintf(text, sizeof text, "the synchronised sweep lasts %.3f s", samples / rate);
+  return text;
+}
+
 // The exponential sweep's instantaneous frequency, from the time between
 // rising zero crossings, is f0·e^(t/L) within 0.1 %, with L = T/ln(f1/f0),
-// or for --sync with f0·L rounded to a whole number.
+// or for --sync L = K/f0 and T = L·ln(f1/f0), so that it still ends at f1.
 TEST(CliSignals, TheLogarithmicSweepFollowsItsLaw) {
   const double rate = 96000, seconds = 3;
   const struct {
@@ -195,10 +221,14 @@ TEST(CliSignals, TheLogarithmicSweepFollowsItsLaw) {
     std::vector<std::string> arguments = {"-s", range,   "--log", "-d",   "3",
                                           "-r", "96000", "-b",    "float"};
     if (sweep.sync) arguments.push_back("--sync");
-    const std::vector<double> x = Decode(Raw(arguments), "float");
-    ASSERT_EQ(x.size(), rate * seconds);
-    double L = seconds / std::log(sweep.f1 / sweep.f0);
-    if (sweep.sync) L = std::round(sweep.f0 * L) / sweep.f0;
+    const Synchronised synchronised = SynchronisedSweep(sweep.f0, sweep.f1, seconds, rate);
+    const double samples = sweep.sync ? synchronised.samples : rate * seconds;
+    const std::vector<double> x = Decode(
+        Raw(arguments, sweep.sync ? SynchronisedNote(synchronised.samples, rate) : ""), "float");
+    ASSERT_EQ(x.size(), samples);
+    const double L =
+        sweep.sync ? synchronised.cycles / sweep.f0 : seconds / std::log(sweep.f1 / sweep.f0);
+    EXPECT_NEAR(sweep.f0 * std::exp(samples / rate / L), sweep.f1, sweep.f1 * 1e-4);
     const std::vector<double> zeros = RisingZeros(x);
     ASSERT_GT(zeros.size(), 1000u);
     double worst = 0;
@@ -212,25 +242,33 @@ TEST(CliSignals, TheLogarithmicSweepFollowsItsLaw) {
   }
 }
 
-// A radix-2 transform in place, for the noise's spectrum.
-void Transform(std::vector<std::complex<double>>& a) {
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t length = 2; length <= n; length <<= 1) {
-    const std::complex<double> step = std::polar(1.0, -2 * M_PI / length);
-    for (std::size_t i = 0; i < n; i += length) {
-      std::complex<double> w = 1;
-      for (std::size_t j = 0; j < length / 2; ++j, w *= step) {
-        const std::complex<double> u = a[i + j], v = a[i + j + length / 2] * w;
-        a[i + j] = u + v;
-        a[i + j + length / 2] = u - v;
-      }
-    }
+// Whatever the duration asked, the synchronised sweep lasts the whole samples
+// of its rounded L, says so, and ends at f1, never past half the rate: from
+// 20 Hz to 20 kHz at 44100 Hz it used to end at 15.7 kHz over 1 to 3 s and
+// past 22.05 kHz over 0.5, 1.5, 2.5, 5 and 6 s; from 10 Hz to 22050 Hz over
+// 1 s at 220 kHz.
+TEST(CliSignals, TheSynchronisedSweepEndsAtItsFinalFrequency) {
+  const struct {
+    int f0, f1;
+    const char* duration;
+  } sweeps[] = {{20, 20000, "0.5"}, {20, 20000, "1"}, {20, 20000, "1.5"}, {20, 20000, "2"},
+                {20, 20000, "2.5"}, {20, 20000, "3"}, {20, 20000, "5"},   {20, 20000, "6"},
+                {10, 22050, "1"},   {20, 22050, "7"}, {22050, 20, "2"}};
+  const double rate = 44100;
+  for (const auto& sweep : sweeps) {
+    const std::string range = std::to_string(sweep.f0) + ":" + std::to_string(sweep.f1);
+    SCOPED_TRACE(range + " over " + sweep.duration);
+    const Synchronised expected =
+        SynchronisedSweep(sweep.f0, sweep.f1, std::stod(sweep.duration), rate);
+    // The frequency of its last sample, f0·e^(N·f0/(K·rate)).
+    const double last = sweep.f0 * std::exp(expected.samples * sweep.f0 / (expected.cycles * rate));
+    const long long samples = expected.samples - (last > rate / 2 ? 1 : 0);
+    const std::string bytes = Raw({"-s", range, "--log", "--sync", "-d", sweep.duration},
+                                  SynchronisedNote(samples, rate));
+    EXPECT_EQ(bytes.size(), 2 * static_cast<std::size_t>(samples));
+    const double end = sweep.f0 * std::exp(samples * sweep.f0 / (expected.cycles * rate));
+    EXPECT_LE(end, rate / 2);
+    EXPECT_NEAR(end, sweep.f1, sweep.f1 * 1e-3);
   }
 }
 
@@ -264,18 +302,20 @@ std::vector<double> ThirdOctaves(const std::vector<double>& x, double rate) {
 }
 
 // Pink noise holds equal power in every third octave (-3 dB an octave in
-// density) within ±0.5 dB of the line over 60 s; white noise rises 1 dB a
-// third octave.
+// density) within ±0.5 dB of the line over 60 s from 31.5 Hz to 16 kHz,
+// clear of its edges (-3 dB at 20 Hz and 20 kHz, noise_test.cpp); white
+// noise rises 1 dB a third octave.
 TEST(CliSignals, PinkNoiseFallsThreeDecibelsAnOctave) {
   for (const char* rate : {"44100", "96000"}) {
     SCOPED_TRACE(rate);
     const std::vector<double> x =
         Decode(Raw({"-w", "pink", "-l", "-20", "-d", "60", "-b", "float", "-r", rate}), "float");
-    const std::vector<double> bands = ThirdOctaves(x, std::stod(rate));
+    const std::vector<double> all = ThirdOctaves(x, std::stod(rate));
+    const std::vector<double> bands(all.begin() + 2, all.end() - 2);
     double mean = 0;
     for (const double b : bands) mean += b / bands.size();
     for (std::size_t i = 0; i < bands.size(); ++i)
-      EXPECT_NEAR(bands[i], mean, 0.5) << "band " << i << " from 20 Hz";
+      EXPECT_NEAR(bands[i], mean, 0.5) << "band " << i << " from 31.5 Hz";
   }
   const std::vector<double> white = ThirdOctaves(
       Decode(Raw({"-w", "white", "-l", "-20", "-d", "20", "-b", "float"}), "float"), 44100);
@@ -289,25 +329,38 @@ double RmsDecibels(const std::vector<double>& x) {
   return 10 * std::log10(sum / x.size());
 }
 
-// A noise's level is its RMS; one that would clip is refused with the highest
-// level that does not, at which it is made, its peak just within full scale.
+// A noise's level is its RMS; a filtered noise's is exact over the whole
+// signal, however short, with no DC (a plain white noise's is its
+// generator's). One that would clip is refused with the highest level that
+// does not, at which it is made, its peak just within full scale.
 TEST(CliSignals, ANoisesLevelIsItsRmsAndAClippingOneIsRefused) {
   const struct {
     std::vector<std::string> arguments;
+    const char* bits;
     double tolerance;
   } levels[] = {
-      {{"-w", "white", "-l", "-20", "-d", "10"}, 0.05},
-      {{"-w", "white", "-l", "-30.5", "-d", "10", "-r", "192000"}, 0.05},
-      {{"-w", "pink", "-l", "-20", "-d", "10"}, 0.3},
-      {{"-w", "pink", "-l", "-20", "-d", "10", "--band", "500:2500"}, 0.1},
-      {{"-w", "white", "-l", "-20", "-d", "10", "--band", "1000:4000"}, 0.1},
+      {{"-w", "white", "-l", "-20", "-d", "10"}, "float", 0.05},
+      {{"-w", "white", "-l", "-30.5", "-d", "10", "-r", "192000"}, "float", 0.05},
+      {{"-w", "pink", "-l", "-20", "-d", "10"}, "float", 0.0001},
+      {{"-w", "pink", "-l", "-20", "-d", "1"}, "float", 0.0001},
+      {{"-w", "pink", "-l", "-20", "-d", "1"}, "16", 0.002},
+      {{"-w", "pink", "-l", "-20", "-d", "5", "--seed", "3"}, "16", 0.002},
+      {{"-w", "pink", "-l", "-12.5", "-d", "0.05", "-r", "48000"}, "24", 0.0001},
+      {{"-w", "pink", "-l", "-20", "-d", "10", "--band", "500:2500"}, "float", 0.0001},
+      {{"-w", "white", "-l", "-20", "-d", "10", "--band", "1000:4000"}, "float", 0.0001},
   };
   for (const auto& c : levels) {
     std::vector<std::string> arguments = c.arguments;
-    arguments.insert(arguments.end(), {"-b", "float"});
+    arguments.insert(arguments.end(), {"-b", c.bits});
     const double level = std::stod(c.arguments[3]);
-    SCOPED_TRACE(c.arguments[1] + " " + c.arguments[3]);
-    EXPECT_NEAR(RmsDecibels(Decode(Raw(arguments), "float")), level, c.tolerance);
+    SCOPED_TRACE(c.arguments[1] + " " + c.arguments[3] + " " + c.arguments[5] + " " + c.bits);
+    const std::vector<double> x = Decode(Raw(arguments), c.bits);
+    EXPECT_NEAR(RmsDecibels(x), level, c.tolerance);
+    if (c.tolerance < 0.01) {
+      double sum = 0;
+      for (const double v : x) sum += v;
+      EXPECT_LT(std::abs(sum / x.size()), 1e-4) << "DC";
+    }
   }
 
   for (const char* wave : {"white", "pink"}) {
@@ -378,13 +431,25 @@ TEST(CliSignals, UsageErrorsNameTheOption) {
       {{"--fade", "1.5"},
        "--fade: '1.5' is not a whole number of milliseconds from 0 to 100000000"},
       {{"-d", "0.0001"},
-       "--duration: '0.0001' is not a number from 0.001 to 24347 with up to three decimals"},
+       "--duration: '0.0001' is not a number from 0.001 to 48695 with up to three decimals"},
       {{"-d", "0.000"},
-       "--duration: '0.000' is not a number from 0.001 to 24347 with up to three decimals"},
+       "--duration: '0.000' is not a number from 0.001 to 48695 with up to three decimals"},
       {{"-d", "1."},
-       "--duration: '1.' is not a number from 0.001 to 24347 with up to three decimals"},
-      {{"-d", "5000", "-r", "192000", "-b", "32", "-c", "both"},
+       "--duration: '1.' is not a number from 0.001 to 48695 with up to three decimals"},
+      // Written only, a signal is made block by block: as long as its samples
+      // can be counted. Played, it is held whole.
+      {{"-d", "12000", "-r", "192000", "-b", "32", "-c", "both"},
+       "--duration: '12000' is not a number from 0.001 to 11184 with up to three decimals"},
+      {{"-d", "5000", "-r", "192000", "-b", "32", "-c", "both", "-p"},
        "--duration: '5000' is not a number from 0.001 to 1398 with up to three decimals"},
+      {{"-f", "22050"}, "--freq: a sine at half the sample rate is silent"},
+      {{"-r", "48000", "-s", "24000:24000"}, "--sweep: a sine at half the sample rate is silent"},
+      {{"-w", "white", "--band", "5000:5001"},
+       "--band: the band 5000:5001 is narrower than its filters can make: the narrowest from "
+       "5000 Hz is 5000:10000"},
+      {{"-w", "pink", "-r", "96000", "--band", "30000:40000"},
+       "--band: the band 30000:40000 is narrower than its filters can make: the narrowest from "
+       "30000 Hz is 30000:48000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -397,7 +462,95 @@ TEST(CliSignals, UsageErrorsNameTheOption) {
   }
 }
 
+class CliLoops : public InTestDirectoryWithAlsaDevices {
+ protected:
+  // What a loop of `arguments` plays until SIGINT after three passes of
+  // `samples` frames, with what it says.
+  std::vector<double> PlayedByLoop(std::vector<std::string> arguments, std::size_t samples,
+                                   const std::string& err) {
+    arguments.insert(arguments.begin(), {SONAVEL_CLI, "--backend", "alsa", "-D", "sonavel_file"});
+    arguments.push_back("--loop");
+    Command cli(arguments);
+    EXPECT_TRUE(PollUntil([&] { return devices_->PlayedBytes() >= 3 * 2 * samples; }));
+    EXPECT_EQ(kill(cli.Pid(), SIGINT), 0);
+    const CommandOutput run = cli.Finish(kPatience);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, err);
+    std::vector<double> played;
+    for (const std::int16_t s : devices_->Played()) played.push_back(s / 32767.0);
+    return played;
+  }
+};
+
+// A looped tone plays a whole number of its cycles, the nearest the duration
+// asked, and says so: its passes follow each other as the steady tone does,
+// within a code, where -f 1001 -d 0.3 used to jump by 13,285 codes at 0.300 s.
+// A tone that fits already plays as asked, without a word.
+TEST_F(CliLoops, ALoopedToneIsAWholeNumberOfCyclesWithoutASeam) {
+  const struct {
+    const char* frequency;
+    const char* duration;
+    std::size_t samples;
+    const char* note;
+  } loops[] = {
+      {"1001", "0.3", 12600, "the loop plays 286 whole cycles in 0.286 s"},
+      {"997", "0.3", 44100, "the loop plays 997 whole cycles in 1.000 s"},
+      {"1000", "0.5", 22050, ""},
+  };
+  for (const auto& loop : loops) {
+    SCOPED_TRACE(std::string(loop.frequency) + " Hz over " + loop.duration + " s");
+    std::filesystem::remove(devices_->FileOutput());
+    const std::vector<double> played =
+        PlayedByLoop({"-f", loop.frequency, "-d", loop.duration}, loop.samples,
+                     *loop.note ? "sonavel-cli: note: " + std::string(loop.note) + "\n" : "");
+    const std::vector<double> steady = Decode(Raw({"-f", loop.frequency, "-d", "3"}), "16");
+    ASSERT_GE(played.size(), 3 * loop.samples);
+    for (std::size_t i = 0; i < 3 * loop.samples; ++i) {
+      ASSERT_EQ(played[i], steady[i % loop.samples]) << i;  // the first pass, repeated
+      ASSERT_NEAR(played[i], steady[i], 1.0 / 32767) << i;  // and the steady tone
+    }
+  }
+}
+
+// A looped noise is periodic in its loop: every pass is the same, of exactly
+// the level asked and no DC (white noise too, which made once keeps its
+// generator's values).
+TEST_F(CliLoops, ALoopedNoiseHasTheLevelAskedInEveryPass) {
+  for (const char* wave : {"white", "pink"}) {
+    SCOPED_TRACE(wave);
+    std::filesystem::remove(devices_->FileOutput());
+    const std::vector<double> played =
+        PlayedByLoop({"-w", wave, "-l", "-20", "-d", "1"}, 44100, "");
+    ASSERT_GE(played.size(), 3 * 44100u);
+    const std::vector<double> pass(played.begin(), played.begin() + 44100);
+    double sum = 0;
+    for (const double v : pass) sum += v;
+    EXPECT_NEAR(RmsDecibels(pass), -20, 0.002);
+    EXPECT_LT(std::abs(sum / pass.size()), 1e-4) << "DC";
+    for (std::size_t i = 44100; i < 3 * 44100; ++i) ASSERT_EQ(played[i], pass[i % 44100]) << i;
+  }
+}
+
 class CliFiles : public InTestDirectory {};
+
+// A signal that is only written is made block by block, so it may pass the
+// 2 GiB a buffer holds, and a WAV file past 4 GiB becomes RF64: here 30000 s
+// of stereo 16-bit, 5.3 GB, which used to be refused as too long, is started
+// and stopped by a file-size limit, whose failure is told and leaves nothing.
+TEST_F(CliFiles, AWrittenSignalMayPassTwoGibibytes) {
+  for (const char* name : {"long.wav", "long.raw"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = dir_ / name;
+    CommandOutput run;
+    {
+      const FileSizeLimit limit(1 << 20);
+      run = RunCli({"-c", "both", "-d", "30000", "-o", file.string()});
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "sonavel-cli: Stream write error: " + file.string() + ": File too large\n");
+    EXPECT_FALSE(fs::exists(file));
+  }
+}
 
 // Each container read back by an independent reader: Python's wave module for
 // the canonical header, soxi and sox for the others, flac's own test for

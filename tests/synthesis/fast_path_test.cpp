@@ -55,7 +55,8 @@ std::int64_t ExpectSameAsExact(SynthesisPath path, const ToneParameters& paramet
   EXPECT_EQ(fast.error, exact.error) << Describe(parameters);
   EXPECT_EQ(fast.buffer.Size(), exact.buffer.Size()) << Describe(parameters);
   const std::size_t size = std::min(fast.buffer.Size(), exact.buffer.Size());
-  if (std::memcmp(fast.buffer.Data(), exact.buffer.Data(), size) != 0) {
+  // (Both empty where the signal is refused before any sample.)
+  if (size > 0 && std::memcmp(fast.buffer.Data(), exact.buffer.Data(), size) != 0) {
     std::size_t at = 0;
     while (fast.buffer.Data()[at] == exact.buffer.Data()[at]) ++at;
     ADD_FAILURE() << Describe(parameters) << ": sample " << at / 2 + 1 << " differs";

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "synthesis/gain.h"
 #include "tests/support/error_message.h"
+#include "tests/support/fourier.h"
 
 namespace sonavel {
 namespace {
@@ -93,6 +95,136 @@ TEST(NoiseValues, HaveUnitPowerAndWhiteIsGaussian) {
 
 // The highest level named is the last that passes, a tenth of a decibel
 // more is refused, and the message names both levels.
+// The squared magnitude of a fourth-order Butterworth edge made by the
+// bilinear transform, prewarped: with Ω = tan(π·f/rate),
+// 1/(1 + (Ωc/Ω)^8) for the high-pass at fc, 1/(1 + (Ω/Ωc)^8) for the low-pass.
+double ButterworthPower(double f, double edge, int rate, bool high) {
+  const double ratio = std::tan(M_PI * edge / rate) / std::tan(M_PI * f / rate);
+  return 1 / (1 + std::pow(high ? ratio : 1 / ratio, 8));
+}
+
+// A filtered noise is its white period (the looped white noise of the same
+// seed) filtered circularly: bin by bin its spectrum is the white one's times
+// one response, the same for every seed, so no seam is left where the period
+// repeats. The response of a band is the two Butterworth edges, -3 dB at LO
+// and HI; pink noise without a band falls 3 dB an octave from 20 Hz to
+// min(20 kHz, 0.45·rate), with next to nothing below 20 Hz.
+TEST(PeriodicNoise, IsItsWhitePeriodFilteredCircularly) {
+  constexpr std::int32_t kN = 1 << 15;
+  const struct {
+    Waveform waveform;
+    std::int32_t low, high;
+    int rate;
+  } cases[] = {
+      {Waveform::kWhiteNoise, 40, 80, 44100},      {Waveform::kWhiteNoise, 20, 20000, 96000},
+      {Waveform::kWhiteNoise, 1000, 22050, 44100}, {Waveform::kPinkNoise, 0, 0, 44100},
+      {Waveform::kPinkNoise, 0, 0, 192000},        {Waveform::kPinkNoise, 500, 2500, 48000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.low) + ":" + std::to_string(c.high) + " at " +
+                 std::to_string(c.rate) + (c.waveform == Waveform::kPinkNoise ? " pink" : ""));
+    std::vector<std::complex<double>> response[2];
+    for (const std::uint64_t seed : {7, 8}) {
+      ToneParameters p = Noise(c.waveform, kN);
+      p.Seed = seed, p.BandLow = c.low, p.BandHigh = c.high;
+      ToneParameters white = Noise(Waveform::kWhiteNoise, kN);
+      white.Seed = seed, white.Looped = true;
+      const auto y = test::TransformOf(Values(p, c.rate, 1, kN));
+      const auto w = test::TransformOf(Values(white, c.rate, 1, kN));
+      for (std::int32_t k = 0; k <= kN / 2; ++k) response[seed - 7].push_back(y[k] / w[k]);
+    }
+    const auto frequency = [&](std::int32_t k) { return static_cast<double>(k) * c.rate / kN; };
+    // The band's middle (or 1 kHz) as the reference of the shapes.
+    const double middle = c.low > 0 ? std::sqrt(1.0 * c.low * std::min(c.high, c.rate / 2)) : 1000;
+    const auto reference = static_cast<std::int32_t>(std::lround(middle * kN / c.rate));
+    const std::complex<double> ratio = response[0][reference] / response[1][reference];
+    double below20 = 0, total = 0;
+    for (std::int32_t k = 1; k <= kN / 2; ++k) {
+      const double f = frequency(k);
+      const double power = std::norm(response[0][k]) / std::norm(response[0][reference]);
+      // (Where the response is 60 dB down or more, rounding counts.)
+      if (power > 1e-6) {
+        ASSERT_LT(std::abs(response[0][k] / response[1][k] / ratio - 1.0), 1e-6) << f << " Hz";
+      }
+      // The edges: the band's, or pink noise's own.
+      const bool pink = c.waveform == Waveform::kPinkNoise;
+      const double low = c.low > 0 ? c.low : kPinkBandLow;
+      const double high = c.low > 0 ? c.high : PinkBandHigh(c.rate);
+      const auto edges = [&](double at) {
+        return ButterworthPower(at, low, c.rate, true) *
+               (2 * high < c.rate ? ButterworthPower(at, high, c.rate, false) : 1.0);
+      };
+      const double shape = edges(f) / edges(middle) * (pink ? middle / f : 1.0);
+      if (pink && f >= low && f <= high) {
+        // Pink: -3 dB an octave within 0.3 dB, beyond the edges.
+        EXPECT_NEAR(10 * std::log10(power / shape), 0, 0.3) << f << " Hz";
+      } else if (!pink && shape > 1e-4) {
+        EXPECT_NEAR(power / shape, 1.0, 1e-4) << f << " Hz";
+      }
+      total += power;  // the share of the white bin's power the filter keeps
+      if (f < 20) below20 += power;
+    }
+    if (c.low == 0) {
+      EXPECT_LT(below20 / total, 0.02);
+    }
+  }
+}
+
+// Every filtered or looped noise is exactly of zero mean and unit RMS over
+// its N samples, however short; a plain white noise that is not looped keeps
+// the values of its generator.
+TEST(PeriodicNoise, HasZeroMeanAndUnitRmsOverEveryPass) {
+  for (const std::int32_t n : {44, 4410, 44100, 220500}) {
+    for (const int kind : {0, 1, 2, 3}) {
+      ToneParameters p = Noise(kind == 0 ? Waveform::kWhiteNoise : Waveform::kPinkNoise, n);
+      if (kind == 0) p.Looped = true;
+      if (kind == 2) p.Looped = true, p.BandLow = 100, p.BandHigh = 1000;
+      if (kind == 3) p.Waveform = Waveform::kWhiteNoise, p.BandLow = 1, p.BandHigh = 50;
+      SCOPED_TRACE(std::to_string(n) + " samples, kind " + std::to_string(kind));
+      const std::vector<double> v = Values(p, 44100, 1, n);
+      long double sum = 0, squares = 0;
+      for (const double x : v) sum += x, squares += static_cast<long double>(x) * x;
+      EXPECT_LT(std::fabs(static_cast<double>(sum / n)), 1e-12);
+      EXPECT_NEAR(static_cast<double>(squares / n), 1.0, 1e-12);
+    }
+  }
+  ToneParameters plain = Noise(Waveform::kWhiteNoise, 4410);
+  ToneParameters looped = plain;
+  looped.Looped = true;
+  EXPECT_NE(Values(plain, 44100, 1, 1)[0], Values(looped, 44100, 1, 1)[0]);
+}
+
+// A band whose two edges would overlap is refused, naming the narrowest one
+// the filters make from its low edge.
+TEST(NarrowBandMessage, NamesTheNarrowestBand) {
+  const struct {
+    std::int32_t low, high;
+    int rate;
+    const char* message;
+  } cases[] = {
+      {5000, 5001, 44100,
+       "the band 5000:5001 is narrower than its filters can make: the narrowest from 5000 Hz is "
+       "5000:10000"},
+      {15000, 20000, 44100,
+       "the band 15000:20000 is narrower than its filters can make: the narrowest from 15000 Hz is "
+       "15000:22050"},
+      {40, 79, 96000,
+       "the band 40:79 is narrower than its filters can make: the narrowest from 40 Hz is 40:80"},
+      {40, 80, 44100, ""},
+      {15000, 22050, 44100, ""},
+      {20, 20000, 48000, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NarrowBandMessage(c.low, c.high, c.rate), c.message);
+    ToneParameters p = Noise(Waveform::kWhiteNoise, 1000);
+    p.BandLow = c.low, p.BandHigh = c.high;
+    const std::string thrown = test::ErrorMessageOf([&] {
+      CheckNoiseLevel(p, {c.rate, 1, SampleEncoding::kInteger16});
+    });
+    EXPECT_EQ(thrown, *c.message ? c.message : "no error");
+  }
+}
+
 TEST(CheckNoiseLevel, NamesTheHighestLevelThatDoesNotClip) {
   const SignalFormat format{44100, 1, SampleEncoding::kInteger24};
   ToneParameters p = Noise(Waveform::kPinkNoise, 44100);

@@ -67,11 +67,13 @@ class WinmmSound : public ::testing::Test {
 
   const std::string exe_ = Required("SONAVEL_CLI_EXE");
   const std::string wine_ = Required("SONAVEL_WINE_RUN");
-  // Two mono sinks, the second the default, and a stereo one.
+  // Two mono sinks, the second the default, and one of each other format.
   PulseServer server_{
       PulseServerOptions{{{"sonavel_test_a", "Sonavel Test Output A"},
                           {"sonavel_test_b", "Sonavel Test Output B"},
-                          {"sonavel_test_stereo", "Sonavel Test Stereo", 44100, "s16le", 2}},
+                          {"sonavel_test_stereo", "Sonavel Test Stereo", 44100, "s16le", 2},
+                          {"sonavel_test_24", "Sonavel Test 24-bit", 48000, "s24le", 1},
+                          {"sonavel_test_float", "Sonavel Test Float", 96000, "float32le", 2}},
                          1}};
 };
 
@@ -89,28 +91,53 @@ TEST_F(WinmmSound, ASinglePlaySoundsBitForBitOnTheChosenDevice) {
   EXPECT_TRUE(SilentAfter(recorder, end));
 }
 
-// Left alone goes as two channels (WAVE_FORMAT_EXTENSIBLE), the right one
-// exact zeros, bit for bit.
-TEST_F(WinmmSound, LeftAloneSoundsBitForBitOnAStereoDevice) {
-  const NullSink& sink = server_.Sinks()[2];
-  const std::string device = DeviceOf(sink);
-  ASSERT_FALSE(device.empty());
-  MonitorRecorder recorder(server_, sink.name, pa_sample_spec{PA_SAMPLE_S16LE, 44100, 2});
-  const SignalFormat stereo{44100, 2, SampleEncoding::kInteger16};
-  ToneParameters tone{1000, 1000, 44100, Waveform::kSine, GainOf(-6)};
-  tone.Channel = Channel::kLeft;
-  SignalBuffer buffer(stereo);
-  GenerateSignal(tone, buffer);
-  const std::vector<std::int16_t> expected = SamplesOf(buffer.Data(), buffer.Size());
-  const CommandOutput played =
-      RunCommand(Cli({"-f", "1000", "-l", "-6", "-c", "left", "-D", device}), kPatience * 4);
-  EXPECT_EQ(played.exitCode, 0) << played.err;
-  ASSERT_TRUE(recorder.WaitForBytes(buffer.Size() + 4 * 44100 / 4, kPatience));
-  const std::vector<std::uint8_t> bytes = recorder.RecordedBytes();
-  const std::vector<std::int16_t> got = SamplesOf(bytes.data(), bytes.size());
-  const std::optional<std::size_t> at = Find(got, expected);
-  ASSERT_TRUE(at.has_value()) << "the stereo signal did not sound whole";
-  EXPECT_EQ(*at % 2, 0u) << "the channels are swapped";
+// Two channels, the other encodings and rates go as WAVE_FORMAT_EXTENSIBLE,
+// bit for bit: the silent channel exact zeros, in its place.
+TEST_F(WinmmSound, EveryFormatSoundsBitForBitOnADeviceOfThatFormat) {
+  const struct {
+    std::size_t sink;
+    pa_sample_spec spec;
+    SignalFormat format;
+    Channel channel;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {2,
+       {PA_SAMPLE_S16LE, 44100, 2},
+       {44100, 2, SampleEncoding::kInteger16},
+       Channel::kLeft,
+       {"-c", "left"}},
+      {3,
+       {PA_SAMPLE_S24LE, 48000, 1},
+       {48000, 1, SampleEncoding::kInteger24},
+       Channel::kMono,
+       {"-r", "48000", "-b", "24"}},
+      {4,
+       {PA_SAMPLE_FLOAT32LE, 96000, 2},
+       {96000, 2, SampleEncoding::kFloat32},
+       Channel::kRight,
+       {"-r", "96000", "-b", "float", "-c", "right"}},
+  };
+  for (const auto& c : cases) {
+    const NullSink& sink = server_.Sinks()[c.sink];
+    SCOPED_TRACE(sink.name);
+    const std::string device = DeviceOf(sink);
+    ASSERT_FALSE(device.empty());
+    MonitorRecorder recorder(server_, sink.name, c.spec);
+    ToneParameters tone{1000, 1000, c.format.sampleRate, Waveform::kSine, GainOf(-6)};
+    tone.Channel = c.channel;
+    SignalBuffer buffer(c.format);
+    GenerateSignal(tone, buffer);
+    std::vector<std::string> arguments = {"-f", "1000", "-l", "-6", "-D", device};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CommandOutput played = RunCommand(Cli(arguments), kPatience * 4);
+    EXPECT_EQ(played.exitCode, 0) << played.err;
+    ASSERT_TRUE(recorder.WaitForBytes(buffer.Size() + c.format.BytesPerSecond() / 4, kPatience));
+    const std::vector<std::uint8_t> got = recorder.RecordedBytes();
+    const auto at =
+        std::search(got.begin(), got.end(), buffer.Data(), buffer.Data() + buffer.Size());
+    ASSERT_NE(at, got.end()) << "the signal did not sound whole";
+    EXPECT_EQ((at - got.begin()) % c.format.BytesPerFrame(), 0) << "the frames are shifted";
+  }
 }
 
 // A device that is not listed, or a backend of Linux, is a command line that
@@ -138,13 +165,33 @@ TEST_F(WinmmSound, ADeviceThatIsNotListedIsAUsageError) {
   }
 }
 
-TEST_F(WinmmSound, ALoopIsSeamlessAndCtrlCFadesItOut) {
-  const NullSink& sink = server_.DefaultSink();
-  MonitorRecorder recorder(server_, sink.name);
-  const std::vector<std::int16_t> tone = Tone(100, 0);
+// From recorded sample `from` on the sound goes on from the tone into the
+// fade and falls silent: no step larger than the tone's own and the fade's,
+// and no silence before the last sound.
+void ExpectFadedOut(const MonitorRecorder& recorder, const std::vector<std::int16_t>& tone,
+                    std::size_t from) {
+  ASSERT_TRUE(SilentAfter(recorder, recorder.Count()));
   int toneStep = 0;
   for (std::size_t i = 1; i < tone.size(); ++i)
     toneStep = std::max(toneStep, std::abs(tone[i] - tone[i - 1]));
+  const MonitorRecorder::Samples got = recorder.Recorded();
+  const std::size_t last = *LastSound(got);
+  ASSERT_GT(last, from);
+  int step = 0;
+  std::size_t zeros = 0;
+  std::size_t longestZeros = 0;
+  for (std::size_t i = from; i <= last + 1; ++i) {
+    step = std::max(step, std::abs(got[i] - got[i - 1]));
+    zeros = got[i] == 0 && i <= last ? zeros + 1 : 0;
+    longestZeros = std::max(longestZeros, zeros);
+  }
+  EXPECT_LE(step, toneStep + 983) << "a click: " << got[last] << " then silence";
+  EXPECT_LE(longestZeros, 2u) << "a gap before the fade";
+}
+
+TEST_F(WinmmSound, ALoopIsSeamlessAndCtrlCFadesItOut) {
+  MonitorRecorder recorder(server_, server_.DefaultSink().name);
+  const std::vector<std::int16_t> tone = Tone(100, 0);
   // The default output (the wave mapper) plays into the default sink.
   Command cli(Cli({"--loop", "-f", "100", "-l", "0"}));
   // Three passes and more, each following the one before sample for sample.
@@ -153,23 +200,21 @@ TEST_F(WinmmSound, ALoopIsSeamlessAndCtrlCFadesItOut) {
   ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
   const CommandOutput stopped = cli.Finish(kPatience * 4);
   EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
-  ASSERT_TRUE(SilentAfter(recorder, recorder.Count()));
-  const MonitorRecorder::Samples got = recorder.Recorded();
-  const std::size_t last = *LastSound(got);
-  ASSERT_GT(last, end);
-  // The sound goes on from the tone into the fade: no step larger than the
-  // tone's own and the fade's, and no silence before the last sound.
-  int step = 0;
-  for (std::size_t i = end; i <= last + 1; ++i)
-    step = std::max(step, std::abs(got[i] - got[i - 1]));
-  EXPECT_LE(step, toneStep + 983) << "a click: " << got[last] << " then silence";
-  std::size_t zeros = 0;
-  std::size_t longestZeros = 0;
-  for (std::size_t i = end; i <= last; ++i) {
-    zeros = got[i] == 0 ? zeros + 1 : 0;
-    longestZeros = std::max(longestZeros, zeros);
-  }
-  EXPECT_LE(longestZeros, 2u) << "a gap before the fade";
+  ExpectFadedOut(recorder, tone, end);
+}
+
+// Ctrl+C cuts a single play short with the same fade, and the exit status
+// tells it was cut short.
+TEST_F(WinmmSound, CtrlCFadesASinglePlayOutAndSaysSo) {
+  MonitorRecorder recorder(server_, server_.DefaultSink().name);
+  const std::vector<std::int16_t> tone = Tone(100, 0, 5);
+  Command cli(Cli({"-f", "100", "-l", "0", "-d", "5"}));
+  std::size_t end = 0;
+  ASSERT_TRUE(Sounds(recorder, tone, tone.size() / 5, 0, &end));
+  ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
+  const CommandOutput stopped = cli.Finish(kPatience * 4);
+  EXPECT_EQ(stopped.exitCode, 128 + SIGINT) << stopped.err;
+  ExpectFadedOut(recorder, tone, end);
 }
 
 }  // namespace
