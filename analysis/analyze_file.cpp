@@ -1,8 +1,11 @@
 #include "analysis/analyze_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <future>
+#include <memory>
 
+#include "analysis/impulse_response.h"
 #include "synthesis/error.h"
 
 namespace sonavel::analysis {
@@ -10,24 +13,52 @@ namespace sonavel::analysis {
 namespace {
 
 constexpr std::int64_t kBlockFrames = 1 << 16;
+// A recording of a sweep longer than this, with the sweep, is deconvolved in
+// pieces: one transform of it all would take memory in proportion.
+constexpr std::int64_t kWholeTransform = std::int64_t{1} << 20;
+// What is kept of its impulse response after the peak: a reverberation of
+// seconds, and the windows of the harmonics and the peak's surroundings.
+constexpr double kLongestTailSeconds = 8;
+
+// The lags kept ahead of the peak (the 2nd and 3rd harmonics' windows reach
+// back L*(ln 3 + ln 4)/2, and the peak's surroundings 50 ms) and after it.
+std::int64_t LagsBefore(const SweepReference& sweep) {
+  return static_cast<std::int64_t>(
+             std::ceil(1.3 * sweep.law.rateSeconds * sweep.rate + 0.05 * sweep.rate)) +
+         4;
+}
+std::int64_t LagsAfter(const SweepReference& sweep) {
+  return static_cast<std::int64_t>(
+             std::ceil(std::max(kLongestTailSeconds, 0.5 * std::log(8.0) * sweep.law.rateSeconds) *
+                       sweep.rate)) +
+         4;
+}
+
+Error NoSweep(const SweepReference& sweep, const std::string& name) {
+  return Error("no sweep of " + sweep.path + " found in " + name);
+}
 
 // The tone over the middle of `samples`, and with `sweep` the response.
 ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, int rate,
-                         const SweepReference* sweep, bool seekTone = true) {
+                         const SweepReference* sweep, const std::string& name,
+                         bool seekTone = true) {
   ChannelAnalysis channel;
   channel.levels = levels;
   const std::span<const double> middle =
       samples.subspan((samples.size() - std::min<std::size_t>(samples.size(), kToneFrames)) / 2,
                       std::min<std::size_t>(samples.size(), kToneFrames));
   // The two do not depend on each other: the response is taken beside the tone.
-  std::future<SweepResponse> response;
+  std::future<std::optional<SweepResponse>> response;
   if (sweep != nullptr && levels.peak > 0)
     response = std::async(std::launch::async, [&] {
       return MeasureSweepResponse(samples, sweep->samples, sweep->law, rate,
                                   sweep->spectrum ? &*sweep->spectrum : nullptr);
     });
   if (seekTone) channel.tone = MeasureTone(middle, rate);
-  if (response.valid()) channel.response = response.get();
+  if (response.valid()) {
+    channel.response = response.get();
+    if (!channel.response) throw NoSweep(*sweep, name);
+  }
   return channel;
 }
 
@@ -35,10 +66,10 @@ ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, 
 
 ChannelAnalysis AnalyzeChannel(std::span<const double> samples, int rate,
                                const SweepReference* sweep, const SoundFormat& format,
-                               bool seekTone) {
+                               bool seekTone, const std::string& name) {
   LevelMeter meter(PositiveFullScale(format), NegativeFullScale(format));
   meter.Add(samples, 1);
-  return Measured(meter.Result(), samples, rate, sweep, seekTone);
+  return Measured(meter.Result(), samples, rate, sweep, name, seekTone);
 }
 
 SweepReference ReadSweepReference(const std::string& path, const std::optional<RawFormat>& raw) {
@@ -75,10 +106,24 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
   std::vector<LevelMeter> meters(static_cast<std::size_t>(channels),
                                  LevelMeter(PositiveFullScale(format), NegativeFullScale(format)));
 
+  // A long recording of a sweep is deconvolved as it is read, in pieces.
+  const bool known = format.frames >= 0;
+  const bool inPieces =
+      sweep != nullptr && (!known || format.frames > kWholeTransform - static_cast<std::int64_t>(
+                                                                           sweep->samples.size()));
+  std::vector<PiecewiseDeconvolution> pieces;
+  if (inPieces) {
+    const auto inverse = std::make_shared<const InverseSweep>(sweep->samples);
+    for (int c = 0; c < channels; ++c)
+      pieces.emplace_back(inverse, LagsBefore(*sweep), LagsAfter(*sweep));
+  }
   // The stretch kept for the tone: the middle of a long file; all of it for
-  // the sweep's deconvolution.
-  const std::int64_t keep = sweep != nullptr ? format.frames : std::min(format.frames, kToneFrames);
-  const std::int64_t keepFrom = (format.frames - keep) / 2;
+  // the sweep's deconvolution in one transform.
+  // A file of unknown length keeps its beginning.
+  const std::int64_t keep = !known                          ? kToneFrames
+                            : sweep != nullptr && !inPieces ? format.frames
+                                                            : std::min(format.frames, kToneFrames);
+  const std::int64_t keepFrom = known ? (format.frames - keep) / 2 : 0;
   std::vector<std::vector<double>> kept(static_cast<std::size_t>(channels));
   for (std::vector<double>& k : kept) k.reserve(static_cast<std::size_t>(keep));
 
@@ -91,6 +136,9 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
     const std::int64_t to = std::clamp(keepFrom + keep - position, std::int64_t{0}, frames);
     for (int c = 0; c < channels; ++c) {
       meters[static_cast<std::size_t>(c)].Add(read.subspan(static_cast<std::size_t>(c)), channels);
+      if (inPieces)
+        for (std::int64_t i = 0; i < frames; ++i)
+          pieces[static_cast<std::size_t>(c)].Add(read[static_cast<std::size_t>(i * channels + c)]);
       for (std::int64_t i = from; i < to; ++i)
         kept[static_cast<std::size_t>(c)].push_back(
             read[static_cast<std::size_t>(i * channels + c)]);
@@ -101,8 +149,20 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
   FileAnalysis analysis{path, format, {}};
   analysis.format.frames = position;
   for (int c = 0; c < channels; ++c) {
-    analysis.channels.push_back(Measured(meters[static_cast<std::size_t>(c)].Result(),
-                                         kept[static_cast<std::size_t>(c)], format.rate, sweep));
+    const auto i = static_cast<std::size_t>(c);
+    if (!inPieces) {
+      analysis.channels.push_back(Measured(meters[i].Result(), kept[i], format.rate, sweep, path));
+      continue;
+    }
+    ChannelAnalysis channel = Measured(meters[i].Result(), kept[i], format.rate, nullptr, path);
+    std::vector<double>().swap(kept[i]);
+    if (channel.levels.peak > 0) {
+      channel.response = ResponseOfImpulse(pieces[i].Finish(), position,
+                                           static_cast<std::int64_t>(sweep->samples.size()),
+                                           sweep->law, format.rate);
+      if (!channel.response) throw NoSweep(*sweep, path);
+    }
+    analysis.channels.push_back(std::move(channel));
   }
   return analysis;
 }

@@ -52,15 +52,18 @@ SweepReference ReadSweepReference(const std::string& path, const std::optional<R
 // Measures one channel's samples (relative to full scale) at `rate` Hz,
 // recorded in `format`, as AnalyzeFile does; with `sweep`, deconvolved by it.
 // Without `seekTone` no steady tone is sought (for a recording known to hold
-// a sweep, where none is found): `tone` stays empty.
+// a sweep, where none is found): `tone` stays empty. Throws Error("no sweep
+// of <sweep> found in <name>") when a channel that is not silent holds no
+// sweep of `sweep`.
 ChannelAnalysis AnalyzeChannel(std::span<const double> samples, int rate,
                                const SweepReference* sweep, const SoundFormat& format,
-                               bool seekTone = true);
+                               bool seekTone = true, const std::string& name = "the recording");
 
 // Reads `path` (as raw PCM in `raw` when given) and measures it; with
 // `sweep`, as a recording of that sweep, each channel deconvolved by it.
-// Throws Error as SoundFileReader does, and Error("<path> runs at <r> Hz,
-// the sweep <path> at <r> Hz") when the rates differ.
+// Throws Error as SoundFileReader does, Error("<path> runs at <r> Hz, the
+// sweep <path> at <r> Hz") when the rates differ, and Error("no sweep of
+// <sweep> found in <path>") when a channel that is not silent holds none.
 FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>& raw,
                          const SweepReference* sweep = nullptr);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -84,6 +85,45 @@ bool ReadEncoding(int subformat, SoundFormat& format) {
   return false;
 }
 
+// The container that the first bytes of `fd` name, read without moving its
+// offset: "WAV" (RIFF, RIFX, RF64 or BW64), "FLAC" (fLaC, also behind an
+// ID3v2 tag), or none. Only these are handed to libsndfile, whose decoders
+// for other formats speak on standard error.
+const char* ClaimedContainer(int fd) {
+  unsigned char head[10] = {};
+  if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) {
+    // Shorter than a header: let libsndfile say what is missing.
+    if (::pread(fd, head, 4, 0) == 4 && std::memcmp(head, "RIFF", 4) == 0) return "WAV";
+    return nullptr;
+  }
+  for (const char* magic : {"RIFF", "RIFX", "RF64", "BW64"})
+    if (std::memcmp(head, magic, 4) == 0) return "WAV";
+  if (std::memcmp(head, "fLaC", 4) == 0) return "FLAC";
+  if (std::memcmp(head, "ID3", 3) == 0) {
+    const off_t size = ((head[6] & 0x7F) << 21) | ((head[7] & 0x7F) << 14) |
+                       ((head[8] & 0x7F) << 7) | (head[9] & 0x7F);
+    unsigned char after[4] = {};
+    if (::pread(fd, after, 4, 10 + size) == 4 && std::memcmp(after, "fLaC", 4) == 0) return "FLAC";
+  }
+  return nullptr;
+}
+
+// libsndfile's reason why a file it knows could not be opened, as a clause:
+// "Error in WAV file. No 'data' chunk marker." reads "no 'data' chunk marker".
+std::string DamageOf(const char* said) {
+  std::string reason = said != nullptr ? said : "";
+  for (const std::string prefix : {"Error in WAV file. ", "Error : ", "Error: "})
+    if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+  // A file that begins as one of these and is not recognised has a header
+  // that does not hold together.
+  if (reason.empty() || reason == "Format not recognised") reason = "its header cannot be read";
+  if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
+      std::islower(static_cast<unsigned char>(reason[1])))
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return reason;
+}
+
 }  // namespace
 
 std::string DescribeEncoding(const SoundFormat& format) {
@@ -121,9 +161,16 @@ SoundFileReader::SoundFileReader(const std::string& path, const std::optional<Ra
       CannotRead(path, "that raw PCM format cannot be read");
     }
   }
+  const char* claimed = raw ? "raw PCM" : ClaimedContainer(fd);
+  if (claimed == nullptr) {
+    ::close(fd);
+    CannotRead(path, "not a WAV or FLAC file");
+  }
   // libsndfile closes the descriptor with the file, also when opening fails.
   handle_->file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-  if (handle_->file == nullptr) CannotRead(path, "not a WAV or FLAC file");
+  if (handle_->file == nullptr)
+    CannotRead(path,
+               std::string("a damaged ") + claimed + " file: " + DamageOf(sf_strerror(nullptr)));
 
   const char* container = ContainerName(info.format & SF_FORMAT_TYPEMASK);
   if (container == nullptr) CannotRead(path, "not a WAV or FLAC file");
@@ -133,7 +180,9 @@ SoundFileReader::SoundFileReader(const std::string& path, const std::optional<Ra
   if (info.channels < 1) CannotRead(path, "it has no channel");
   format_.rate = info.samplerate;
   format_.channels = info.channels;
-  format_.frames = info.frames;
+  // A stream that does not say its length (a FLAC file may not) reads as
+  // of unknown length.
+  format_.frames = info.frames == SF_COUNT_MAX || info.frames < 0 ? -1 : info.frames;
   // Float samples as they are stored, not scaled to the integers' range.
   sf_command(handle_->file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
 }
@@ -144,7 +193,20 @@ std::int64_t SoundFileReader::Read(std::span<double> samples) {
   const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / format_.channels;
   const sf_count_t read = sf_readf_double(handle_->file, samples.data(), frames);
   if (read < frames && sf_error(handle_->file) != SF_ERR_NO_ERROR)
-    CannotRead(path_, sf_strerror(handle_->file));
+    CannotRead(path_,
+               "a damaged " + format_.container + " file: " + DamageOf(sf_strerror(handle_->file)));
+  // A float sample that is no number is damage, not a level.
+  const std::size_t count =
+      static_cast<std::size_t>(read) * static_cast<std::size_t>(format_.channels);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!std::isfinite(samples[i])) {
+      const std::int64_t frame = framesRead_ + static_cast<std::int64_t>(i) / format_.channels;
+      const int channel = static_cast<int>(i % static_cast<std::size_t>(format_.channels)) + 1;
+      CannotRead(path_, "it is damaged: sample " + std::to_string(frame) + " of channel " +
+                            std::to_string(channel) + " is " +
+                            (std::isnan(samples[i]) ? "not a number" : "infinite"));
+    }
+  framesRead_ += read;
   return read;
 }
 

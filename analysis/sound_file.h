@@ -28,7 +28,7 @@ struct SoundFormat {
   int channels = 0;
   int bits = 0;  // of one stored sample
   bool isFloat = false;
-  std::int64_t frames = 0;  // a sample of every channel each
+  std::int64_t frames = 0;  // a sample of every channel each; -1: not known ahead
 };
 
 // "16-bit PCM", "32-bit float".
@@ -43,7 +43,9 @@ class SoundFileReader {
  public:
   // Opens `path`: as raw PCM in `raw` when it is given, otherwise as a WAV or
   // FLAC file known by its contents. Throws Error("Cannot read file <path>:
-  // <reason>") when it cannot be opened or is not a format read here.
+  // <reason>") when it cannot be opened, is not a format read here ("not a
+  // WAV or FLAC file"), or is one that is damaged ("a damaged WAV file: no
+  // 'data' chunk marker").
   SoundFileReader(const std::string& path, const std::optional<RawFormat>& raw);
   ~SoundFileReader();
   SoundFileReader(const SoundFileReader&) = delete;
@@ -53,7 +55,9 @@ class SoundFileReader {
 
   // Reads the next frames, interleaved, into `samples` (a whole number of
   // frames long); returns the frames read, 0 at the end. Throws Error("Cannot
-  // read file <path>: <reason>") when the file fails part way.
+  // read file <path>: <reason>") when the file fails part way, or holds a
+  // sample that is not a number or infinite ("it is damaged: sample <frame,
+  // from 0> of channel <from 1> is not a number").
   std::int64_t Read(std::span<double> samples);
 
  private:
@@ -61,6 +65,7 @@ class SoundFileReader {
   std::string path_;
   std::unique_ptr<Handle> handle_;
   SoundFormat format_;
+  std::int64_t framesRead_ = 0;
 };
 
 }  // namespace sonavel::analysis

@@ -6,6 +6,7 @@
 #include <future>
 #include <numbers>
 
+#include "analysis/impulse_response.h"
 #include "analysis/real_fft.h"
 #include "analysis/strongest_frequency.h"
 #include "synthesis/error.h"
@@ -21,9 +22,31 @@ constexpr std::size_t kStretch = 2048, kLongStretch = 8192;
 constexpr std::size_t kStretches = 24;
 // A stretch whose frequency is read holds at least this many cycles.
 constexpr double kFewestCycles = 8;
-// The regularisation of the division, relative to the sweep's strongest bin:
-// where the sweep has no energy the response is not amplified without bound.
-constexpr double kRegularisation = 1e-10;
+// A sweep is found where the impulse response's peak stands this far above
+// the RMS of the impulse response around it (50 ms before it to 250 ms
+// after), in power: 20 dB. Deconvolved noise peaks some 13 dB over it, and
+// another signal, spread by the deconvolution, less; a sweep's direct sound
+// stands above it even in a reverberant room.
+constexpr double kClearPeak = 100;
+constexpr double kAroundBefore = 0.05, kAroundAfter = 0.25;  // seconds
+// The impulse response's envelope is the mean square of pieces of 10 ms; it
+// has met the noise at the first piece that stands less than 3 dB above the
+// noise's.
+constexpr double kEnvelopeSeconds = 0.01;
+constexpr double kOverNoise = 2.0;
+// A recording holds the sweep when at least this share of it lies within
+// the recording where the peak places it.
+constexpr double kLeastHeld = 0.9;
+// Where the recording cuts the sweep, the cut rings through the octave
+// beside it: the response stops that far inside.
+constexpr double kCutMargin = 2.0;
+// The windows' spectra are sampled on at least this many points.
+constexpr double kFinePoints = 1 << 20;
+// The transforms' own noise, in power relative to the peak's: single
+// precision holds some 140 dB.
+constexpr double kTransformFloor = 1e-14;
+// The linear response's window tapers over its last quarter.
+constexpr double kTaperShare = 0.25;
 
 // A raised-cosine taper: 0 at `from`, 1 from `from` + `length` on.
 double RisingEdge(double position, double from, double length) {
@@ -32,12 +55,11 @@ double RisingEdge(double position, double from, double length) {
   return 0.5 - 0.5 * std::cos(std::numbers::pi * (position - from) / length);
 }
 
-// `ir` from `centre` - `before` to `centre` + `after` (indices taken round
-// the circle), tapered at both ends, as a spectrum of `size` points (at least
-// the piece's length: the piece's spectrum sampled every rate/size Hz).
-std::vector<std::complex<double>> WindowedSpectrum(const std::vector<double>& ir, double centre,
+// `ir` from `centre` - `before` to `centre` + `after`, tapered at both ends,
+// as a spectrum of `size` points (at least the piece's length: the piece's
+// spectrum sampled every rate/size Hz).
+std::vector<std::complex<double>> WindowedSpectrum(const ImpulseResponse& ir, double centre,
                                                    double before, double after, std::size_t size) {
-  const std::size_t n = ir.size();
   const auto first = static_cast<std::int64_t>(std::floor(centre - before));
   const auto last = static_cast<std::int64_t>(std::ceil(centre + after));
   // The transform pads the piece with zeros to `size`.
@@ -45,11 +67,8 @@ std::vector<std::complex<double>> WindowedSpectrum(const std::vector<double>& ir
   for (std::int64_t i = first; i <= last; ++i) {
     const double t = static_cast<double>(i);
     const double w = RisingEdge(t, centre - before, 0.5 * before) *
-                     RisingEdge(-t, -(centre + after), 0.25 * after);
-    const auto wrapped = static_cast<std::size_t>(
-        ((i % static_cast<std::int64_t>(n)) + static_cast<std::int64_t>(n)) %
-        static_cast<std::int64_t>(n));
-    piece[static_cast<std::size_t>(i - first)] = w * ir[wrapped];
+                     RisingEdge(-t, -(centre + after), kTaperShare * after);
+    piece[static_cast<std::size_t>(i - first)] = w * ir.At(i);
   }
   return RealSpectrum(piece, size);
 }
@@ -84,6 +103,27 @@ std::vector<double> BandCentres(double low, double high) {
   return centres;
 }
 
+// The mean square of `ir` over `count` lags from `first`.
+double MeanSquare(const ImpulseResponse& ir, std::int64_t first, std::int64_t count) {
+  double sum = 0;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const double v = ir.At(first + i);
+    sum += v * v;
+  }
+  return count > 0 ? sum / static_cast<double>(count) : 0.0;
+}
+
+// How far from its peak the envelope of the `tail` lags after it stands
+// above `noise` before it first meets it.
+std::int64_t DecayInto(const ImpulseResponse& ir, std::int64_t tail, double noise, double rate) {
+  const std::int64_t piece =
+      std::max<std::int64_t>(1, static_cast<std::int64_t>(kEnvelopeSeconds * rate));
+  std::int64_t from = 0;
+  while (from + piece <= tail && MeanSquare(ir, ir.peakLag + from, piece) > kOverNoise * noise)
+    from += piece;
+  return from;
+}
+
 }  // namespace
 
 SweepLaw ReadSweepLaw(std::span<const double> sweep, double rate, const std::string& name) {
@@ -93,15 +133,21 @@ SweepLaw ReadSweepLaw(std::span<const double> sweep, double rate, const std::str
   const auto fail = [&]() { return Error(name + " is not a logarithmic sweep"); };
   const std::size_t stretch = sweep.size() >= 8 * kLongStretch ? kLongStretch : kStretch;
   if (sweep.size() < 4 * stretch) throw fail();
+  // In a short sweep the first and last stretches would reach past its ends:
+  // they are moved inside it, and their frequency read at their own middle.
+  const double latest = static_cast<double>(sweep.size() - stretch);
   double st = 0, sf = 0, stt = 0, stf = 0;
   std::vector<std::pair<double, double>> points;
   for (std::size_t i = 0; i < kStretches; ++i) {
-    const double middle =
+    const double wanted =
         (0.1 + 0.8 * static_cast<double>(i) / (kStretches - 1)) * static_cast<double>(sweep.size());
-    const auto from = static_cast<std::size_t>(middle) - stretch / 2;
-    const std::optional<double> f = StrongestFrequency(sweep.subspan(from, stretch));
+    const double half = 0.5 * static_cast<double>(stretch);
+    const double start = std::floor(wanted) - half;
+    const double from = std::clamp(start, 0.0, latest);
+    const std::optional<double> f =
+        StrongestFrequency(sweep.subspan(static_cast<std::size_t>(from), stretch));
     if (!f || *f * static_cast<double>(stretch) < kFewestCycles) continue;
-    const double t = middle / rate;
+    const double t = (from == start ? wanted : from + half) / rate;
     const double lnf = std::log(*f * rate);
     points.emplace_back(t, lnf);
     st += t, sf += lnf, stt += t * t, stf += t * lnf;
@@ -132,30 +178,70 @@ SweepSpectrum TakeSweepSpectrum(std::span<const double> sweep, std::size_t recor
   return spectrum;
 }
 
-SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<const double> sweep,
-                                   const SweepLaw& law, double rate,
-                                   const SweepSpectrum* spectrum) {
+std::optional<SweepResponse> MeasureSweepResponse(std::span<const double> recording,
+                                                  std::span<const double> sweep,
+                                                  const SweepLaw& law, double rate,
+                                                  const SweepSpectrum* spectrum) {
   const std::size_t n = FastSizeAtLeast(recording.size() + sweep.size());
   std::optional<SweepSpectrum> taken;
   if (spectrum == nullptr || spectrum->size != n)
     spectrum = &taken.emplace(TakeSweepSpectrum(sweep, recording.size()));
-  const std::vector<std::complex<double>> y = RealSpectrum(recording, n);
-  const std::vector<std::complex<double>>& x = spectrum->bins;
-  const double strongest = spectrum->strongest;
-  std::vector<std::complex<double>> h(x.size());
-  for (std::size_t k = 0; k < x.size(); ++k)
-    h[k] = y[k] * std::conj(x[k]) / (std::norm(x[k]) + kRegularisation * strongest);
-  const std::vector<double> ir = RealSignal(h, n);
-
-  // The peak, to a fraction of a sample.
-  std::size_t peak = 0;
+  ImpulseResponse ir;
+  {
+    const std::vector<std::complex<double>> y = RealSpectrum(recording, n);
+    const std::vector<std::complex<double>>& x = spectrum->bins;
+    const double strongest = spectrum->strongest;
+    std::vector<std::complex<double>> h(x.size());
+    for (std::size_t k = 0; k < x.size(); ++k)
+      h[k] = y[k] * std::conj(x[k]) / (std::norm(x[k]) + kRegularisation * strongest);
+    ir.values = RealSignal(h, n);
+  }
+  ir.circular = true;
   for (std::size_t i = 1; i < n; ++i)
-    if (std::fabs(ir[i]) > std::fabs(ir[peak])) peak = i;
-  const double left = std::fabs(ir[(peak + n - 1) % n]), middle = std::fabs(ir[peak]),
-               right = std::fabs(ir[(peak + 1) % n]);
+    if (std::fabs(ir.values[i]) > std::fabs(ir.values[static_cast<std::size_t>(ir.peakLag)]))
+      ir.peakLag = static_cast<std::int64_t>(i);
+  ir.noise = NoiseOf(ir.values);
+  return ResponseOfImpulse(ir, static_cast<std::int64_t>(recording.size()),
+                           static_cast<std::int64_t>(sweep.size()), law, rate);
+}
+
+std::optional<SweepResponse> ResponseOfImpulse(const ImpulseResponse& ir,
+                                               std::int64_t recordingLength,
+                                               std::int64_t sweepLength, const SweepLaw& law,
+                                               double rate) {
+  // Lags that wrap round a circle of n, or none.
+  const std::size_t n = ir.circular ? ir.values.size() : 0;
+  const std::int64_t peak = ir.peakLag;
+  // The peak, to a fraction of a sample.
+  const double left = std::fabs(ir.At(peak - 1)), middle = std::fabs(ir.At(peak)),
+               right = std::fabs(ir.At(peak + 1));
   const double curve = left - 2 * middle + right;
   double centre = static_cast<double>(peak) + (curve < 0 ? 0.5 * (left - right) / curve : 0.0);
-  if (centre > static_cast<double>(n) / 2) centre -= static_cast<double>(n);
+  if (ir.circular && centre > static_cast<double>(n) / 2) centre -= static_cast<double>(n);
+  const auto recordingSize = static_cast<double>(recordingLength);
+  const auto sweepSize = static_cast<double>(sweepLength);
+  // The sweep's samples the recording holds, placed where the peak says.
+  const double heldFrom = std::max(0.0, -centre);
+  const double heldTo = std::min(sweepSize, recordingSize - centre);
+  if (!(heldTo > heldFrom)) return std::nullopt;
+  if (heldTo - heldFrom < kLeastHeld * sweepSize) return std::nullopt;
+  // A circle of n holds a quarter of it ahead of the peak and half after it.
+  const auto bounded = [&](double seconds, std::size_t share) {
+    const auto lags = static_cast<std::int64_t>(seconds * rate);
+    return n > 0 ? std::min(static_cast<std::int64_t>(n / share), lags) : lags;
+  };
+  const std::int64_t aroundBefore = bounded(kAroundBefore, 4),
+                     aroundAfter = bounded(kAroundAfter, 2);
+  const double around = MeanSquare(ir, peak - aroundBefore, aroundBefore + 1 + aroundAfter);
+  if (!(middle * middle > kClearPeak * around)) return std::nullopt;
+  // The tail the recording holds after the peak, within what was kept of it.
+  std::int64_t tailLength = static_cast<std::int64_t>(recordingSize - centre);
+  if (!ir.circular)
+    tailLength =
+        std::min(tailLength, ir.firstLag + static_cast<std::int64_t>(ir.values.size()) - peak);
+  // Digital silence has no noise of its own: the transforms' is the floor.
+  const double noise = std::max(ir.noise, kTransformFloor * middle * middle);
+  const std::int64_t decay = DecayInto(ir, tailLength, noise, rate);
   SweepResponse result;
   result.delayMs = 1000 * centre / rate;
 
@@ -164,16 +250,26 @@ SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<
   const double samplesL = law.rateSeconds * rate;
   const auto gap = [&](double k) { return samplesL * std::log(k); };
   const auto before = [&](int k) { return k == 1 ? 0.5 * gap(2) : 0.5 * (gap(k + 1) - gap(k)); };
-  const auto after = [&](int k) {
-    return k == 1 ? std::min(0.25 * static_cast<double>(n), 0.5 * samplesL * std::log(8.0))
-                  : 0.5 * (gap(k) - gap(k - 1));
-  };
+  // The linear response reaches past the decay into the noise, its taper
+  // beyond it, as far as the recording holds; and at least halfway to where
+  // the 8th harmonic would lie a cycle later.
+  const double halfwayTo8th = 0.5 * samplesL * std::log(8.0);
+  const double shortest =
+      ir.circular ? std::min(0.25 * static_cast<double>(n), halfwayTo8th) : halfwayTo8th;
+  const double linearAfter = std::max(
+      shortest,
+      std::min(static_cast<double>(decay) / (1 - kTaperShare), static_cast<double>(tailLength)));
+  result.windowMs = 1000 * linearAfter / rate;
+  const auto after = [&](int k) { return k == 1 ? linearAfter : 0.5 * (gap(k) - gap(k - 1)); };
   // The windows' spectra, sampled at least eight times as finely as their
   // length resolves: the bands' averages at the low end, a bin or two wide,
   // stay within a few hundredths of a decibel of finer sampling.
   double longest = 0;
   for (int k = 1; k <= 3; ++k) longest = std::max(longest, before(k) + after(k) + 2);
-  const std::size_t size = std::max(n, FastSizeAtLeast(static_cast<std::size_t>(8 * longest)));
+  // Windows of seconds are sampled at least twice as finely, and at least
+  // as finely as 2^20 points would.
+  const double points = std::min(8 * longest, std::max(2 * longest, kFinePoints));
+  const std::size_t size = std::max(n, FastSizeAtLeast(static_cast<std::size_t>(points)));
   const double binHz = rate / static_cast<double>(size);
   // The three windows' spectra do not depend on one another: the
   // harmonics' are taken beside the fundamental's.
@@ -186,8 +282,15 @@ SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<
   std::future<std::vector<std::complex<double>>> second = harmonicSpectrum(2),
                                                  third = harmonicSpectrum(3);
   const auto linear = windowSpectrum(1);
-  const double low = std::max(kLowest, law.startHz * 1.02);
-  const double high = std::min({kHighest, 0.5 * rate, law.endHz / 1.02});
+  // The frequencies the sweep passed while the recording ran, an octave
+  // inside where the recording cuts it: a cut rings through the octave
+  // beside it.
+  const auto sweptAt = [&](double sample) { return law.startHz * std::exp(sample / samplesL); };
+  const double low =
+      std::max({kLowest, law.startHz * 1.02, heldFrom > 1 ? sweptAt(heldFrom) * kCutMargin : 0.0});
+  const double high = std::min({kHighest, 0.5 * rate, law.endHz / 1.02,
+                                heldTo < sweepSize - 1 ? sweptAt(heldTo) / kCutMargin : kHighest});
+  if (!(high > low)) return std::nullopt;
   const bool hasReference = low <= kReference && kReference <= high;
   const double reference = hasReference ? BandMagnitude(linear, kReference, binHz) : 1.0;
   for (const double hz : BandCentres(low, high))

@@ -7,10 +7,13 @@
 // long after f.
 
 #include <complex>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "analysis/impulse_response.h"
 
 namespace sonavel::analysis {
 
@@ -33,6 +36,9 @@ struct SweepResponse {
   // Where the impulse response peaks, from the start of the recording; less
   // than 0 when the recording is ahead of the sweep.
   double delayMs = 0;
+  // How far after its peak the impulse response is taken for the response:
+  // past its decay into the noise, as far as the recording holds.
+  double windowMs = 0;
   // At 1/24 octaves (1000 * 2^(i/24) Hz) from 20 Hz, or the sweep's start,
   // to 20 kHz, half the rate or the sweep's end: the power in each 1/24-octave
   // band, in dB relative to that at 1 kHz (relative to unity gain when the
@@ -56,9 +62,21 @@ SweepSpectrum TakeSweepSpectrum(std::span<const double> sweep, std::size_t recor
 
 // Deconvolves `recording` by `sweep`, both at `rate` Hz; with `spectrum`,
 // taken ahead for a recording of this length, the sweep is not transformed
-// again (one taken for another length is passed over).
-SweepResponse MeasureSweepResponse(std::span<const double> recording, std::span<const double> sweep,
-                                   const SweepLaw& law, double rate,
-                                   const SweepSpectrum* spectrum = nullptr);
+// again (one taken for another length is passed over). The response covers
+// the frequencies swept while the recording ran. None when the recording
+// holds no sweep: its impulse response has no peak 30 dB over its noise, or
+// the sweep it places lies outside the recording.
+std::optional<SweepResponse> MeasureSweepResponse(std::span<const double> recording,
+                                                  std::span<const double> sweep,
+                                                  const SweepLaw& law, double rate,
+                                                  const SweepSpectrum* spectrum = nullptr);
+
+// The response from an impulse response (whole, or the stretch around its
+// peak) of a recording of `recordingLength` samples of a sweep of
+// `sweepLength` samples; none as MeasureSweepResponse.
+std::optional<SweepResponse> ResponseOfImpulse(const ImpulseResponse& ir,
+                                               std::int64_t recordingLength,
+                                               std::int64_t sweepLength, const SweepLaw& law,
+                                               double rate);
 
 }  // namespace sonavel::analysis

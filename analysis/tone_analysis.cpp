@@ -7,6 +7,13 @@
 
 namespace sonavel::analysis {
 
+namespace {
+
+// The fundamental's power over the rest's that makes a tone: 1 dB.
+constexpr double kClearlyMore = 1.2589254117941673;
+
+}  // namespace
+
 std::optional<ToneMeasurement> MeasureTone(std::span<const double> x, double rate) {
   const std::optional<double> guess = StrongestFrequency(x);
   if (!guess) return std::nullopt;
@@ -15,8 +22,10 @@ std::optional<ToneMeasurement> MeasureTone(std::span<const double> x, double rat
   const double amplitude = fit->Amplitude();
   const Residue residue = Remainder(x, *fit, kLastHarmonic);
   const double fundamentalSquare = 0.5 * amplitude * amplitude;
-  // A steady tone holds most of the power; a sweep, noise or a mixture does not.
-  if (!(fundamentalSquare > 0) || residue.meanSquare > fundamentalSquare) return std::nullopt;
+  // A steady tone holds most of the power, clearly more than all the rest; a
+  // sweep, noise or a mixture of tones of about one level does not.
+  if (!(fundamentalSquare > 0) || !(residue.meanSquare * kClearlyMore < fundamentalSquare))
+    return std::nullopt;
 
   ToneMeasurement tone;
   tone.frequency = fit->frequency * rate;

@@ -25,8 +25,9 @@ struct ToneMeasurement {
 };
 
 // Measures the tone of `x` at `rate` Hz. None when there is no steady tone:
-// fewer than 64 samples, silence, or no sine that holds at least half of the
-// signal's AC power.
+// fewer than 64 samples, silence, or no sine whose power stands 1 dB above
+// all the rest of the signal's AC power (two tones of about one level are a
+// mixture, not a tone).
 std::optional<ToneMeasurement> MeasureTone(std::span<const double> x, double rate);
 
 }  // namespace sonavel::analysis

@@ -30,11 +30,14 @@ Output& State() {
 }
 
 // The server's outputs as last heard, or ALSA's when no server runs and
-// ALSA may stand in.
+// ALSA may stand in: when it has an output that can play. Else there is no
+// output, and the server's absence is what is told.
 void TakeList(std::vector<OutputDevice> serverDevices, bool noServer) {
   Output& output = State();
   output.listed = true;
-  output.onAlsa = output.alsaWithoutServer && noServer;
+  // (An output of ALSA's that plays now is one, though it may not open twice.)
+  output.onAlsa = output.alsaWithoutServer && noServer &&
+                  ((output.onAlsa && output.stream) || AlsaHasAnOutput());
   output.devices = output.onAlsa ? output.alsa.ListOutputs() : std::move(serverDevices);
 }
 

@@ -2,17 +2,25 @@
 // stereo, 24 bits (a 997 Hz tone with dither, made by sox beforehand), beside
 // `sox FILE -n stats` on the same file.
 //
+// And `sonavel-cli analyze --response` on a recording of the same length of
+// a 10-second sweep (48 kHz, 24 bits, 30 s in), deconvolved in pieces.
+//
 // Counters:
-//   cpu_s  processor seconds (user and system) on one core, this process's
-//          for AnalyzeFile, the child's for the programs (goal for
-//          `sonavel-cli analyze`: at most 1 s)
+//   cpu_s    processor seconds (user and system) on one core, this process's
+//            for AnalyzeFile, the child's for the programs (goal for
+//            `sonavel-cli analyze`: at most 1 s)
+//   peak_mb  the program's largest resident set, in MiB (goal for
+//            `analyze --response`: at most 256, for any length)
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analyze_file.h"
@@ -40,22 +48,53 @@ const std::string& Recording() {
   return path;
 }
 
+// The sweep and its recording, made once and removed at exit.
+const std::pair<std::string, std::string>& SweepRecording() {
+  static const std::pair<std::string, std::string> paths = [] {
+    const auto name = [](const char* what) {
+      return (std::filesystem::temp_directory_path() /
+              ("sonavel-analysis-bench-" + std::to_string(getpid()) + "-" + what + ".wav"))
+          .string();
+    };
+    const std::string sweep = name("sweep"), recording = name("recording");
+    if (ChildSeconds({SONAVEL_CLI, "-s", "20:20000", "--log", "-d", "10", "-r", "48000", "-b", "24",
+                      "-l", "-6", "-o", sweep}) < 0 ||
+        ChildSeconds({"sox", sweep, "-c", "2", recording, "pad", "30", "560"}) < 0) {
+      std::fprintf(stderr, "the sweep's recording could not be made\n");
+      std::exit(1);
+    }
+    std::atexit([] {
+      std::filesystem::remove(SweepRecording().first);
+      std::filesystem::remove(SweepRecording().second);
+    });
+    return std::pair{sweep, recording};
+  }();
+  return paths;
+}
+
 void Program(benchmark::State& state, const std::vector<std::string>& command) {
-  double total = 0;
+  double total = 0, peak = 0;
   for (auto _ : state) {
-    const double seconds = ChildSeconds(command);
-    if (seconds < 0) {
+    const std::optional<sonavel::bench::ChildTimes> times = sonavel::bench::RunChild(command);
+    if (!times) {
       state.SkipWithError("the program failed");
       return;
     }
-    state.SetIterationTime(seconds);
-    total += seconds;
+    state.SetIterationTime(times->cpuSeconds);
+    total += times->cpuSeconds;
+    peak = std::max(peak, times->peakMegabytes);
   }
   state.counters["cpu_s"] = total / static_cast<double>(state.iterations());
+  state.counters["peak_mb"] = peak;
 }
 
 void SonavelAnalyze(benchmark::State& state) {
   Program(state, {SONAVEL_CLI, "analyze", Recording()});
+}
+
+void SonavelAnalyzeResponse(benchmark::State& state) {
+  const auto& [sweep, recording] = SweepRecording();
+  Program(state, {SONAVEL_CLI, "analyze", "--response", sweep, recording});
 }
 
 void SoxStats(benchmark::State& state) {
@@ -75,6 +114,7 @@ void AnalyzeFileInProcess(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(SonavelAnalyze)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SonavelAnalyzeResponse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SoxStats)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(AnalyzeFileInProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 

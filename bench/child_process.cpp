@@ -32,7 +32,8 @@ std::optional<ChildTimes> RunChild(const std::vector<std::string>& arguments, bo
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-  return ChildTimes{seconds(usage.ru_utime) + seconds(usage.ru_stime), wall};
+  return ChildTimes{seconds(usage.ru_utime) + seconds(usage.ru_stime), wall,
+                    static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
 double ChildSeconds(const std::vector<std::string>& arguments) {

@@ -10,8 +10,9 @@
 namespace sonavel::bench {
 
 struct ChildTimes {
-  double cpuSeconds;   // user and system
-  double wallSeconds;  // from its start to its exit
+  double cpuSeconds;     // user and system
+  double wallSeconds;    // from its start to its exit
+  double peakMegabytes;  // its largest resident set, in MiB
 };
 
 // Runs `arguments` (the program found on PATH, or a path), its standard

@@ -49,6 +49,7 @@ std::string CurveAt(const std::vector<analysis::ResponsePoint>& curve, std::size
 std::string ResponseLines(const std::optional<analysis::SweepResponse>& response) {
   if (!response) return Line("response", "none: the channel is silent");
   std::string lines = Line("delay", Printed("%.3f ms", response->delayMs));
+  lines += Line("impulse response", Printed("taken to %.0f ms after its peak", response->windowMs));
   lines += Line("response", "      Hz      dB   h2 dB   h3 dB");
   for (std::size_t band = 0; band < response->response.size(); ++band) {
     const double hz = response->response[band].hz;
@@ -109,6 +110,7 @@ std::string ChannelJson(const ChannelAnalysis& channel, bool withResponse) {
       ",\"frequency_hz\":" + JsonNumber(tone ? std::optional(tone->frequency) : std::nullopt, 4);
   json += ",\"thd_db\":" + JsonNumber(tone && tone->thd ? Decibels(*tone->thd) : std::nullopt, 3);
   json += ",\"thdn_db\":" + JsonNumber(tone ? Decibels(tone->thdPlusNoise) : std::nullopt, 3);
+  json += ",\"noise_dbfs\":" + JsonNumber(tone ? Decibels(tone->noise) : std::nullopt, 3);
   if (withResponse) json += ResponseJson(channel.response);
   return json + "}";
 }
@@ -118,6 +120,7 @@ std::string ResponseJson(const std::optional<analysis::SweepResponse>& r) {
   json += ",\"h2\":" + (r ? JsonCurve(r->h2) : "null");
   json += ",\"h3\":" + (r ? JsonCurve(r->h3) : "null");
   json += ",\"delay_ms\":" + JsonNumber(r ? std::optional(r->delayMs) : std::nullopt, 3);
+  json += ",\"ir_ms\":" + JsonNumber(r ? std::optional(r->windowMs) : std::nullopt, 0);
   return json;
 }
 
@@ -144,8 +147,17 @@ std::string JsonReport(const std::vector<FileAnalysis>& files, bool withResponse
   for (std::size_t i = 0; i < files.size(); ++i) {
     const FileAnalysis& file = files[i];
     json += (i == 0 ? "{" : ",{");
-    json += "\"path\":" + JsonString(file.path) + ",\"rate\":" + std::to_string(file.format.rate) +
-            ",\"bits\":" + std::to_string(file.format.bits) + ",\"channels\":[";
+    json +=
+        "\"path\":" + JsonString(file.path) + ",\"rate\":" + std::to_string(file.format.rate) +
+        ",\"bits\":" + std::to_string(file.format.bits) +
+        ",\"format\":" + JsonString(file.format.container) +
+        ",\"encoding\":" + JsonString(DescribeEncoding(file.format)) +
+        ",\"frames\":" + std::to_string(file.format.frames) + ",\"seconds\":" +
+        JsonNumber(file.format.rate > 0
+                       ? std::optional(static_cast<double>(file.format.frames) / file.format.rate)
+                       : std::nullopt,
+                   3) +
+        ",\"channels\":[";
     for (std::size_t c = 0; c < file.channels.size(); ++c) {
       const ChannelAnalysis& channel = file.channels[c];
       json += (c == 0 ? "" : ",") + ChannelJson(channel, withResponse);

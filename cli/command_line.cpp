@@ -351,6 +351,7 @@ Request ReadCommandLine(int argc, char* argv[]) {
       throw UsageError(LongName(sweep ? 's' : 'f') + ": " + kSilentHalfRateSine);
   }
   request.tone.durationDecimals = true;
+  request.tone.levelDecimals = true;
   if (sweep) {
     const std::size_t colon = sweep->find(':');
     request.tone.mode = ToneMode::kSweep;

@@ -26,7 +26,9 @@
 #include "cli/play.h"
 #include "cli/printable.h"
 #include "os/memory_reuse.h"
+#include "os/output_file.h"
 #include "synthesis/error.h"
+#include "synthesis/file_output.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/signal_format.h"
 #include "synthesis/sweep_law.h"
@@ -197,6 +199,26 @@ struct Measurement {
   bool sweep = false;
 };
 
+// What measure prints: one JSON object, or the report.
+std::string Report(const Measurement& m, const MeasureRequest& request) {
+  if (request.json) {
+    return "{\"latency_ms\":" + JsonNumber(m.latencyMs, 3) +
+           ",\"transparent\":" + (m.firstDifference ? "false" : "true") + ",\"first_difference\":" +
+           (m.firstDifference ? std::to_string(*m.firstDifference) : "null") +
+           ",\"gain_db\":" + JsonNumber(m.gainDb, 2) +
+           ",\"recording\":" + ChannelJson(m.recording, m.sweep) + "}\n";
+  }
+  std::string report = "measured " + Printable(*request.input) + "\n";
+  report += "  latency: " + Printed("%.3f ms", m.latencyMs) + "\n";
+  report += std::string("  transparent: ") + (m.firstDifference ? "no" : "yes") + "\n";
+  if (m.firstDifference)
+    report += "  first difference: sample " + std::to_string(*m.firstDifference) + "\n";
+  report += "  gain: " + Printed("%.2f dB", m.gainDb) + "\n";
+  report += "  recorded past the signal: " + Printed("%.0f ms", m.addedMs) + "\n";
+  report += "  recording\n" + ChannelLines(m.recording, m.sweep);
+  return report;
+}
+
 }  // namespace
 
 bool IsMeasureCommand(int argc, char* argv[]) {
@@ -345,31 +367,21 @@ std::string Measure(int argc, char* argv[]) {
     m.recording = early.valid() && guess == offset && available == std::ssize(sent)
                       ? early.get()
                       : analyze(aligned);
+    output.WaitForQuiet();
+
+    // The measurement is printed before the plot is drawn: a plot that
+    // cannot be saved does not lose it.
+    const std::string report = Report(m, request);
     if (request.plot) {
+      os::OutputFile standardOutput = os::OutputFile::StandardOutput();
+      WriteAll(standardOutput, "standard output",
+               {Bytes(reinterpret_cast<const std::uint8_t*>(report.data()), report.size())});
       if (m.recording.response)
         PlotResponse(*m.recording.response, *request.plot);
       else
         PlotSpectrum(aligned, format.sampleRate, *request.plot);
+      return "";
     }
-    output.WaitForQuiet();
-
-    if (request.json) {
-      return "{\"latency_ms\":" + JsonNumber(m.latencyMs, 3) +
-             ",\"transparent\":" + (m.firstDifference ? "false" : "true") +
-             ",\"first_difference\":" +
-             (m.firstDifference ? std::to_string(*m.firstDifference) : "null") +
-             ",\"gain_db\":" + JsonNumber(m.gainDb, 2) +
-             ",\"recording\":" + ChannelJson(m.recording, false) +
-             (m.sweep ? ResponseJson(m.recording.response) : "") + "}\n";
-    }
-    std::string report = "measured " + Printable(*request.input) + "\n";
-    report += "  latency: " + Printed("%.3f ms", m.latencyMs) + "\n";
-    report += std::string("  transparent: ") + (m.firstDifference ? "no" : "yes") + "\n";
-    if (m.firstDifference)
-      report += "  first difference: sample " + std::to_string(*m.firstDifference) + "\n";
-    report += "  gain: " + Printed("%.2f dB", m.gainDb) + "\n";
-    report += "  recorded past the signal: " + Printed("%.0f ms", m.addedMs) + "\n";
-    report += "  recording\n" + ChannelLines(m.recording, m.sweep);
     return report;
   }
 }

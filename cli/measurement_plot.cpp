@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <numbers>
@@ -14,6 +15,7 @@
 
 #include "analysis/real_fft.h"
 #include "synthesis/error.h"
+#include "synthesis/file_output.h"
 
 namespace sonavel::cli {
 namespace {
@@ -169,10 +171,20 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// Cairo's stream writers append to this.
+cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
+  auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+  bytes->insert(bytes->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The picture is drawn in memory and saved as the signal files are: whole,
+// or the file at the name stays as it was.
 void Write(const Plot& plot, const std::vector<Curve>& curves, const std::string& fileName) {
   const bool svg = EndsWith(fileName, ".svg");
+  std::vector<std::uint8_t> bytes;
   cairo_surface_t* surface =
-      svg ? cairo_svg_surface_create(fileName.c_str(), kWidth, kHeight)
+      svg ? cairo_svg_surface_create_for_stream(Append, &bytes, kWidth, kHeight)
           : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kWidth),
                                        static_cast<int>(kHeight));
   cairo_t* cr = cairo_create(surface);
@@ -180,7 +192,7 @@ void Write(const Plot& plot, const std::vector<Curve>& curves, const std::string
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS && !svg)
-    status = cairo_surface_write_to_png(surface, fileName.c_str());
+    status = cairo_surface_write_to_png_stream(surface, Append, &bytes);
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
@@ -189,7 +201,9 @@ void Write(const Plot& plot, const std::vector<Curve>& curves, const std::string
   // another be drawn).
   cairo_debug_reset_static_data();
   FcFini();
-  if (status != CAIRO_STATUS_SUCCESS) throw Error("The plot cannot be written: " + fileName);
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw Error("The plot cannot be written: " + fileName + ": " + cairo_status_to_string(status));
+  WriteWholeFile(fileName, {Bytes(bytes.data(), bytes.size())});
 }
 
 Curve CurveOf(const std::vector<analysis::ResponsePoint>& points, Colour colour,

@@ -38,6 +38,9 @@ void WaitForTheServer() {
 bool NoSoundServer() {
   UseAlsaWithoutServer();
   ListDevices();
+  // A server that did not answer the listing has had the start's whole wait.
+  const std::string failure = DeviceListFailure();
+  if (!failure.empty()) throw Error(failure);
   return DevicesAreAlsas();
 }
 

@@ -11,16 +11,15 @@
 #include "synthesis/error.h"
 #include "synthesis/pcm_file.h"
 #include "synthesis/text_readers.h"
+#include "synthesis/tone_texts.h"
 #include "synthesis/wav_file.h"
 #include "synthesis/waveform.h"
 
 namespace sonavel {
 namespace {
 
-// The ranges leaving a field brings its number into: the level in decibels
-// relative to full scale, and fEdit's frequency in hertz.
-constexpr std::int32_t kLowestLevel = -100;
-constexpr std::int32_t kHighestLevel = 0;
+// The range leaving fEdit brings its frequency into, in hertz. (The
+// amplitude's is WholeLevelOf's.)
 constexpr std::int32_t kLowestFrequency = 10;
 constexpr std::int32_t kHighestFrequency = 22000;
 
@@ -211,9 +210,7 @@ void GeneratorControl::WaveformChosen() {
 }
 
 void GeneratorControl::AmplitudeLeft() {
-  const std::int32_t value =
-      std::clamp(ReadWholeNumberLeniently(view_.Fields().amplitude), kLowestLevel, kHighestLevel);
-  view_.SetAmplitudeText(std::to_string(value));
+  view_.SetAmplitudeText(std::to_string(WholeLevelOf(view_.Fields().amplitude)));
 }
 
 void GeneratorControl::FrequencyFieldLeft() {

@@ -1,5 +1,6 @@
 #include "synthesis/gain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -41,7 +42,8 @@ long double Power(long double base, long double exponent) {
 }
 
 long double GainOf(long double levelInDecibels) {
-  const long double level = HoldReal(levelInDecibels);
+  // Above 0 dB the samples would pass full scale and wrap: 0 dB is the most.
+  const long double level = std::min(HoldReal(levelInDecibels), 0.0L);
   return HoldReal(Power(10.0L, level * kDecibelFactor));
 }
 

@@ -4,8 +4,9 @@ namespace sonavel {
 
 // The amplitude factor for a level in decibels relative to full scale,
 // 10^(level × 0.05), as a held 6-byte real (see held_real.h). 0 dB gives
-// exactly 1. Throws Error("Floating point overflow") when the level or the
-// gain cannot be held, or the power leaves the extended range.
+// exactly 1, and so does any level above it once held: no level is ever
+// louder than full scale. Throws Error("Floating point overflow") when the
+// level cannot be held, or the power leaves the extended range.
 long double GainOf(long double levelInDecibels);
 
 // The runtime's real power: 1 for an exponent of exactly 0; repeated squaring

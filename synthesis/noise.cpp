@@ -709,12 +709,13 @@ std::string NarrowBandMessage(std::int32_t low, std::int32_t high, int rate) {
          " Hz is " + std::to_string(low) + ":" + std::to_string(top);
 }
 
-std::string NoiseClipsMessage(long double level, long double highest) {
+std::string NoiseClipsMessage(long double level, long double highest, bool wholeDecibels) {
   char text[160];
+  const int decimals = wholeDecibels ? 0 : 1;
   std::snprintf(text, sizeof text,
-                "The level %.1Lf dB would clip this noise: the highest level that does not is "
-                "%.1Lf dB",
-                level + 0.0L, highest + 0.0L);
+                "The level %.*Lf dB would clip this noise: the highest level that does not is "
+                "%.*Lf dB",
+                decimals, level + 0.0L, decimals, highest + 0.0L);
   return text;
 }
 
@@ -762,10 +763,11 @@ void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& forma
   // A sample clips when its value times the gain passes full scale.
   if (peak == 0.0L) peak = NoisePeak(parameters, format.sampleRate);
   if (gain * peak <= 1.0L) return;
-  // The highest level in tenths of a decibel whose gain keeps every sample.
-  long double highest = std::floor(-LevelOf(peak) * 10.0L) / 10.0L;
-  while (GainOf(highest) * peak > 1.0L) highest -= 0.1L;
-  throw Error(NoiseClipsMessage(LevelOf(gain), highest));
+  // The highest level in the caller's steps whose gain keeps every sample.
+  const long double steps = parameters.LevelsInWholeDecibels ? 1.0L : 10.0L;
+  long double highest = std::floor(-LevelOf(peak) * steps) / steps;
+  while (GainOf(highest) * peak > 1.0L) highest -= 1.0L / steps;
+  throw Error(NoiseClipsMessage(LevelOf(gain), highest, parameters.LevelsInWholeDecibels));
 }
 
 }  // namespace sonavel

@@ -34,15 +34,17 @@ constexpr std::int32_t PinkBandHigh(int rate) {
 std::string NarrowBandMessage(std::int32_t low, std::int32_t high, int rate);
 
 // "The level -1.0 dB would clip this noise: the highest level that does not
-// is -4.3 dB", both levels with one decimal.
-std::string NoiseClipsMessage(long double level, long double highest);
+// is -4.3 dB", both levels with one decimal, or in whole decibels ("The level
+// 0 dB would clip this noise: the highest level that does not is -14 dB").
+std::string NoiseClipsMessage(long double level, long double highest, bool wholeDecibels = false);
 
 // Throws Error(NoiseClipsMessage(...)) when a sample of the noise the
 // parameters describe would pass full scale in `format`: the noise is fixed
 // by its seed, so its peak over the N samples is known before any is made.
-// The highest level named is the largest one, in tenths of a decibel, at
-// which no sample does. Throws Error(NarrowBandMessage(...)) first for a
-// band too narrow. Does nothing for a tone.
+// The highest level named is the largest one, in tenths of a decibel (whole
+// decibels with LevelsInWholeDecibels), at which no sample does. Throws
+// Error(NarrowBandMessage(...)) first for a band too narrow. Does nothing for
+// a tone.
 void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& format);
 
 // The noise's values before its level, for samples first .. first + count -

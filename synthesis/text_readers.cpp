@@ -62,6 +62,12 @@ std::string InvalidIntegerMessage(const std::string& text) {
   return "'" + text + "' is not a valid integer value";
 }
 
+std::optional<std::int32_t> ReadStrictWholeNumber(const std::string& text) {
+  std::int32_t value = 0;
+  if (!TryReadWholeNumber(text, value)) return std::nullopt;
+  return value;
+}
+
 std::int32_t ReadWholeNumber(const std::string& text) {
   std::int32_t value = 0;
   if (!TryReadWholeNumber(text, value)) throw Error(InvalidIntegerMessage(text));
@@ -88,12 +94,12 @@ struct RealReading {
   long double value = 0.0L;  // of a well-formed text; otherwise the digits read
 };
 
-RealReading ReadReal(const std::string& text) {
-  // Walk the grammar, collecting the mantissa digits for the fallback.
-  std::size_t i = SkipBlanks(text);
-  const std::size_t numberStart = i;
-  long double digitsRead = 0.0L;
-  bool wellFormed = false;
+// The end of the longest stretch from `start` that follows the real-number
+// grammar (sign, mantissa, complete exponent), or npos when none does;
+// `digitsRead` gets the mantissa's digits as a whole number.
+std::size_t RealNumberEnd(const std::string& text, std::size_t start, long double& digitsRead) {
+  std::size_t i = start;
+  digitsRead = 0.0L;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   std::size_t mantissaDigits = 0;
   for (; i < text.size() && IsDigit(text[i]); ++i, ++mantissaDigits)
@@ -103,21 +109,29 @@ RealReading ReadReal(const std::string& text) {
     for (; i < text.size() && IsDigit(text[i]); ++i, ++mantissaDigits)
       digitsRead = digitsRead * 10.0L + (text[i] - '0');
   }
-  if (mantissaDigits > 0) {
-    wellFormed = true;
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-      std::size_t j = i + 1;
-      if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-      const std::size_t exponentStart = j;
-      while (j < text.size() && IsDigit(text[j])) ++j;
-      wellFormed = j > exponentStart;
-      i = j;
-    }
+  if (mantissaDigits == 0) return std::string::npos;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    const std::size_t exponentStart = j;
+    while (j < text.size() && IsDigit(text[j])) ++j;
+    if (j > exponentStart) i = j;  // else the number ends before the "e"
   }
-  if (!wellFormed || i != text.size()) return {false, digitsRead};
+  return i;
+}
 
-  // "." is the decimal point whatever the user's locale says.
-  return {true, os::ReadRealInCLocale(std::string_view(text).substr(numberStart))};
+// The value of text[start, end), a stretch that follows the grammar, with "."
+// the decimal point whatever the user's locale says.
+long double RealValue(const std::string& text, std::size_t start, std::size_t end) {
+  return os::ReadRealInCLocale(std::string_view(text).substr(start, end - start));
+}
+
+RealReading ReadReal(const std::string& text) {
+  const std::size_t start = SkipBlanks(text);
+  long double digitsRead = 0.0L;
+  const std::size_t end = RealNumberEnd(text, start, digitsRead);
+  if (end != text.size()) return {false, digitsRead};
+  return {true, RealValue(text, start, end)};
 }
 
 }  // namespace
@@ -130,6 +144,14 @@ std::optional<long double> ReadWellFormedRealNumber(const std::string& text) {
   const RealReading reading = ReadReal(text);
   if (!reading.wellFormed) return std::nullopt;
   return reading.value;
+}
+
+std::optional<long double> ReadLeadingRealNumber(const std::string& text) {
+  const std::size_t start = SkipBlanks(text);
+  long double digitsRead = 0.0L;
+  const std::size_t end = RealNumberEnd(text, start, digitsRead);
+  if (end == std::string::npos) return std::nullopt;
+  return RealValue(text, start, end);
 }
 
 }  // namespace sonavel

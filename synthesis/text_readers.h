@@ -17,6 +17,9 @@ namespace sonavel {
 // digits. Anything else throws Error("'<text>' is not a valid integer value").
 std::int32_t ReadWholeNumber(const std::string& text);
 
+// The same grammar: the value of a strict whole number, or none.
+std::optional<std::int32_t> ReadStrictWholeNumber(const std::string& text);
+
 // "'<text>' is not a valid integer value".
 std::string InvalidIntegerMessage(const std::string& text);
 
@@ -38,5 +41,11 @@ long double ReadRealNumber(const std::string& text);
 
 // The value of a text that follows the real-number grammar above, or none.
 std::optional<long double> ReadWellFormedRealNumber(const std::string& text);
+
+// The value of the longest start of `text` that follows the real-number
+// grammar above, with its sign: "-13.3 dB" gives -13.3, "-20dB" -20, "1e1"
+// 10, "-2e" -2. None when the text does not start with a number ("abc", "",
+// "- 3", "x-3").
+std::optional<long double> ReadLeadingRealNumber(const std::string& text);
 
 }  // namespace sonavel

@@ -32,6 +32,9 @@ struct ToneParameters {
   // Samples of the raised-cosine fade at each end (0: none, the samples are
   // unchanged); at most half of SampleCount.
   std::int64_t FadeFrames = 0;
+  // The levels the caller offers: whole decibels (the window), or tenths (a
+  // noise that would clip names the highest level that does not in these).
+  bool LevelsInWholeDecibels = false;
 };
 
 }  // namespace sonavel

@@ -1,7 +1,9 @@
 #include "synthesis/tone_texts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "synthesis/error.h"
 #include "synthesis/gain.h"
@@ -44,6 +46,19 @@ std::uint64_t ReadSeed(const std::string& text) {
 
 }  // namespace
 
+std::int32_t WholeLevelOf(const std::string& text) {
+  // A strict whole number, hexadecimal ones too, is the number it always was.
+  const std::optional<std::int32_t> whole = ReadStrictWholeNumber(text);
+  const std::optional<long double> level =
+      whole ? std::optional<long double>(*whole) : ReadLeadingRealNumber(text);
+  if (!level) return 0;
+  // Clamped before the conversion: the number may be as large as an infinity.
+  const long double quieter = std::floor(*level);
+  if (!(quieter < kHighestWholeLevel)) return kHighestWholeLevel;
+  if (quieter < kLowestWholeLevel) return kLowestWholeLevel;
+  return static_cast<std::int32_t>(quieter);
+}
+
 std::int32_t SampleCountOf(std::int32_t seconds, int sampleRate) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds) *
                                    static_cast<std::uint32_t>(sampleRate));
@@ -82,7 +97,9 @@ SignalFormat ReadSignalFormat(const ToneTexts& texts) {
 
 ToneParameters ReadToneTexts(const ToneTexts& texts, const SignalFormat& format) {
   ToneParameters parameters;
-  parameters.Gain = GainOf(ReadRealNumber(texts.level));
+  parameters.Gain =
+      texts.levelDecimals ? GainOf(ReadRealNumber(texts.level)) : GainOf(WholeLevelOf(texts.level));
+  parameters.LevelsInWholeDecibels = !texts.levelDecimals;
   parameters.SampleCount = texts.durationDecimals
                                ? SampleCountOfText(texts.duration, format.sampleRate)
                                : SampleCountOf(ReadWholeNumber(texts.duration), format.sampleRate);

@@ -18,7 +18,10 @@ namespace sonavel {
 enum class ToneMode { kConstant, kSweep };
 
 struct ToneTexts {
-  std::string level = "0";  // amplitude in dB relative to full scale, a real number
+  std::string level = "0";  // amplitude in dB relative to full scale
+  // The command line's levels are real numbers it has checked; the window's
+  // are whole decibels, read by WholeLevelOf.
+  bool levelDecimals = false;
   ToneMode mode = ToneMode::kConstant;
   std::string frequency = "1000";        // constant tone: both f0 and f1
   std::string initialFrequency = "100";  // sweep: f0
@@ -49,6 +52,19 @@ struct ToneTexts {
 // encoding that is not one of the lists.
 SignalFormat ReadSignalFormat(const ToneTexts& texts);
 
+// The whole levels the window offers, in dB.
+inline constexpr std::int32_t kLowestWholeLevel = -100;
+inline constexpr std::int32_t kHighestWholeLevel = 0;
+
+// The whole level a text of the window's Amplitude stands for: a strict whole
+// number ("$FFFFFFFA" is -6), else the number the text starts with
+// (ReadLeadingRealNumber), with its sign, rounded to a whole
+// decibel toward the quieter level and kept within kLowestWholeLevel to
+// kHighestWholeLevel; 0 for a text that starts with no number. "-3.5" gives
+// -4, "-13.3" -14, "-20dB" -20, "-100.9" -100, "1e1" 0. Leaving the field and
+// a synthesis read it alike. Never throws.
+std::int32_t WholeLevelOf(const std::string& text);
+
 // Reads the texts in this order: the level, turned into the gain at once (so a
 // level whose gain cannot be held is the error even when another text is
 // faulty); the duration; then the frequency twice (constant tone) or the
@@ -58,7 +74,8 @@ SignalFormat ReadSignalFormat(const ToneTexts& texts);
 // bits), or with durationDecimals also a duration with decimals, rounded to
 // the nearest sample (see SampleCountOfText); a synchronised sweep's is then
 // SynchronisedSweepSamples of it. Frequencies are strict whole numbers; the level is
-// read by ReadRealNumber and never rejected as a text. Then the channel, the law (logarithmic only
+// read by WholeLevelOf, or with levelDecimals by ReadRealNumber, and never rejected as a text
+// (GainOf makes no level louder than 0 dB). Then the channel, the law (logarithmic only
 // for a sweep), the seed, the band and the fade (its samples: ms·rate/1000 rounded to the nearest,
 // at most half the signal). Throws Error("'<text>' is not a valid integer value") and the errors of
 // GainOf.

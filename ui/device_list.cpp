@@ -119,6 +119,15 @@ QString Shortened(const QComboBox& list, const QStyleOptionComboBox& option) {
 
 }  // namespace
 
+bool ShowsWhole(const QComboBox& list, const QString& text) {
+  QStyleOptionComboBox option;
+  option.initFrom(&list);
+  option.editable = list.isEditable();
+  option.frame = list.hasFrame();
+  option.currentText = text;
+  return Shortened(list, option) == text;
+}
+
 DeviceList::DeviceList(QWidget* parent) : QComboBox(parent) {
   view()->setTextElideMode(Qt::ElideNone);
   connect(this, &QComboBox::currentIndexChanged, this, &DeviceList::FollowSelection);

@@ -19,6 +19,10 @@ namespace sonavel {
 // The role that holds an entry's server name.
 inline constexpr int kDeviceNameRole = Qt::UserRole;
 
+// Whether the closed `list` shows `text` whole, with the room its style
+// really gives the text.
+bool ShowsWhole(const QComboBox& list, const QString& text);
+
 class DeviceList : public QComboBox {
   Q_OBJECT
 

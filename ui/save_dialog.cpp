@@ -1,5 +1,7 @@
 #include "ui/save_dialog.h"
 
+#include <QFileInfo>
+
 #include "ui/save_file_dialog.h"
 
 namespace sonavel {
@@ -46,7 +48,13 @@ bool SaveDialog::Execute(QWidget* parent) {
   if (dialog.exec() != QDialog::Accepted) return false;
   const QString chosen = dialog.ChosenFile();
   if (chosen.isEmpty()) return false;
+  // A name that ends in a type's extension is written in that type, whatever
+  // type the list shows: the name is what the user sees of the file.
   FileType = typeOf(dialog.selectedNameFilter());
+  const QString suffix = QFileInfo(chosen).suffix();
+  for (qsizetype i = 0; i < Filter.size(); ++i)
+    if (suffix.compare(ExtensionOf(Filter[i]), Qt::CaseInsensitive) == 0)
+      FileType = static_cast<SaveFileType>(i);
   FileName = chosen;
   return true;
 }

@@ -20,9 +20,10 @@ class SaveDialog {
   // The types offered, shown by their descriptions, the default first; each
   // one's extension is that of its pattern.
   QStringList Filter = {QStringLiteral("PCM-Data (*.pcm)"), QStringLiteral("WAV audio (*.wav)")};
-  // The type the dialog starts with; after a confirmed save, the type chosen.
-  // It decides the file's format and the extension appended to a name typed
-  // without one.
+  // The type the dialog starts with; after a confirmed save, the type of the
+  // file to write: the one whose extension the chosen name ends in (in any
+  // case), or for a name ending in neither, the type chosen in the list,
+  // which also gives such a name its extension when it has none.
   SaveFileType FileType = SaveFileType::kPcmData;
 
   // Shows the modal dialog over `parent`. On confirmation FileName and

@@ -191,6 +191,7 @@ class TGenerator : public QMainWindow, public GeneratorView {
   void AlignPageArea(QWidget* page);
   bool TextsFit() const;
   void FitTexts();
+  void FitListsToEntries();
   void RegisterToPages();
   void BindEvents();
   // Leaving a field is the focus moving from it to another control of this

@@ -35,6 +35,8 @@ constexpr int kLineEditMargin = 2;
 constexpr int kCursorRoom = 2;
 // The edge of a field that its frame may take, whatever the style.
 constexpr int kBorder = 2;
+// The least room between the waveform list and the On/Off button beside it.
+constexpr int kButtonGap = 8;
 
 // On one row: either one's vertical middle lies within the other. (A label
 // above a field may touch the field's top edge; that is no clash.)
@@ -125,7 +127,7 @@ void TGenerator::RegisterToPages() {
   for (QWidget* control :
        std::initializer_list<QWidget*>{OnButton, Amplitude, UpDown1, WaveForm, WaveDevice, Channel})
     control->move(control->pos() + drop);
-  centralWidget()->setFixedSize(kClientWidth + drop.x(), kClientHeight + drop.y());
+  centralWidget()->setFixedSize(centralWidget()->size() + QSize(drop.x(), drop.y()));
   SignalType->resize(centralWidget()->size());
 }
 
@@ -141,7 +143,7 @@ bool TGenerator::TextsFit() const {
         PageArea(page)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (const QLabel* label : PageArea(page)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
       const QRect text = laidOut(label);
-      if (text.right() + kLabelGap >= kClientWidth - kPageOrigin.x()) return false;
+      if (text.right() + kLabelGap >= centralWidget()->width() - kPageOrigin.x()) return false;
       std::vector<const QWidget*> others(onPage.begin(), onPage.end());
       others.insert(others.end(), std::begin(onTop), std::end(onTop));
       for (const QWidget* other : others) {
@@ -156,7 +158,7 @@ bool TGenerator::TextsFit() const {
   // take to show themselves whole.
   for (const QCheckBox* box : {Loop, Logarithmic}) {
     const int right = laidOut(box).left() + std::max(box->width(), box->sizeHint().width()) - 1;
-    if (right + kLabelGap >= kClientWidth - kPageOrigin.x()) return false;
+    if (right + kLabelGap >= centralWidget()->width() - kPageOrigin.x()) return false;
   }
   // Each field shows the widest number its spin button writes.
   for (const SpinButton* spin : {UpDown1, UpDown2, UpDown3, UpDown4, UpDown5}) {
@@ -187,6 +189,28 @@ void TGenerator::FitTexts() {
   for (QCheckBox* box : {Loop, Logarithmic}) {
     if (!ShowsWhole(*box)) box->resize(box->size().expandedTo(box->sizeHint()));
   }
+  FitListsToEntries();
+}
+
+void TGenerator::FitListsToEntries() {
+  // A style with wider padding or arrows than the layout allows for would cut
+  // the waveforms' names short: the list grows to the width the style asks
+  // for its widest entry. The On/Off button keeps clear of it, and the window
+  // grows by as much as the button moves. (The channels' names are short.)
+  WaveForm->ensurePolished();
+  const int widest = std::max(WaveForm->width(), WaveForm->sizeHint().width());
+  const auto showsAll = [this] {
+    for (int i = 0; i < WaveForm->count(); ++i)
+      if (!ShowsWhole(*WaveForm, WaveForm->itemText(i))) return false;
+    return true;
+  };
+  while (WaveForm->width() < widest && !showsAll())
+    WaveForm->resize(WaveForm->width() + 1, WaveForm->height());
+  const int push = WaveForm->geometry().right() + kButtonGap + 1 - OnButton->x();
+  if (push <= 0) return;
+  OnButton->move(OnButton->pos() + QPoint(push, 0));
+  centralWidget()->setFixedSize(centralWidget()->size() + QSize(push, 0));
+  SignalType->resize(centralWidget()->size());
 }
 
 }  // namespace sonavel

@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "synthesis/channel.h"
+#include "synthesis/tone_texts.h"
 #include "synthesis/waveform.h"
 #include "ui/accessible_controls.h"
 #include "ui/device_list.h"
+#include "ui/enter_clicks.h"
 #include "ui/lent_window_guard.h"
 #include "ui/screen_reader_names.h"
 #include "ui/spin_button.h"
@@ -38,8 +40,8 @@ namespace {
 
 // The limits of the amplitude's spin button: the level in decibels relative
 // to full scale.
-constexpr int kLowestLevel = -100;
-constexpr int kHighestLevel = 0;
+constexpr int kLowestLevel = kLowestWholeLevel;
+constexpr int kHighestLevel = kHighestWholeLevel;
 
 constexpr int kFieldHeight = 21;
 constexpr int kSpinWidth = 15;
@@ -95,10 +97,11 @@ struct SharedLabels {
   QLabel* channel;
 };
 
+// A unit stands four pixels clear of its field's spin button.
 SharedLabels MakeSharedLabels(QWidget* page, const char* device, const char* amplitude,
                               const char* dB, const char* waveForm, const char* channel) {
   return {MakeLabel(page, device, "Wave Device:", 12, 56),
-          MakeLabel(page, amplitude, "Amplitude:", 12, 96), MakeLabel(page, dB, "dB", 76, 116),
+          MakeLabel(page, amplitude, "Amplitude:", 12, 96), MakeLabel(page, dB, "dB", 80, 116),
           MakeLabel(page, waveForm, "Wave Form:", 108, 96),
           MakeLabel(page, channel, "Channel:", 12, 136)};
 }
@@ -171,6 +174,7 @@ void TGenerator::BuildWindow() {
   OnButton->setObjectName(QStringLiteral("OnButton"));
   OnButton->setGeometry(212, 136, 61, kFieldHeight);
   OnButton->setCursor(Qt::PointingHandCursor);
+  ClickOnEnter(OnButton);
   Amplitude = MakeEdit(client, "Amplitude", "0", 16, 136, 49);
   UpDown1 = MakeSpin(client, "UpDown1", Amplitude, kLowestLevel, kHighestLevel, 1, 0);
   WaveForm = MakeList(client, "WaveForm", 112, 136, 81);
@@ -227,7 +231,7 @@ void TGenerator::BuildSweepPage() {
   fInit = MakeEdit(page, "fInit", "100", 12, 24, 49);
   UpDown3 = MakeSpin(page, "UpDown3", fInit, 10, 22050, 100, 100);
   Label7 = MakeFrequencyLabel(page, "Label7", "Final Frequency:", 104, 8);
-  Label8 = MakeFrequencyLabel(page, "Label8", "Hz", 168, 28);
+  Label8 = MakeFrequencyLabel(page, "Label8", "Hz", 172, 28);
   fFinal = MakeEdit(page, "fFinal", "10000", 104, 24, 49);
   UpDown4 = MakeSpin(page, "UpDown4", fFinal, 10, 22050, 100, 10000);
   Label10 = MakeLabel(page, "Label10", "Duration:", 196, 8);

@@ -36,9 +36,11 @@ std::string OneLine(std::string text) {
 }
 
 // The devices the name hints give for `wanted` ("Output" or "Input"; a hint
-// with no direction goes both ways), in their order, with `defaultDevice`
-// first (added when the hints leave it out).
-std::vector<InputInfo> Hinted(const std::string& wanted, const InputInfo& defaultDevice) {
+// with no direction goes both ways) that `keep` keeps, in their order, with
+// `defaultDevice` first (added when the hints leave it out, and its
+// description when they give none).
+std::vector<InputInfo> Hinted(const std::string& wanted, const InputInfo& defaultDevice,
+                              bool (*keep)(const std::string& name)) {
   SilenceAlsaMessages();
   std::vector<InputInfo> devices;
   void** hints = nullptr;
@@ -46,8 +48,11 @@ std::vector<InputInfo> Hinted(const std::string& wanted, const InputInfo& defaul
     for (void** hint = hints; *hint; ++hint) {
       const std::string direction = Hint(*hint, "IOID");
       std::string name = Hint(*hint, "NAME");
-      if (name.empty() || (!direction.empty() && direction != wanted)) continue;
-      devices.push_back({std::move(name), OneLine(Hint(*hint, "DESC"))});
+      if (name.empty() || (!direction.empty() && direction != wanted) || !keep(name)) continue;
+      std::string description = OneLine(Hint(*hint, "DESC"));
+      if (description.empty())
+        description = name == defaultDevice.name ? defaultDevice.description : name;
+      devices.push_back({std::move(name), std::move(description)});
     }
     snd_device_name_free_hint(hints);
   }
@@ -62,15 +67,28 @@ std::vector<InputInfo> Hinted(const std::string& wanted, const InputInfo& defaul
 
 }  // namespace
 
+bool IsRealOutput(const std::string& name) {
+  return name == kDefaultName || name.find("CARD=") != std::string::npos;
+}
+
 std::vector<OutputInfo> AlsaOutputs() {
   std::vector<OutputInfo> outputs;
-  for (InputInfo& device : Hinted("Output", {kDefaultName, kDefaultOutput}))
+  for (InputInfo& device : Hinted("Output", {kDefaultName, kDefaultOutput}, IsRealOutput))
     outputs.push_back({std::move(device.name), std::move(device.description)});
   return outputs;
 }
 
+bool AlsaHasAnOutput() {
+  // A card's device is listed after `default`.
+  if (AlsaOutputs().size() > 1) return true;
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, kDefaultName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
+  snd_pcm_close(pcm);
+  return true;
+}
+
 std::vector<InputInfo> AlsaInputs() {
-  return Hinted("Input", {kDefaultName, kDefaultInput});
+  return Hinted("Input", {kDefaultName, kDefaultInput}, [](const std::string&) { return true; });
 }
 
 std::vector<OutputInfo> AlsaBackend::ListOutputs() {

@@ -31,8 +31,7 @@ class AlsaBackend final : public OutputBackend {
   // Streams opened here keep `buffering` (audio/alsa/alsa_stream.h).
   explicit AlsaBackend(Buffering buffering = Buffering::kQuickStop) : buffering_(buffering) {}
 
-  // ALSA's output devices: `default` first, then the others in the order
-  // ALSA's configuration gives them. Reads the configuration afresh.
+  // AlsaOutputs(). Reads the configuration afresh.
   std::vector<OutputInfo> ListOutputs() override;
 
   // An empty name is `default`.
@@ -42,10 +41,23 @@ class AlsaBackend final : public OutputBackend {
   Buffering buffering_;
 };
 
-// The devices as ALSA's name hints give them, outputs only, in their order;
-// `default` first even when the hints leave it out. A hint's description
-// spreads over lines; here they are joined with ", ".
+// The real outputs as ALSA's name hints give them, in their order: `default`
+// first (even when the hints leave it out), then the devices of each sound
+// card (names with "CARD=": `hw:CARD=PCH,DEV=0`, `front:CARD=PCH,DEV=0`...).
+// The plugins the configuration offers beside them (rate converters, other
+// sound servers, up- and down-mixers, `null`...) are no outputs and are left
+// out. A hint's description spreads over lines; here they are joined with
+// ", ". A device without one is known by its name, `default` as "Default
+// ALSA output".
 std::vector<OutputInfo> AlsaOutputs();
+
+// Which of ALSA's name hints AlsaOutputs keeps, by their names.
+bool IsRealOutput(const std::string& name);
+
+// Whether ALSA has an output that can play: a sound card's device among
+// AlsaOutputs(), or a `default` that opens (a configuration of the user's
+// own may make one of a plugin).
+bool AlsaHasAnOutput();
 
 // The same for capture devices: `default` ("Default ALSA input") first, then
 // the devices the hints give for input or for both ways.

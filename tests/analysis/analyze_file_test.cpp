@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
+#include <numbers>
 
 #include "synthesis/error.h"
 #include "tests/analysis/pcm_writer.h"
@@ -147,6 +150,34 @@ TEST_F(AnalyzeFileTest, ALongFileIsMeasuredWhole) {
   EXPECT_NEAR(file.channels[0].tone->frequency, 440.25, 0.01);
 }
 
+// A recording of a sweep too long for one transform (47 s at 48 kHz) is
+// deconvolved in pieces as it is read: the sweep 30 s in, flat, with the
+// silence beside it in the other channel.
+TEST_F(AnalyzeFileTest, ALongRecordingOfASweepIsDeconvolvedInPieces) {
+  constexpr double kRate = 48000;
+  std::vector<float> sweep(static_cast<std::size_t>(2 * kRate));
+  const double l = 2 / std::log(1000.0);
+  for (std::size_t i = 0; i < sweep.size(); ++i)
+    sweep[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 20 * l *
+                                                 std::expm1(static_cast<double>(i) / kRate / l)));
+  WriteRawFloat(Path("ref.f32"), sweep);
+  std::vector<float> recording(static_cast<std::size_t>(2 * 47 * kRate), 0.0f);
+  for (std::size_t i = 0; i < sweep.size(); ++i)
+    recording[2 * (static_cast<std::size_t>(30 * kRate) + i)] = 0.25f * sweep[i];
+  WriteRawFloat(Path("rec.f32"), recording);
+  const analysis::SweepReference reference =
+      analysis::ReadSweepReference(Path("ref.f32"), RawFormat{48000, 32, true, 1});
+  const FileAnalysis file = AnalyzeFile(Path("rec.f32"), RawFormat{48000, 32, true, 2}, &reference);
+  ASSERT_EQ(file.channels.size(), 2u);
+  ASSERT_TRUE(file.channels[0].response);
+  EXPECT_FALSE(file.channels[1].response) << "silent";
+  const analysis::SweepResponse& r = *file.channels[0].response;
+  EXPECT_NEAR(r.delayMs, 30000, 0.01);
+  ASSERT_GT(r.response.size(), 200u);
+  for (const auto& p : r.response) EXPECT_NEAR(p.db, 0.0, 0.05) << p.hz << " Hz";
+  for (const auto& p : r.h2) EXPECT_LT(p.db, -80) << p.hz << " Hz";
+}
+
 // An empty raw file has nothing to measure, and says so.
 TEST_F(AnalyzeFileTest, AnEmptyFileHasNoLevelsAndNoTone) {
   std::ofstream(Path("empty.raw")).close();
@@ -157,10 +188,34 @@ TEST_F(AnalyzeFileTest, AnEmptyFileHasNoLevelsAndNoTone) {
   EXPECT_FALSE(file.channels[0].tone);
 }
 
-// What cannot be read is named with the reason.
+// `bytes` of `from`, with `patch` written over them at `at`, as `to`.
+void CopyBytes(const std::string& from, const std::string& to, std::size_t bytes,
+               std::size_t at = 0, const std::string& patch = "") {
+  std::ifstream in(from, std::ios::binary);
+  std::string data(std::istreambuf_iterator<char>(in), {});
+  data.resize(std::min(bytes, data.size()));
+  data.replace(at, patch.size(), patch);
+  std::ofstream(to, std::ios::binary) << data;
+}
+
+// What cannot be read is named with the reason: a WAV or FLAC file that is
+// damaged says what is wrong with it; a file of another kind (an MP3 here)
+// is refused before any decoder looks at it.
 TEST_F(AnalyzeFileTest, UnreadableFilesSayWhy) {
   std::ofstream(Path("text.wav")) << "not a sound at all, but long enough to be looked at\n";
   Sox({"-n", "-e", "u-law", Path("ulaw.wav"), "synth", "0.1", "sine", "1000"});
+  Sox({"-n", "-r", "44100", "-b", "16", Path("tone.wav"), "synth", "0.1", "sine", "1000"});
+  Sox({"-n", Path("tone.flac"), "synth", "0.1", "sine", "1000"});
+  CopyBytes(Path("tone.wav"), Path("cut.wav"), 30);
+  CopyBytes(Path("tone.wav"), Path("nochannel.wav"), 1 << 20, 22, std::string(2, '\0'));
+  CopyBytes(Path("tone.flac"), Path("cut.flac"), 100);
+  CopyBytes(Path("tone.flac"), Path("garbled.flac"), 1 << 20, 3000, std::string(400, '\xFF'));
+  {
+    // An ID3v2 tag of no length, then MPEG audio frames.
+    std::ofstream mp3(Path("take.mp3"), std::ios::binary);
+    mp3 << "ID3" << std::string("\x03\0\0\0\0\0\0", 7);
+    for (int i = 0; i < 20; ++i) mp3 << "\xFF\xFB\x90\x64" << std::string(413, '\0');
+  }
   std::filesystem::create_directory(Path("folder"));
   const struct {
     std::string path, message;
@@ -168,7 +223,13 @@ TEST_F(AnalyzeFileTest, UnreadableFilesSayWhy) {
       {Path("missing.wav"), "No such file or directory"},
       {Path("folder"), "Is a directory"},
       {Path("text.wav"), "not a WAV or FLAC file"},
+      {Path("take.mp3"), "not a WAV or FLAC file"},
       {Path("ulaw.wav"), "its samples are neither PCM nor float"},
+      {Path("cut.wav"), "a damaged WAV file: no 'data' chunk marker"},
+      {Path("nochannel.wav"), "a damaged WAV file: channel count is zero"},
+      {Path("cut.flac"), "a damaged FLAC file: unknown error in flac decoder"},
+      // Damage part way, found as the samples are read.
+      {Path("garbled.flac"), "a damaged FLAC file: flac decoder lost sync"},
   };
   for (const auto& c : cases) {
     try {
@@ -178,6 +239,56 @@ TEST_F(AnalyzeFileTest, UnreadableFilesSayWhy) {
       EXPECT_EQ(error.Message(), "Cannot read file " + c.path + ": " + c.message);
     }
   }
+}
+
+// A float sample that is not a number, or infinite, is damage that the
+// message places, not silence or a level.
+TEST_F(AnalyzeFileTest, ASampleThatIsNoNumberIsDamage) {
+  const struct {
+    float bad;
+    const char* what;
+  } cases[] = {{std::numeric_limits<float>::quiet_NaN(), "not a number"},
+               {-std::numeric_limits<float>::infinity(), "infinite"}};
+  for (const auto& c : cases) {
+    // Two channels; frame 70000 lies in the second block read.
+    std::vector<float> samples(2 * 100000, 0.25f);
+    samples[2 * 70000 + 1] = c.bad;
+    WriteRawFloat(Path("bad.f32"), samples);
+    try {
+      AnalyzeFile(Path("bad.f32"), RawFormat{48000, 32, true, 2});
+      ADD_FAILURE() << c.what << " was read";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Message(), "Cannot read file " + Path("bad.f32") +
+                                     ": it is damaged: sample 70000 of channel 2 is " + c.what);
+    }
+  }
+}
+
+// A FLAC file whose header does not give its length (its total of samples
+// 0, as a stream writes it) is measured as it reads: its tone, its length,
+// and a sweep in it.
+TEST_F(AnalyzeFileTest, AFlacFileOfUnknownLengthIsMeasuredWhole) {
+  Sox({"-n", "-r", "44100", Path("tone.flac"), "synth", "0.5", "sine", "1000"});
+  Sox({"-n", "-r", "44100", "-b", "16", Path("sweep.wav"), "synth", "1", "sine", "20/20000"});
+  Sox({Path("sweep.wav"), Path("sweep.flac"), "pad", "0", "0.5"});
+  for (const std::string name : {"tone.flac", "sweep.flac"}) {
+    // STREAMINFO's total of samples: the low 4 bits of byte 21 and bytes 22 to 25.
+    std::ifstream in(Path(name.c_str()), std::ios::binary);
+    std::string data(std::istreambuf_iterator<char>(in), {});
+    data[21] = static_cast<char>(data[21] & 0xF0);
+    data.replace(22, 4, std::string(4, '\0'));
+    std::ofstream(Path(("unknown-" + name).c_str()), std::ios::binary) << data;
+  }
+  const FileAnalysis tone = AnalyzeFile(Path("unknown-tone.flac"), std::nullopt);
+  EXPECT_EQ(tone.format.frames, 22050);
+  ASSERT_TRUE(tone.channels[0].tone);
+  EXPECT_NEAR(tone.channels[0].tone->frequency, 1000, 0.01);
+  const analysis::SweepReference reference =
+      analysis::ReadSweepReference(Path("sweep.wav"), std::nullopt);
+  const FileAnalysis sweep = AnalyzeFile(Path("unknown-sweep.flac"), std::nullopt, &reference);
+  EXPECT_EQ(sweep.format.frames, 44100 * 3 / 2);
+  ASSERT_TRUE(sweep.channels[0].response);
+  EXPECT_NEAR(sweep.channels[0].response->delayMs, 0, 0.01);
 }
 
 }  // namespace

@@ -5,10 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <tuple>
+
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdint>
 #include <numbers>
+#include <span>
 #include <vector>
 
+#include "analysis/impulse_response.h"
 #include "synthesis/error.h"
 
 namespace sonavel::test {
@@ -22,11 +30,12 @@ using analysis::SweepResponse;
 constexpr double kRate = 48000;
 
 // x(t) = amplitude * sin(2*pi*F0*L*(exp(t/L) - 1)), L = T/ln(F1/F0).
-std::vector<double> LogSweep(double f0, double f1, double seconds, double amplitude) {
+std::vector<double> LogSweep(double f0, double f1, double seconds, double amplitude,
+                             double rate = kRate) {
   const double l = seconds / std::log(f1 / f0);
-  std::vector<double> x(static_cast<std::size_t>(std::llround(seconds * kRate)));
+  std::vector<double> x(static_cast<std::size_t>(std::llround(seconds * rate)));
   for (std::size_t i = 0; i < x.size(); ++i) {
-    const double t = static_cast<double>(i) / kRate;
+    const double t = static_cast<double>(i) / rate;
     x[i] = amplitude * std::sin(2 * std::numbers::pi * f0 * l * std::expm1(t / l));
   }
   return x;
@@ -61,6 +70,174 @@ TEST(SweepResponse, TheLawIsReadFromTheSweep) {
   }
 }
 
+// Sweeps of a fifth of a second and less: their stretches reach no sample
+// outside them, and the law read from them deconvolves the sweep into a flat
+// response.
+TEST(SweepResponse, AShortSweepIsReadWithinItself) {
+  const struct {
+    double seconds, rate;
+  } cases[] = {{0.19, 44100}, {0.2, 44100}, {0.21, 44100}, {0.23, 44100}, {0.1, 96000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.seconds << " s at " << c.rate << " Hz");
+    // Between tones of 5 kHz far louder than it, so that a read past its ends
+    // shows.
+    const std::vector<double> made = LogSweep(20, 20000, c.seconds, 0.5, c.rate);
+    std::vector<double> padded(made.size() + 2 * 8192);
+    for (std::size_t i = 0; i < padded.size(); ++i)
+      padded[i] = 1e4 * std::sin(2 * std::numbers::pi * 5000 * static_cast<double>(i) / c.rate);
+    std::copy(made.begin(), made.end(), padded.begin() + 8192);
+    const std::span<const double> sweep(padded.data() + 8192, made.size());
+    const SweepLaw law = ReadSweepLaw(sweep, c.rate, "ref");
+    EXPECT_NEAR(law.rateSeconds / (c.seconds / std::log(1000.0)), 1, 0.02);
+    EXPECT_NEAR(law.startHz / 20, 1, 0.05);
+    EXPECT_NEAR(law.endHz / 20000, 1, 0.05);
+    const SweepResponse r = *MeasureSweepResponse(sweep, sweep, law, c.rate);
+    EXPECT_NEAR(r.delayMs, 0, 0.01);
+    ASSERT_FALSE(r.response.empty());
+    for (const auto& p : r.response) EXPECT_NEAR(p.db, 0.0, 0.05) << p.hz << " Hz";
+  }
+}
+
+// What holds no sweep of the reference is refused, not measured: noise, a
+// tone, a linear sweep, another logarithmic sweep, silence.
+TEST(SweepResponse, ARecordingWithoutTheSweepIsRefused) {
+  const std::vector<double> sweep = LogSweep(20, 20000, 2, 0.5);
+  const std::size_t length = sweep.size() + 9600;
+  std::vector<double> noise(length), tone(length), linear(length), other(length, 0.0),
+      silence(length, 0.0);
+  std::uint64_t state = 12345;
+  for (std::size_t i = 0; i < length; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    noise[i] = 0.5 * (static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5);
+    const double t = static_cast<double>(i) / kRate;
+    tone[i] = 0.5 * std::sin(2 * std::numbers::pi * 1000 * t);
+    linear[i] = 0.5 * std::sin(2 * std::numbers::pi * (20 * t + 0.5 * 10000 * t * t));
+  }
+  const std::vector<double> another = LogSweep(100, 5000, 1.5, 0.5);
+  std::copy(another.begin(), another.end(), other.begin() + 4800);
+  const SweepLaw law = ReadSweepLaw(sweep, kRate, "ref");
+  for (const auto& [what, recording] :
+       {std::pair{"noise", &noise}, std::pair{"a tone", &tone},
+        std::pair{"a linear sweep", &linear}, std::pair{"another sweep", &other},
+        std::pair{"silence", &silence}})
+    EXPECT_FALSE(MeasureSweepResponse(*recording, sweep, law, kRate)) << what;
+}
+
+// A recording that ends before the last twentieth of the sweep, or begins
+// after its first, has a response only where the sweep was while it ran, an
+// octave inside the cut; one
+// that holds half of it holds no sweep.
+TEST(SweepResponse, ARecordingCutShortAnswersForWhatItHolds) {
+  const std::vector<double> sweep = LogSweep(20, 20000, 4, 0.5);
+  const SweepLaw law = ReadSweepLaw(sweep, kRate, "ref");
+  const auto sweptAt = [](double share) { return 20 * std::pow(1000.0, share); };
+  const auto cut = [&](double from, double to) {
+    return std::vector<double>(sweep.begin() + static_cast<std::ptrdiff_t>(from * sweep.size()),
+                               sweep.begin() + static_cast<std::ptrdiff_t>(to * sweep.size()));
+  };
+  const auto early = MeasureSweepResponse(cut(0, 0.95), sweep, law, kRate);
+  const auto late = MeasureSweepResponse(cut(0.05, 1), sweep, law, kRate);
+  ASSERT_TRUE(early && late);
+  ASSERT_FALSE(early->response.empty() || late->response.empty());
+  EXPECT_LT(early->response.front().hz, 21.5);
+  // An octave inside the cut, where its ringing has died down.
+  EXPECT_LE(early->response.back().hz, sweptAt(0.95) / 2);
+  EXPECT_GT(early->response.back().hz, sweptAt(0.95) / 2.06);
+  EXPECT_GE(late->response.front().hz, sweptAt(0.05) * 2);
+  EXPECT_LT(late->response.front().hz, sweptAt(0.05) * 2.06);
+  EXPECT_NEAR(late->delayMs, -200, 0.01);
+  for (const auto* r : {&*early, &*late})
+    for (const auto& p : r->response) EXPECT_NEAR(p.db, 0.0, 0.05) << p.hz << " Hz";
+  EXPECT_FALSE(MeasureSweepResponse(cut(0, 0.5), sweep, law, kRate));
+  EXPECT_FALSE(MeasureSweepResponse(cut(0.5, 1), sweep, law, kRate));
+}
+
+// A room mode at 50 Hz that rings for 1.5 s (60 dB down), beside the direct
+// sound: h = delta + a*r^n*sin(w*n). The impulse response is taken past its
+// decay, and the bass reads the mode's analytic magnitude.
+TEST(SweepResponse, AReverberationIsTakenIntoTheNoise) {
+  const double a = 0.02, w = 2 * std::numbers::pi * 50 / kRate;
+  const double r = std::pow(10.0, -3 / (1.5 * kRate));
+  const std::vector<double> sweep = LogSweep(20, 20000, 5, 0.5);
+  std::vector<double> recording(sweep.size() + 4 * static_cast<std::size_t>(kRate), 0.0);
+  // The mode's difference equation, beside the direct sound.
+  double y1 = 0, y2 = 0, x1 = 0;
+  for (std::size_t i = 0; i < recording.size(); ++i) {
+    const double x = i < sweep.size() ? sweep[i] : 0.0;
+    const double y = a * r * std::sin(w) * x1 + 2 * r * std::cos(w) * y1 - r * r * y2;
+    recording[i] = x + y;
+    y2 = y1, y1 = y, x1 = x;
+  }
+  const auto magnitudeSquared = [&](double hz) {
+    const std::complex<double> z = std::polar(1.0, -2 * std::numbers::pi * hz / kRate);
+    const std::complex<double> mode =
+        a * r * std::sin(w) * z / (1.0 - 2 * r * std::cos(w) * z + r * r * z * z);
+    return std::norm(1.0 + mode);
+  };
+  // The band's mean power, as finely as the band needs.
+  const auto band = [&](double hz) {
+    const double half = std::exp2(0.5 / 24);
+    double sum = 0;
+    constexpr int kPoints = 2000;
+    for (int i = 0; i < kPoints; ++i)
+      sum += magnitudeSquared(hz / half + (hz * half - hz / half) * (i + 0.5) / kPoints);
+    return sum / kPoints;
+  };
+  const SweepResponse m =
+      *MeasureSweepResponse(recording, sweep, ReadSweepLaw(sweep, kRate, "ref"), kRate);
+  EXPECT_GT(m.windowMs, 2500);
+  EXPECT_LE(m.windowMs, 4000);
+  const double reference = band(1000);
+  for (const auto& p : m.response)
+    if (p.hz < 200) {
+      EXPECT_NEAR(p.db, 10 * std::log10(band(p.hz) / reference), 0.1) << p.hz << " Hz";
+    }
+}
+
+// Deconvolved in pieces as it arrives, a recording gives the response one
+// transform of it all gives: a delay, a room mode, and harmonics (those
+// beside the mode within half a decibel, as their spectra are
+// sampled more finely).
+TEST(SweepResponse, PiecesGiveWhatOneTransformGives) {
+  const double w = 2 * std::numbers::pi * 80 / kRate, r = std::pow(10.0, -3 / (0.5 * kRate));
+  const std::vector<double> sweep = LogSweep(20, 20000, 2, 0.5);
+  std::vector<double> recording(1234, 0.0);
+  double y1 = 0, y2 = 0, x1 = 0;
+  for (std::size_t i = 0; i < sweep.size() + 3 * static_cast<std::size_t>(kRate); ++i) {
+    const double v = i < sweep.size() ? sweep[i] : 0.0;
+    const double x = v + 0.004 * v * v + 0.016 * v * v * v;
+    const double y = 0.05 * r * std::sin(w) * x1 + 2 * r * std::cos(w) * y1 - r * r * y2;
+    recording.push_back(x + y);
+    y2 = y1, y1 = y, x1 = x;
+  }
+  const SweepLaw law = ReadSweepLaw(sweep, kRate, "ref");
+  const SweepResponse whole = *MeasureSweepResponse(recording, sweep, law, kRate);
+  analysis::PiecewiseDeconvolution pieces(std::make_shared<analysis::InverseSweep>(sweep),
+                                          static_cast<std::int64_t>(1.5 * kRate),
+                                          static_cast<std::int64_t>(3 * kRate));
+  for (const double v : recording) pieces.Add(v);
+  const auto inPieces =
+      analysis::ResponseOfImpulse(pieces.Finish(), static_cast<std::int64_t>(recording.size()),
+                                  static_cast<std::int64_t>(sweep.size()), law, kRate);
+  ASSERT_TRUE(inPieces);
+  EXPECT_NEAR(inPieces->delayMs, whole.delayMs, 1e-4);
+  EXPECT_NEAR(whole.delayMs, 1000 * 1234 / kRate, 0.01);
+  EXPECT_NEAR(inPieces->windowMs, whole.windowMs, 20);
+  for (const auto& [got, want, within] :
+       {std::tuple{&inPieces->response, &whole.response, 0.02},
+        std::tuple{&inPieces->h2, &whole.h2, 0.5}, std::tuple{&inPieces->h3, &whole.h3, 0.5}}) {
+    ASSERT_EQ(got->size(), want->size());
+    ASSERT_FALSE(got->empty());
+    for (std::size_t i = 0; i < got->size(); ++i) {
+      EXPECT_EQ((*got)[i].hz, (*want)[i].hz);
+      // The first band, at the sweep's start, is the harmonics' edge.
+      if (i > 0 || got == &inPieces->response) {
+        EXPECT_NEAR((*got)[i].db, (*want)[i].db, within) << (*got)[i].hz << " Hz";
+      }
+    }
+  }
+}
+
 // The sweep itself, 10 ms late and 6 dB down: a flat response, that delay,
 // and no harmonics.
 TEST(SweepResponse, ADelayedCopyIsFlatAndLate) {
@@ -69,7 +246,7 @@ TEST(SweepResponse, ADelayedCopyIsFlatAndLate) {
   for (const double v : sweep) recording.push_back(0.5 * v);
   recording.resize(recording.size() + 4800, 0.0);
   const SweepResponse r =
-      MeasureSweepResponse(recording, sweep, ReadSweepLaw(sweep, kRate, "ref"), kRate);
+      *MeasureSweepResponse(recording, sweep, ReadSweepLaw(sweep, kRate, "ref"), kRate);
   EXPECT_NEAR(r.delayMs, 10.0, 0.01);
   ASSERT_FALSE(r.response.empty());
   EXPECT_GE(r.response.front().hz, 20.0);
@@ -97,7 +274,7 @@ TEST(SweepResponse, HarmonicsOfAKnownNonlinearity) {
   for (const double v : sweep) recording.push_back(v + a2 * v * v + a3 * v * v * v);
   recording.resize(recording.size() + 4800, 0.0);
   const SweepResponse r =
-      MeasureSweepResponse(recording, sweep, ReadSweepLaw(sweep, kRate, "ref"), kRate);
+      *MeasureSweepResponse(recording, sweep, ReadSweepLaw(sweep, kRate, "ref"), kRate);
   const double fundamental = a + 0.75 * a3 * a * a * a;
   const double h2 = 20 * std::log10(a2 * a * a / 2 / fundamental);
   const double h3 = 20 * std::log10(a3 * a * a * a / 4 / fundamental);
@@ -122,14 +299,14 @@ TEST(SweepResponse, ASpectrumTakenAheadChangesNothing) {
   for (std::size_t i = 0; i < sweep.size(); ++i)
     recording[i + 100] = 0.25 * sweep[i] + 0.01 * sweep[i] * sweep[i];
   const SweepLaw law = ReadSweepLaw(sweep, kRate, "ref");
-  const SweepResponse taken = MeasureSweepResponse(recording, sweep, law, kRate);
+  const SweepResponse taken = *MeasureSweepResponse(recording, sweep, law, kRate);
   const analysis::SweepSpectrum ahead = analysis::TakeSweepSpectrum(sweep, recording.size());
   const analysis::SweepSpectrum otherLength =
       analysis::TakeSweepSpectrum(sweep, 4 * recording.size());
   ASSERT_NE(ahead.size, otherLength.size);
   for (const analysis::SweepSpectrum* spectrum : {&ahead, &otherLength}) {
     SCOPED_TRACE(spectrum->size);
-    const SweepResponse r = MeasureSweepResponse(recording, sweep, law, kRate, spectrum);
+    const SweepResponse r = *MeasureSweepResponse(recording, sweep, law, kRate, spectrum);
     EXPECT_EQ(r.delayMs, taken.delayMs);
     for (const auto& [got, want] : {std::pair{&r.response, &taken.response},
                                     std::pair{&r.h2, &taken.h2}, std::pair{&r.h3, &taken.h3}}) {

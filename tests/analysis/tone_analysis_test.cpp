@@ -107,5 +107,30 @@ TEST(ToneAnalysis, NoToneWithoutASteadyTone) {
   for (const auto& c : cases) EXPECT_FALSE(MeasureTone(c.x, 48000)) << c.what;
 }
 
+// Two tones are a mixture while they lie within 1 dB of each other; beyond,
+// the louder is the tone and the other its noise.
+TEST(ToneAnalysis, TwoTonesOfOneLevelAreAMixture) {
+  const struct {
+    double rate, low, high, apartDb;
+    bool tone;
+  } cases[] = {
+      {44100, 19000, 20000, 0, false}, {48000, 1000, 1500, 0, false},
+      {48000, 1000, 1500, 0.5, false}, {44100, 19000, 20000, 3, true},
+      {48000, 1000, 1500, 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.low << " + " << c.high << " Hz, " << c.apartDb << " dB");
+    const double quieter = 0.3 * std::pow(10.0, -c.apartDb / 20);
+    const std::optional<ToneMeasurement> tone = MeasureTone(
+        Sines({{0.3, c.low}, {quieter, c.high, 0.4}}, c.rate, static_cast<std::int64_t>(c.rate)),
+        c.rate);
+    ASSERT_EQ(tone.has_value(), c.tone);
+    if (tone) {
+      EXPECT_NEAR(tone->frequency, c.low, 0.01);
+      EXPECT_NEAR(20 * std::log10(tone->thdPlusNoise), -c.apartDb, 0.01);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sonavel::test

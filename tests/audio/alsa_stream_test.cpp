@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "tests/audio/test_signals.h"
 #include "tests/support/alsa_devices.h"
 #include "tests/support/error_message.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_directory.h"
 #include "tests/support/wait.h"
 
@@ -180,14 +183,53 @@ TEST_F(AlsaStreamTest, ADeviceThatFailsWhilePlayingEndsTheStreamAndSaysWhy) {
             "The sound stopped: the ALSA device 'sonavel_full' failed (Input/output error)");
 }
 
+// The outputs are `default` and the cards' devices (if the machine has a
+// card); the plugins the configuration offers beside them, the system's and
+// the test's own, are left out.
 TEST_F(AlsaStreamTest, OutputsAreListedByTheirAlsaNamesDefaultFirst) {
   const std::vector<OutputInfo> outputs = backend_.ListOutputs();
   ASSERT_FALSE(outputs.empty());
-  EXPECT_EQ(outputs.front().name, "default");
-  EXPECT_EQ(std::count(outputs.begin(), outputs.end(),
-                       OutputInfo{"sonavel_file", "Sonavel test file output"}),
-            1);
-  for (const OutputInfo& output : outputs) EXPECT_NE(output.name, "") << output.description;
+  EXPECT_EQ(outputs.front(), (OutputInfo{"default", "Default ALSA output"}));
+  for (std::size_t i = 1; i < outputs.size(); ++i) {
+    EXPECT_NE(outputs[i].name.find("CARD="), std::string::npos) << outputs[i].name;
+    EXPECT_NE(outputs[i].description, "") << outputs[i].name;
+  }
+  for (const char* plugin : {"sonavel_file", "sonavel_server", "lavrate", "samplerate", "jack",
+                             "pulse", "upmix", "vdownmix", "null"}) {
+    EXPECT_EQ(std::count_if(outputs.begin(), outputs.end(),
+                            [&](const OutputInfo& o) { return o.name == plugin; }),
+              0)
+        << plugin;
+  }
+  // A `default` of the user's own without a description is known by its name.
+  devices_->Configure("pcm.!default { type null }\n");
+  EXPECT_EQ(backend_.ListOutputs().front(), (OutputInfo{"default", "Default ALSA output"}));
+}
+
+TEST(AlsaOutputNames, TheCardsDevicesAndDefaultAreOutputs) {
+  for (const char* output :
+       {"default", "hw:CARD=PCH,DEV=0", "plughw:CARD=PCH,DEV=3", "sysdefault:CARD=PCH",
+        "front:CARD=Generic,DEV=0", "surround51:CARD=PCH,DEV=0", "iec958:CARD=PCH,DEV=0",
+        "hdmi:CARD=HDMI,DEV=1", "dmix:CARD=PCH,DEV=0"}) {
+    EXPECT_TRUE(IsRealOutput(output)) << output;
+  }
+  for (const char* plugin : {"null", "lavrate", "samplerate", "speexrate", "jack", "oss", "pulse",
+                             "speex", "upmix", "vdownmix", "pipewire", "sonavel_file", ""}) {
+    EXPECT_FALSE(IsRealOutput(plugin)) << plugin;
+  }
+}
+
+// ALSA has an output to play on when `default` opens (or a card's device is
+// listed); with plugins alone it has none.
+TEST_F(AlsaStreamTest, AnOutputIsADefaultThatOpensOrACard) {
+  devices_->Configure("pcm.!default sonavel_stereo\n");
+  EXPECT_TRUE(AlsaHasAnOutput());
+  const std::filesystem::path bare = dir_ / "plugins-alone";
+  std::ofstream(bare) << "pcm.sonavel_rate { type rate slave.pcm \"null\" }\n";
+  test::ScopedEnvironment alone;
+  alone.Set("ALSA_CONFIG_PATH", bare.string());
+  EXPECT_FALSE(AlsaHasAnOutput());
+  EXPECT_EQ(AlsaOutputs(), (std::vector<OutputInfo>{{"default", "Default ALSA output"}}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "tests/support/alsa_devices.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/samples.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_directory.h"
 #include "tests/support/wait.h"
 
@@ -44,18 +47,20 @@ TEST_F(CliAlsaTest, ALoopEndedBySigintIsTheSignalRepeatedThenTheFade) {
   EXPECT_EQ(played, StoppedAt(second, 1, true, played.size() - kFadeFrames));
 }
 
+// `default` and the cards' devices, not the plugins beside them.
 TEST_F(CliAlsaTest, ListsAlsaDevicesByNameDefaultFirst) {
   const CommandOutput run = RunCli({"--backend", "alsa", "--list-devices"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.rfind("default\tDefault ALSA output\n", 0), 0u) << run.out;
-  EXPECT_NE(run.out.find("\nsonavel_file\tSonavel test file output\n"), std::string::npos)
-      << run.out;
+  for (const char* plugin : {"\nsonavel_file\t", "\nlavrate\t", "\njack\t", "\npulse\t"})
+    EXPECT_EQ(run.out.find(plugin), std::string::npos) << run.out;
 }
 
 // With no sound server ALSA plays by itself, saying so once; asked for by
 // name, the server's absence is the failure it always was.
 TEST_F(CliAlsaTest, WithoutSoundServerAlsaPlaysUnlessTheServerIsAskedFor) {
   NoPulseServer none;
+  devices_->Configure("pcm.!default { type null }\n");  // one output ALSA can play on
   const CommandOutput play = RunCli({"-D", "sonavel_file", "-f", "1000"});
   EXPECT_EQ(play.exitCode, 0);
   EXPECT_EQ(play.err, "sonavel-cli: note: no sound server; playing through ALSA\n");
@@ -64,8 +69,7 @@ TEST_F(CliAlsaTest, WithoutSoundServerAlsaPlaysUnlessTheServerIsAskedFor) {
   const CommandOutput list = RunCli({"--list-devices"});
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_EQ(list.err, "sonavel-cli: note: no sound server; listing the devices of ALSA\n");
-  EXPECT_NE(list.out.find("\nsonavel_file\tSonavel test file output\n"), std::string::npos)
-      << list.out;
+  EXPECT_EQ(list.out.rfind("default\tDefault ALSA output\n", 0), 0u) << list.out;
 
   const std::string noServer = "sonavel-cli: No sound output: the sound server is not running\n";
   for (const std::vector<std::string>& arguments :
@@ -77,6 +81,20 @@ TEST_F(CliAlsaTest, WithoutSoundServerAlsaPlaysUnlessTheServerIsAskedFor) {
     EXPECT_EQ(run.exitCode, 1) << arguments[2];
     EXPECT_EQ(run.err, noServer) << arguments[2];
     EXPECT_EQ(run.out, "") << arguments[2];
+  }
+
+  // With nothing ALSA can play on either (plugins alone), the server's
+  // absence is what is told.
+  const std::filesystem::path bare = dir_ / "plugins-alone";
+  std::ofstream(bare) << "pcm.sonavel_rate { type rate slave.pcm \"null\" }\n";
+  ScopedEnvironment alone;
+  alone.Set("ALSA_CONFIG_PATH", bare.string());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-f", "440"}, std::vector<std::string>{"--list-devices"}}) {
+    const CommandOutput run = RunCli(arguments);
+    EXPECT_EQ(run.exitCode, 1) << arguments[0];
+    EXPECT_EQ(run.err, noServer) << arguments[0];
+    EXPECT_EQ(run.out, "") << arguments[0];
   }
 }
 

@@ -27,13 +27,14 @@ import json, sys
 data = json.load(open(sys.argv[1], encoding="utf-8"))
 assert list(data) == ["files"], list(data)
 for i, f in enumerate(data["files"]):
-    assert list(f) == ["path", "rate", "bits", "channels"], list(f)
-    for key in ("path", "rate", "bits"):
+    assert list(f) == ["path", "rate", "bits", "format", "encoding", "frames", "seconds",
+                       "channels"], list(f)
+    for key in ("path", "rate", "bits", "format", "encoding", "frames", "seconds"):
         print(f"{i}.{key}=" + json.dumps(f[key]))
     print(f"{i}.channels=" + str(len(f["channels"])))
     for c, ch in enumerate(f["channels"]):
         assert list(ch) == ["peak_dbfs", "rms_dbfs", "dc", "clipped", "frequency_hz",
-                            "thd_db", "thdn_db"], list(ch)
+                            "thd_db", "thdn_db", "noise_dbfs"], list(ch)
         for key, value in ch.items():
             print(f"{i}.{c}.{key}=" + json.dumps(value))
 )";
@@ -87,6 +88,13 @@ TEST_F(CliAnalyzeTest, ASineAtMinus20DbReadsItsLevelsFrequencyAndTheQuantisation
   EXPECT_LT(Number(values, "0.0.thd_db"), theory) << "the rounding is noise, not harmonics";
   EXPECT_EQ(values.at("0.0.clipped"), "0");
   EXPECT_NEAR(Number(values, "0.0.dc"), 0, 1e-6);
+  // The rounding's noise floor: one code's step over sqrt(12), below full scale.
+  EXPECT_NEAR(Number(values, "0.0.noise_dbfs"), 20 * std::log10(1 / (std::sqrt(12.0) * 32768)),
+              1.0);
+  EXPECT_EQ(values.at("0.format"), "\"WAV\"");
+  EXPECT_EQ(values.at("0.encoding"), "\"16-bit PCM\"");
+  EXPECT_EQ(values.at("0.frames"), "44100");
+  EXPECT_EQ(values.at("0.seconds"), "1.0");
 }
 
 // A sine with its 3rd harmonic added at -60 dB, as a WAV file made by sox
@@ -156,6 +164,31 @@ double BiquadDb(const double b[3], const double a[3], double hz, double rate) {
   const std::complex<double> z = std::polar(1.0, -2 * std::numbers::pi * hz / rate);
   return 20 *
          std::log10(std::abs((b[0] + b[1] * z + b[2] * z * z) / (a[0] + a[1] * z + a[2] * z * z)));
+}
+
+// A sweep of a fifth of a second is measured against itself; noise, a tone
+// and a recording that ends halfway through the sweep are refused by name.
+TEST_F(CliAnalyzeTest, AResponseIsGivenOnlyWhereTheSweepIs) {
+  MakeWithCli({"-s", "20:20000", "--log", "-d", "0.2", "-o", Path("short.wav")});
+  const CommandOutput self =
+      RunCli({"analyze", "--response", Path("short.wav"), Path("short.wav")});
+  EXPECT_EQ(self.exitCode, 0) << self.err;
+  EXPECT_NE(self.out.find("    delay           0.000 ms\n"), std::string::npos) << self.out;
+  EXPECT_NE(self.out.find("    impulse response taken to "), std::string::npos) << self.out;
+
+  MakeWithCli({"-s", "20:20000", "--log", "-d", "2", "-o", Path("ref.wav")});
+  MakeWithCli({"-w", "white", "-l", "-20", "-d", "2", "-o", Path("noise.wav")});
+  MakeWithCli({"-f", "1000", "-d", "2", "-o", Path("tone.wav")});
+  const CommandOutput trim =
+      RunCommand({"sox", Path("ref.wav"), Path("half.wav"), "trim", "0", "1"});
+  ASSERT_EQ(trim.exitCode, 0) << trim.err;
+  for (const char* name : {"noise.wav", "tone.wav", "half.wav"}) {
+    const CommandOutput run = RunCli({"analyze", "--response", Path("ref.wav"), Path(name)});
+    EXPECT_EQ(run.exitCode, 1) << name;
+    EXPECT_EQ(run.out, "") << name;
+    EXPECT_EQ(run.err,
+              "sonavel-cli: no sweep of " + Path("ref.wav") + " found in " + Path(name) + "\n");
+  }
 }
 
 // A logarithmic sweep written here from its law, then filtered by sox: the response is
@@ -270,7 +303,10 @@ TEST_F(CliAnalyzeTest, ASilentChannelHasNoResponse) {
   const CommandOutput report = RunCli({"analyze", "-r", "48000", "-b", "float", "-c", "2",
                                        "--response", Path("ref.f32"), Path("left.f32")});
   ASSERT_EQ(report.exitCode, 0) << report.err;
+  // A delay free of echoes is taken to halfway to where the 8th harmonic
+  // would lie: L*ln(8)/2 = 2 s*ln(8)/ln(1000)/2 = 301 ms.
   EXPECT_NE(report.out.find("    delay           5.000 ms\n"
+                            "    impulse response taken to 301 ms after its peak\n"
                             "    response              Hz      dB   h2 dB   h3 dB\n"),
             std::string::npos)
       << report.out;
@@ -372,6 +408,12 @@ TEST_F(CliAnalyzeTest, AnUnreadableFileIsOneLineAndStatus1) {
                                         "32", "-c", "1", Path("sweep.f32"), Path("sweep.wav")});
   ASSERT_EQ(sox.exitCode, 0) << sox.err;
   std::ofstream(Path("bad.wav")) << "RIFF but not really a wave file at all\n";
+  {
+    // An ID3v2 tag of no length, then MPEG audio frames.
+    std::ofstream mp3(Path("take.mp3"), std::ios::binary);
+    mp3 << "ID3" << std::string("\x03\0\0\0\0\0\0", 7);
+    for (int i = 0; i < 20; ++i) mp3 << "\xFF\xFB\x90\x64" << std::string(413, '\0');
+  }
   const struct {
     std::vector<std::string> arguments;
     std::string message;
@@ -379,7 +421,9 @@ TEST_F(CliAnalyzeTest, AnUnreadableFileIsOneLineAndStatus1) {
       {{Path("good.wav"), Path("missing\n.wav")},
        "Cannot read file " + Path("missing\\n.wav") + ": No such file or directory"},
       {{"--json", Path("good.wav"), Path("bad.wav")},
-       "Cannot read file " + Path("bad.wav") + ": not a WAV or FLAC file"},
+       "Cannot read file " + Path("bad.wav") + ": a damaged WAV file: its header cannot be read"},
+      // Refused before a decoder that would speak on standard error sees it.
+      {{Path("take.mp3")}, "Cannot read file " + Path("take.mp3") + ": not a WAV or FLAC file"},
       {{"--bits", "float", dir_.string()},
        "Cannot read file " + dir_.string() + ": Is a directory"},
   };

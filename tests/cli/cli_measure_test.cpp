@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/test_directory.h"
 
@@ -26,15 +27,19 @@ constexpr const char* kFlatten = R"(
 import json, sys
 data = json.load(open(sys.argv[1], encoding="utf-8"))
 keys = ["latency_ms", "transparent", "first_difference", "gain_db", "recording"]
-response = ["response", "h2", "h3", "delay_ms"]
-assert list(data) in (keys, keys + response), list(data)
-assert not set(response) & set(data["recording"]), list(data["recording"])
+response = ["response", "h2", "h3", "delay_ms", "ir_ms"]
+assert list(data) == keys, list(data)
+# A sweep's keys close the recording's object, as they close a channel's in analyze.
+recording = list(data["recording"])
+assert recording[-len(response):] == response or not set(response) & set(recording), recording
 for key, value in data.items():
     if isinstance(value, list):
         value = len(value)
     if key != "recording":
         print(f"{key}=" + json.dumps(value))
 for key, value in data["recording"].items():
+    if isinstance(value, list):
+        value = len(value)
     print(f"recording.{key}=" + json.dumps(value))
 )";
 
@@ -71,7 +76,7 @@ TEST_F(CliMeasureTest, ANullSinkToItsMonitorIsTransparentWithALatency) {
   EXPECT_LT(latency, 1000);
   EXPECT_NEAR(Number(values["recording.frequency_hz"]), 997, 0.01);
   EXPECT_NEAR(Number(values["recording.peak_dbfs"]), -6, 0.01);
-  EXPECT_EQ(values.count("response"), 0u) << "a tone has no response";
+  EXPECT_EQ(values.count("recording.response"), 0u) << "a tone has no response";
 
   // The report says the same for people.
   const CommandOutput run = RunCli(
@@ -88,9 +93,9 @@ TEST_F(CliMeasureTest, ALogarithmicSweepGivesTheResponse) {
   auto values = Json({"-s", "20:20000", "--log", "-d", "2", "-l", "-6"});
   EXPECT_EQ(values["transparent"], "true");
   // 1/24 octaves from 20.86 Hz to 20 kHz.
-  EXPECT_EQ(values["response"], "237");
-  EXPECT_NE(values["h2"], "null");
-  EXPECT_NEAR(Number(values["delay_ms"]), 0, 0.05) << "aligned already";
+  EXPECT_EQ(values["recording.response"], "237");
+  EXPECT_NE(values["recording.h2"], "null");
+  EXPECT_NEAR(Number(values["recording.delay_ms"]), 0, 0.05) << "aligned already";
   EXPECT_EQ(values["recording.frequency_hz"], "null");
 
   const CommandOutput run =
@@ -214,9 +219,6 @@ TEST_F(CliMeasureTest, RefusesWhatCannotBeMeasured) {
       {{"-D", a, "--input", "1", "-b", "24"},
        2,
        "sonavel-cli: measure: measures 16-bit mono signals only\n"},
-      {{"-D", a, "--input", "1", "--plot", Path("none/plot.png")},
-       1,
-       "sonavel-cli: The plot cannot be written: " + Path("none/plot.png") + "\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;
@@ -226,6 +228,46 @@ TEST_F(CliMeasureTest, RefusesWhatCannotBeMeasured) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
   }
+}
+
+// A plot that cannot be saved (its folder missing, the disk full) says why,
+// leaves what was at its name as it was, and loses no measurement: that was
+// printed first.
+TEST_F(CliMeasureTest, APlotThatCannotBeSavedLosesNothing) {
+  const std::string old(20000, 'x');
+  std::ofstream(Path("old.png"), std::ios::binary) << old;
+  const std::vector<std::string> measure = {
+      "measure", "-D",    "Sonavel Test Output A", "--input", "sonavel_test_a.monitor", "-f",
+      "1000",    "--plot"};
+  const auto with = [&](const std::string& plot) {
+    std::vector<std::string> arguments = measure;
+    arguments.push_back(plot);
+    return arguments;
+  };
+  const CommandOutput missing = RunCli(with(Path("none/plot.png")));
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "sonavel-cli: Cannot create file " + Path("none/plot.png") +
+                             ": No such file or directory\n");
+  EXPECT_EQ(missing.out.rfind("measured sonavel_test_a.monitor\n", 0), 0u) << missing.out;
+  CommandOutput full;
+  {
+    // The program inherits a limit below the plot's size, as a full disk.
+    const FileSizeLimit limit(4096);
+    full = RunCli(with(Path("old.png")));
+  }
+  EXPECT_EQ(full.exitCode, 1);
+  // The limit also meets the sound library's own shared memory, which says so
+  // on a line of its own before; a full disk would not.
+  EXPECT_TRUE(full.err.ends_with("\nsonavel-cli: Stream write error: " + Path("old.png") +
+                                 ": File too large\n") ||
+              full.err ==
+                  "sonavel-cli: Stream write error: " + Path("old.png") + ": File too large\n")
+      << full.err;
+  EXPECT_NE(full.out.find("  recording\n"), std::string::npos) << full.out;
+  std::ifstream kept(Path("old.png"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1)
+      << "no temporary file is left";
 }
 
 // What measure plays and records comes in steps of tens of milliseconds: a

@@ -28,7 +28,7 @@ data = json.loads(run.stdout)
 assert data["transparent"] is False, data["transparent"]
 assert isinstance(data["first_difference"], int), data["first_difference"]
 assert 0 <= data["latency_ms"] < 1000, data["latency_ms"]
-response = data["response"]
+response = data["recording"]["response"]
 up_to_18k = [p for p in response if p["hz"] <= 18000]
 assert up_to_18k[0]["hz"] < 21 and up_to_18k[-1]["hz"] > 17000, (up_to_18k[0], up_to_18k[-1])
 worst = max(up_to_18k, key=lambda p: abs(p["db"]))

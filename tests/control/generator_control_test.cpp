@@ -236,7 +236,8 @@ TEST_F(GeneratorControlRules, LeavingAFieldNormalisesIt) {
   } cases[] = {
       {"5", "0", "10"},        {"-250", "-100", "10"},  {"-37", "-37", "10"},
       {"30000", "0", "22000"}, {"21000", "0", "21000"}, {"abc", "0", "10"},
-      {"-3.5", "0", "10"},     {"", "0", "10"},
+      {"-3.5", "-4", "10"},    {"", "0", "10"},         {"-13.3", "-14", "13"},
+      {"-20dB", "-20", "20"},  {"1e1", "0", "10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -302,14 +303,14 @@ TEST_F(GeneratorControlRules, AFailedSaveIsShownAndLeavesTheGeneratorIdle) {
   EXPECT_EQ(view_.errors, (std::vector<std::string>{"Cannot create file " + nowhere.string()}));
   ExpectIdle();
 
-  // A level whose gain cannot be held is the error, before any other field
-  // is read and before the file is asked for.
+  // A level not yet left is read as leaving it would (1e300 is 0 dB), then
+  // the other fields; the failure comes before the file is asked for.
   view_.errors.clear();
   view_.fields.constantPage = false;
   view_.fields.initialFrequency = "abc";
   view_.fields.amplitude = "1e300";
   control_.SaveAs();
-  EXPECT_EQ(view_.errors, (std::vector<std::string>{"Floating point overflow"}));
+  EXPECT_EQ(view_.errors, (std::vector<std::string>{"'abc' is not a valid integer value"}));
   EXPECT_EQ(view_.saveQuestions, 1);
   ExpectIdle();
 }
@@ -326,8 +327,12 @@ TEST_F(GeneratorControlRules, AStartThatFailsIsShownAndLeavesTheGeneratorIdle) {
          t.view_.fields.initialFrequency = "abc";
        },
        "'abc' is not a valid integer value"},
-      {"a level that cannot be held", [](auto& t) { t.view_.fields.amplitude = "1e300"; },
-       "Floating point overflow"},
+      {"a level louder than full scale, read as 0 dB, and then a frequency",
+       [](auto& t) {
+         t.view_.fields.amplitude = "1e300";
+         t.view_.fields.frequency = "x";
+       },
+       "'x' is not a valid integer value"},
       {"an output that refuses",
        [](auto& t) { t.output_.refusal = "No sound output: the sound server is not running"; },
        "No sound output: the sound server is not running"},

@@ -68,6 +68,10 @@ class AlsaDevices {
     environment_.Set("ALSA_CONFIG_PATH", config_.string());
   }
 
+  // Adds `text` to the configuration, after the devices above: such as
+  // "pcm.!default sonavel_file\n", a `default` of the user's own.
+  void Configure(const std::string& text) const { std::ofstream(config_, std::ios::app) << text; }
+
   const std::filesystem::path& FileOutput() const { return output_; }
   // What sonavel_known gives first, raw; set before it is opened.
   const std::filesystem::path& KnownInput() const { return known_; }

@@ -24,16 +24,14 @@ TEST(GainOf, MinusSixGivesAPeakJustAbove16422Point4) {
   EXPECT_LT(peak, 16422.41L);
 }
 
-TEST(GainOf, WholeMultiplesOfTwentyAreExactPowersOfTen) {
-  EXPECT_EQ(GainOf(20.0L), 10.0L);
-  EXPECT_EQ(GainOf(200.0L), 1e10L);
+TEST(GainOf, WholeMultiplesOfTwentyArePowersOfTen) {
   EXPECT_LT(GainOf(-40.0L), 0.01L * (1 + 1e-11L));
   EXPECT_GT(GainOf(-40.0L), 0.01L * (1 - 1e-11L));
 }
 
 struct LevelCase {
   long double level;
-  enum { kPositive, kZero, kOverflow } expect;
+  enum { kPositive, kZero, kFullScale, kOverflow } expect;
   const char* why;
 };
 
@@ -48,6 +46,8 @@ TEST_P(GainLimits, OverflowsOrVanishesWhereTheRangesEnd) {
   const long double gain = GainOf(c.level);
   if (c.expect == LevelCase::kZero) {
     EXPECT_EQ(gain, 0.0L) << c.why;
+  } else if (c.expect == LevelCase::kFullScale) {
+    EXPECT_EQ(gain, 1.0L) << c.why;
   } else {
     EXPECT_GT(gain, 0.0L) << c.why;
   }
@@ -55,16 +55,19 @@ TEST_P(GainLimits, OverflowsOrVanishesWhereTheRangesEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GainLimits,
-    ::testing::Values(LevelCase{764.0L, LevelCase::kPositive, "gain still below 2^127"},
-                      LevelCase{765.0L, LevelCase::kOverflow, "gain reaches 2^127"},
+    ::testing::Values(LevelCase{0x1p-40L, LevelCase::kFullScale, "the least level above 0 dB"},
+                      LevelCase{6.0L, LevelCase::kFullScale, "would wrap 16-bit samples"},
+                      LevelCase{100.0L, LevelCase::kFullScale, "would pass 32 bits"},
+                      LevelCase{765.0L, LevelCase::kFullScale, "its gain could not be held"},
+                      LevelCase{-0.0L, LevelCase::kFullScale, "0 dB"},
                       LevelCase{-770.0L, LevelCase::kPositive, "gain still above 2^-128"},
                       LevelCase{-771.0L, LevelCase::kZero, "gain below 2^-128"},
                       LevelCase{-98640.0L, LevelCase::kZero, "10^-4932 is in range, held to 0"},
                       LevelCase{-98660.0L, LevelCase::kOverflow,
                                 "10^4933 overflows while squaring"},
-                      LevelCase{98660.0L, LevelCase::kOverflow, "10^4933 overflows while squaring"},
+                      LevelCase{98660.0L, LevelCase::kFullScale, "never squared"},
                       LevelCase{-1e30L, LevelCase::kZero, "exponent beyond the whole-number path"},
-                      LevelCase{1e30L, LevelCase::kOverflow, "exponential overflows"},
+                      LevelCase{1e30L, LevelCase::kFullScale, "never exponentiated"},
                       LevelCase{1e39L, LevelCase::kOverflow, "the level itself cannot be held"},
                       LevelCase{-1e39L, LevelCase::kOverflow, "the level itself cannot be held"}));
 

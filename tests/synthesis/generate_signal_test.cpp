@@ -167,16 +167,20 @@ INSTANTIATE_TEST_SUITE_P(Table, GenerateNothing,
                                            EmptyCase{44100, WaveformAt(5)},
                                            EmptyCase{44100, WaveformAt(-1)}));
 
+// GainOf gives none above 1; a gain made otherwise still has defined samples.
+constexpr long double kPlus100Decibels = 1e5L;  // exact in a held real
+
 TEST(GenerateSignal, GainsAboveFullScaleWrapToSixteenBits) {
   // 10^0.3 · 32767 = 65378.7: the sample is 65379, stored as its low 16 bits.
-  const std::vector<int> v = Generate(1000, 1000, 44100, kSquare, 6);
-  EXPECT_EQ(v[0], 65379 - 65536);
+  SignalBuffer buffer;
+  GenerateSignal({1000, 1000, 44100, kSquare, Power(10.0L, 0.3L)}, buffer);
+  EXPECT_EQ(Samples(buffer)[0], 65379 - 65536);
 }
 
 TEST(GenerateSignal, ASampleBeyond32BitsStopsWithTheSamplesSoFar) {
   SignalBuffer buffer;
   EXPECT_EQ(test::ErrorMessageOf([&] {
-              GenerateSignal({1000, 1000, 44100, kSine, GainOf(100)}, buffer);
+              GenerateSignal({1000, 1000, 44100, kSine, kPlus100Decibels}, buffer);
             }),
             kInvalidFloatingPointOperation);
   // sin(2π·1000·m/44100)·10^5·32767 first passes 2^31 on the sixth sample.
@@ -186,7 +190,7 @@ TEST(GenerateSignal, ASampleBeyond32BitsStopsWithTheSamplesSoFar) {
 TEST(GenerateSignal, AnErrorLateInALongSignalKeepsExactlyTheSamplesBeforeIt) {
   // A slow sine sweep from 0 Hz at +100 dB first leaves the 32-bit range
   // after tens of thousands of samples; everything before that sample stays.
-  const ToneParameters slow{0, 1, 441000, kSine, GainOf(100)};
+  const ToneParameters slow{0, 1, 441000, kSine, kPlus100Decibels};
   const long double peak = slow.Gain * 32767;
   std::size_t firstBad = 1;
   for (;; ++firstBad) {

@@ -154,7 +154,7 @@ TEST(GenerateSignalInBlocks, HandsOverTheWholeSignalBlockByBlock) {
 TEST(GenerateSignalInBlocks, AnErrorComesAfterTheSamplesBeforeIt) {
   // A slow sweep at +100 dB first leaves the 32-bit range tens of thousands
   // of samples in.
-  const ToneParameters tone{0, 1, 441000, Waveform::kSine, GainOf(100)};
+  const ToneParameters tone{0, 1, 441000, Waveform::kSine, 1e5L};  // exactly +100 dB
   SignalBuffer whole;
   const std::string wholeError = test::ErrorMessageOf([&] { GenerateSignal(tone, whole); });
   ASSERT_EQ(wholeError, kInvalidFloatingPointOperation);

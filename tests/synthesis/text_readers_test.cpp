@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "synthesis/error.h"
@@ -110,6 +111,34 @@ TEST(ReadRealNumber, FallsBackToTheMantissaDigitsReadAsAWholeNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ReadRealNumber(c.text), c.value);
+  }
+}
+
+// The number a text starts with, sign and all; what follows it is left alone.
+TEST(ReadLeadingRealNumber, ReadsTheNumberTheTextStartsWith) {
+  const RealCase cases[] = {
+      {"-3.5", -3.5L},   {"-13.3 dB", -13.3L}, {"-20dB", -20.0L}, {"-100.9", -100.9L},
+      {"1e1", 10.0L},    {"-1e1x", -10.0L},    {"-2e", -2.0L},    {"-2e+", -2.0L},
+      {"  -6,5", -6.0L}, {"+4 x", 4.0L},       {".5.5", 0.5L},    {"-0.25e-2", -0.0025L},
+      {"007", 7.0L},     {"1.2.3", 1.2L},      {"-5-3", -5.0L},   {"12 Hz", 12.0L},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadLeadingRealNumber(c.text), std::optional<long double>(c.value));
+  }
+  EXPECT_EQ(ReadLeadingRealNumber("-1e5000dB"), -std::numeric_limits<long double>::infinity());
+  for (const char* none : {"", "abc", "-", ".", "- 3", "x-3", "--5", "\t-6", "$10", "e5", "+.e1"}) {
+    SCOPED_TRACE(none);
+    EXPECT_EQ(ReadLeadingRealNumber(none), std::nullopt);
+  }
+}
+
+TEST(ReadStrictWholeNumber, GivesTheStrictValueOrNone) {
+  EXPECT_EQ(ReadStrictWholeNumber(" -7"), std::optional<std::int32_t>(-7));
+  EXPECT_EQ(ReadStrictWholeNumber("$FFFFFFFA"), std::optional<std::int32_t>(-6));
+  for (const char* none : {"", "-3.5", "2147483648", "7 ", "abc"}) {
+    SCOPED_TRACE(none);
+    EXPECT_EQ(ReadStrictWholeNumber(none), std::nullopt);
   }
 }
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "synthesis/error.h"
 #include "synthesis/gain.h"
+#include "synthesis/noise.h"
+#include "synthesis/text_readers.h"
 #include "tests/support/error_message.h"
 
 namespace sonavel {
@@ -46,6 +49,7 @@ TEST(ReadToneTexts, ASweepRunsFromTheInitialToTheFinalFrequency) {
   ToneTexts texts;
   texts.mode = ToneMode::kSweep;
   texts.level = "-6.5";
+  texts.levelDecimals = true;
   texts.frequency = "abc";  // the constant tone's text is not read for a sweep
   texts.initialFrequency = "$64";
   texts.finalFrequency = " 20000";
@@ -72,7 +76,8 @@ TEST(ReadToneTexts, TheLevelFirstThenTheDurationThenTheFrequencies) {
   EXPECT_EQ(ErrorOf(sweep), "'abc' is not a valid integer value");
   sweep.initialFrequency = "100";
   EXPECT_EQ(ErrorOf(sweep), "'12 Hz' is not a valid integer value");
-  sweep.level = "1e300";
+  sweep.level = "1e300";  // a level the command line's decimals cannot hold
+  sweep.levelDecimals = true;
   sweep.duration = "x";
   EXPECT_EQ(ErrorOf(sweep), kFloatingPointOverflow);
 
@@ -80,13 +85,89 @@ TEST(ReadToneTexts, TheLevelFirstThenTheDurationThenTheFrequencies) {
   constant.frequency = "";
   EXPECT_EQ(ErrorOf(constant), "'' is not a valid integer value");
   constant.level = "1e300";
+  constant.levelDecimals = true;
   EXPECT_EQ(ErrorOf(constant), kFloatingPointOverflow);
 }
 
-TEST(ReadToneTexts, ALevelThatIsNoNumberIsReadAsItsDigits) {
+// The window's level: the number typed, sign and all, rounded down to a
+// whole decibel within -100 to 0. The field shows it on leaving; a synthesis
+// before that reads the same.
+TEST(WholeLevelOf, KeepsTheSignAndRoundsTowardTheQuieterLevel) {
+  const struct {
+    const char* text;
+    std::int32_t level;
+  } cases[] = {
+      {"-3.5", -4},      {"-13.3", -14},    {"-20dB", -20},
+      {"-100.9", -100},  {"1e1", 0},        {"-1e1", -10},
+      {"-0.5", -1},      {"-0", 0},         {"0.5", 0},
+      {"5", 0},          {"-250", -100},    {"-37", -37},
+      {" -7", -7},       {"-6x", -6},       {"-6 dB", -6},
+      {"$FFFFFFFA", -6}, {"2147483648", 0}, {"-2147483649", -100},
+      {"-1e5000", -100}, {"1e5000", 0},     {"-1e-5000", 0},
+      {"abc", 0},        {"", 0},           {"dB -20", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(WholeLevelOf(c.text), c.level);
+    ToneTexts texts;
+    texts.level = c.text;
+    EXPECT_EQ(ReadToneTexts(texts).Gain, GainOf(c.level));
+  }
+}
+
+// The command line checks its levels itself and keeps their decimals; a
+// level above 0 dB is made at 0 dB, never louder.
+TEST(ReadToneTexts, LevelsWithDecimalsAreReadAsTyped) {
   ToneTexts texts;
-  texts.level = "-6x";
-  EXPECT_EQ(ReadToneTexts(texts).Gain, GainOf(6));
+  texts.levelDecimals = true;
+  for (const char* level : {"-13.3", "-0.5", "-100.9"}) {
+    SCOPED_TRACE(level);
+    texts.level = level;
+    EXPECT_EQ(ReadToneTexts(texts).Gain, GainOf(ReadRealNumber(level)));
+    EXPECT_NE(ReadToneTexts(texts).Gain, GainOf(WholeLevelOf(level)));
+  }
+  for (const char* louder : {"20", "6", "0.1", "-6x", "764"}) {
+    SCOPED_TRACE(louder);
+    texts.level = louder;
+    EXPECT_EQ(ReadToneTexts(texts).Gain, 1.0L);
+  }
+}
+
+// A noise too loud to be made whole names the highest level that is: in
+// whole decibels for the window, which offers no other, in tenths for the
+// command line.
+TEST(ReadToneTexts, ANoiseThatWouldClipNamesALevelOfTheCallersSteps) {
+  ToneTexts texts;
+  texts.waveform = Waveform::kWhiteNoise;
+  const auto messageOf = [&] {
+    return test::ErrorMessageOf(
+        [&] { CheckNoiseLevel(ReadToneTexts(texts), kDefaultSignalFormat); });
+  };
+  const std::string kept = ": the highest level that does not is ";
+  // The command line's message, in tenths.
+  texts.levelDecimals = true;
+  texts.level = "-10.5";
+  const std::string tenths = messageOf();
+  ASSERT_EQ(tenths.rfind("The level -10.5 dB would clip this noise" + kept, 0), 0u) << tenths;
+  const std::string highestTenths = tenths.substr(tenths.find(kept) + kept.size());
+  ASSERT_EQ(highestTenths.substr(highestTenths.size() - 3), " dB");
+  ASSERT_EQ(highestTenths[highestTenths.size() - 5], '.') << "not in tenths";
+  const long double highest = ReadRealNumber(highestTenths.substr(0, highestTenths.size() - 3));
+  ASSERT_LT(highest, -10.5L);
+  ASSERT_NE(highest, std::floor(highest)) << "no whole level to round to";
+  // The window's: the whole level below it, which its field accepts.
+  const auto whole = static_cast<int>(std::floor(highest));
+  texts.levelDecimals = false;
+  for (const char* level : {"0", "-10.5"}) {
+    SCOPED_TRACE(level);
+    texts.level = level;
+    EXPECT_EQ(messageOf(), "The level " + std::to_string(WholeLevelOf(level)) +
+                               " dB would clip this noise" + kept + std::to_string(whole) + " dB");
+  }
+  texts.level = std::to_string(whole);
+  EXPECT_EQ(messageOf(), "no error");
+  texts.level = std::to_string(whole + 1);
+  EXPECT_NE(messageOf(), "no error");
 }
 
 TEST(ReadToneTexts, TheLongestDurationFillsAtMostOneBuffer) {

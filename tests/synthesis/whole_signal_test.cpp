@@ -21,6 +21,7 @@
 #include "synthesis/exact_sample.h"
 #include "synthesis/gain.h"
 #include "synthesis/generate_signal.h"
+#include "synthesis/held_real.h"
 #include "synthesis/runtime_math.h"
 #include "synthesis/waveform.h"
 #include "tests/support/digest.h"
@@ -102,12 +103,20 @@ const PinnedSignal kPinned[] = {
      0xE.1659571C7p-2L, "048a75e88aaf68bd7b9febf547e839adc34d0d4f4a0224579b85f74b932dfc10"},
 };
 
+// The gain of a level: GainOf's, and above 0 dB, which GainOf makes full
+// scale, the same held power of ten, so that the samples of gains above 1
+// stay pinned as well.
+long double GainAt(long double level) {
+  if (level <= 0) return GainOf(level);
+  return HoldReal(Power(10.0L, HoldReal(level) * 0.05L));
+}
+
 class WholeSignal : public ::testing::TestWithParam<PinnedSignal> {};
 
 TEST_P(WholeSignal, IsTheRecordedOneSampleForSample) {
   const PinnedSignal& pinned = GetParam();
   const ToneParameters tone{pinned.f0, pinned.f1, pinned.samples, pinned.waveform,
-                            GainOf(pinned.level)};
+                            GainAt(pinned.level)};
   for (SynthesisPath path : {SynthesisPath::kFastest, SynthesisPath::kExact}) {
     SCOPED_TRACE(path == SynthesisPath::kFastest ? "fastest path" : "exact path");
     SignalBuffer buffer;
@@ -138,7 +147,7 @@ struct PinnedWork {
     x87::EnterSynthesisThread();
     for (const PinnedSignal& pinned : kPinned) {
       const ToneParameters tone{pinned.f0, pinned.f1, pinned.samples, pinned.waveform,
-                                GainOf(pinned.level)};
+                                GainAt(pinned.level)};
       SignalBuffer buffer;
       GenerateSignal(tone, buffer);
       digests.push_back(test::Sha256Hex({buffer.Data(), buffer.Size()}));

@@ -8,12 +8,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 #include <string>
 
 #include "dialog_driver.h"
 #include "generator_fixture.h"
+#include "tests/support/alsa_devices.h"
 #include "ui/device_list.h"
 
 namespace sonavel::test {
@@ -35,6 +37,19 @@ template <class Condition>
 bool Eventually(Condition done) {
   return QTest::qWaitFor(done, static_cast<int>(kPatience.count() * 1000));
 }
+
+// An ALSA of the test's own, whose `default` can play (on any machine, with
+// a sound card or without): what stands in when no server runs.
+class PlayableAlsa {
+ public:
+  PlayableAlsa() : devices_(folder_.path().toStdString()) {
+    devices_.Configure("pcm.!default { type null }\n");
+  }
+
+ private:
+  QTemporaryDir folder_;
+  AlsaDevices devices_;
+};
 
 using DeviceFollowTest = GeneratorTest;
 
@@ -81,6 +96,7 @@ TEST_F(DeviceFollowTest, AChangeWhilePlayingWaitsForTheStop) {
 }
 
 TEST_F(DeviceFollowTest, AServerThatDiesWhileLoopingIsReportedAndTheWindowIsIdle) {
+  const PlayableAlsa alsa;
   StartLooped();
   MessageBoxCatcher boxes;
   sound_.Kill();
@@ -111,6 +127,7 @@ TEST_F(DeviceFollowTest, AnOutputRemovedWhilePlayingOnceIsReported) {
 }
 
 TEST(DeviceFollowLate, AServerStartedAfterTheWindowFillsTheList) {
+  const PlayableAlsa alsa;
   std::optional<NoPulseServer> nothing(std::in_place);
   TGenerator w;
   w.show();

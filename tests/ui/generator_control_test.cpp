@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/wave_output.h"
@@ -342,10 +343,12 @@ TEST_F(GeneratorControlTest, ANoiseThatWouldClipIsRefused) {
     SignalBuffer buffer;
     GenerateSignal(ReadToneTexts(texts), buffer);
   });
+  // In whole decibels, the only levels the window's field takes.
   ASSERT_EQ(message.rfind(
-                "The level 0.0 dB would clip this noise: the highest level that does not is -", 0),
+                "The level 0 dB would clip this noise: the highest level that does not is -", 0),
             0u)
       << message;
+  EXPECT_EQ(message.find('.'), std::string::npos) << message;
   MessageBoxCatcher boxes;
   Click(w.OnButton);
   ASSERT_EQ(boxes.Seen().size(), 1u);
@@ -548,6 +551,61 @@ TEST_F(SaveAsTest, TheChosenFileTypeDecidesTheFormat) {
   ExpectIdle();
 }
 
+// A typed ".wav" or ".pcm" decides the format, whatever type the list shows;
+// the list decides only for a name with neither.
+TEST_F(SaveAsTest, ATypedExtensionDecidesTheFormat) {
+  TGenerator& w = Window();
+  ASSERT_TRUE(folder_.isValid());
+  const QByteArray tone = Bytes(Constant(1000, 0));
+  const struct {
+    const char* typed;
+    const char* shown;
+    SaveFileType written;
+  } cases[] = {
+      {"x.wav", "PCM-Data (*.pcm)", SaveFileType::kWavAudio},
+      {"y.pcm", "WAV audio (*.wav)", SaveFileType::kPcmData},
+      {"Z.WAV", "PCM-Data (*.pcm)", SaveFileType::kWavAudio},
+      {"t.raw", "WAV audio (*.wav)", SaveFileType::kWavAudio},
+      {"u.txt", "PCM-Data (*.pcm)", SaveFileType::kPcmData},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const QString path = folder_.filePath(QString::fromLatin1(c.typed));
+    {
+      SaveDialogAnswerer answer(path, QString::fromLatin1(c.shown));
+      w.SaveWaveFile1->trigger();
+      ASSERT_EQ(answer.Seen().size(), 1u);
+    }
+    EXPECT_EQ(w.SaveDialog1.FileName, path);
+    EXPECT_EQ(w.SaveDialog1.FileType, c.written);
+    const QByteArray written = Contents(path);
+    if (c.written == SaveFileType::kWavAudio) {
+      EXPECT_EQ(written.left(4), QByteArray("RIFF"));
+      EXPECT_EQ(written.mid(44), tone);
+    } else {
+      EXPECT_EQ(written, tone);
+    }
+  }
+  ExpectIdle();
+}
+
+// Save As straight from typing in Amplitude reads the level as leaving the
+// field would: "-20dB" is -20 dB, not +20 dB wrapped.
+TEST_F(SaveAsTest, AnAmplitudeNotYetLeftIsReadAsLeavingItWould) {
+  TGenerator& w = Window();
+  ASSERT_TRUE(folder_.isValid());
+  for (const auto& [typed, level] : {std::pair{"-20dB", -20}, {"-13.3", -14}, {"1e1", 0}}) {
+    SCOPED_TRACE(typed);
+    TypeInto(w.Amplitude, QString::fromLatin1(typed));
+    ASSERT_EQ(w.Amplitude->text(), QString::fromLatin1(typed)) << "the field was left";
+    const QString path = folder_.filePath(QStringLiteral("level.pcm"));
+    SaveDialogAnswerer answer(path);
+    w.SaveWaveFile1->trigger();
+    ASSERT_EQ(answer.Seen().size(), 1u);
+    EXPECT_EQ(Contents(path), Bytes(Constant(1000, level)));
+  }
+}
+
 // Save As writes what is chosen in the default format: a channel alone in two
 // channels (the other one zeros), a noise, a logarithmic sweep.
 TEST_F(SaveAsTest, WritesTheChannelTheNoiseAndTheLawChosen) {
@@ -658,8 +716,9 @@ TEST_F(SaveAsTest, FailuresAreShownAndNothingIsAsked) {
   }
   ExpectIdle();
 
-  // An amplitude that was typed but not left is read as it stands: the gain
-  // fails before any other field is read, and before the dialog is shown.
+  // An amplitude that was typed but not left is read as leaving it would
+  // (1e300 is 0 dB), then the other fields; the failure comes before the
+  // dialog is shown.
   ShowPage(1);
   w.fInit->setText(QStringLiteral("abc"));
   TypeInto(w.Amplitude, QStringLiteral("1e300"));
@@ -668,7 +727,7 @@ TEST_F(SaveAsTest, FailuresAreShownAndNothingIsAsked) {
   w.SaveWaveFile1->trigger();
   EXPECT_TRUE(answer.Seen().empty());
   ASSERT_EQ(boxes.Seen().size(), 1u);
-  EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("Floating point overflow."));
+  EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("'abc' is not a valid integer value."));
   EXPECT_TRUE(QDir(folder_.path()).isEmpty());
   ExpectIdle();
 }
@@ -846,25 +905,30 @@ TEST_F(GeneratorControlTest, MenuCommandsAreRefusedWhileTheAboutBoxIsShown) {
 }
 
 // Without a sound server the device list shows ALSA's outputs, `default`
-// first, their names in the tooltips; a start plays on the chosen one, every
-// sample as Save As writes it.
+// first, their names in the tooltips, and none of the plugins beside them; a
+// start plays on the chosen one, every sample as Save As writes it.
 TEST(GeneratorWithoutSound, ListsAlsasOutputsAndPlaysOnThem) {
   NoPulseServer nothing;
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const AlsaDevices alsa(folder.path().toStdString());
+  // A `default` of the user's own, without a description: known by its name.
+  alsa.Configure("pcm.!default sonavel_file\n");
   TGenerator w;
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  ASSERT_GT(w.WaveDevice->count(), 1);
+  ASSERT_GE(w.WaveDevice->count(), 1);
   EXPECT_EQ(w.WaveDevice->itemData(0, kDeviceNameRole).toString(), QStringLiteral("default"));
+  EXPECT_EQ(w.WaveDevice->itemText(0), QStringLiteral("Default ALSA output"));
+  EXPECT_EQ(w.WaveDevice->itemData(0, Qt::ToolTipRole).toString(),
+            QStringLiteral("Default ALSA output\ndefault"));
   EXPECT_EQ(w.WaveDevice->currentIndex(), 0);
-  const int file = w.WaveDevice->findText(QStringLiteral("Sonavel test file output"));
-  ASSERT_GE(file, 0);
-  EXPECT_EQ(w.WaveDevice->itemData(file, Qt::ToolTipRole).toString(),
-            QStringLiteral("Sonavel test file output\nsonavel_file"));
+  // The rest are the cards' devices, if the machine has any.
+  for (int i = 1; i < w.WaveDevice->count(); ++i) {
+    SCOPED_TRACE(w.WaveDevice->itemText(i).toStdString());
+    EXPECT_TRUE(w.WaveDevice->itemData(i, kDeviceNameRole).toString().contains("CARD="));
+  }
 
-  w.WaveDevice->setCurrentIndex(file);
   w.Loop->setChecked(false);
   MessageBoxCatcher boxes;
   QTest::mouseClick(w.OnButton, Qt::LeftButton);
@@ -884,6 +948,35 @@ TEST(GeneratorWithoutSound, ListsAlsasOutputsAndPlaysOnThem) {
   QFile played(QString::fromStdString(alsa.FileOutput().string()));
   ASSERT_TRUE(played.open(QIODevice::ReadOnly));
   EXPECT_TRUE(played.readAll() == samples) << "the device did not get the signal's samples";
+}
+
+// With no sound server and nothing ALSA can play on, the window says that
+// the server is not running, as it would without ALSA.
+TEST(GeneratorWithoutSound, WithoutAnyOutputTheServerIsSaidNotToRun) {
+  NoPulseServer nothing;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  // ALSA with plugins alone: no card, no `default`.
+  const QString config = folder.filePath(QStringLiteral("asoundrc"));
+  {
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "pcm.sonavel_rate { type rate slave.pcm \"null\"\n"
+        "  hint { show on description \"Rate Converter Plugin\" } }\n");
+  }
+  ScopedEnvironment alsa;
+  alsa.Set("ALSA_CONFIG_PATH", config.toStdString());
+  TGenerator w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(w.WaveDevice->count(), 0);
+  MessageBoxCatcher boxes;
+  GeneratorTest::Click(w.OnButton);
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_EQ(boxes.Seen()[0].text,
+            QStringLiteral("No sound output: the sound server is not running."));
+  GeneratorTest::ExpectIdle(w);
 }
 
 }  // namespace

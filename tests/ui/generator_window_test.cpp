@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,14 +138,24 @@ TEST_F(GeneratorWindowTest, ControlsSitAtTheirPlaces) {
     QRect place;
     bool onPage;
   } places[] = {
-      {w.OnButton, {212, 136, 61, 21}, false},  {w.Amplitude, {16, 136, 49, 21}, false},
-      {w.UpDown1, {65, 136, 15, 21}, false},    {w.WaveForm, {112, 136, 81, 21}, false},
-      {w.WaveDevice, {16, 96, 177, 21}, false}, {w.fEdit, {12, 24, 49, 21}, true},
-      {w.UpDown2, {61, 24, 15, 21}, true},      {w.fInit, {12, 24, 49, 21}, true},
-      {w.UpDown3, {61, 24, 15, 21}, true},      {w.fFinal, {104, 24, 49, 21}, true},
-      {w.UpDown4, {153, 24, 15, 21}, true},     {w.Duration, {196, 24, 37, 21}, true},
-      {w.UpDown5, {233, 24, 15, 21}, true},     {w.Loop, {200, 52, 49, 17}, true},
-      {w.Channel, {16, 176, 81, 21}, false},    {w.Logarithmic, {108, 150, 85, 17}, true},
+      {w.OnButton, {212, 136, 61, 21}, false},
+      {w.Amplitude, {16, 136, 49, 21}, false},
+      // The waveform list is 81 wide, or wider where the style needs it for
+      // its entries (style_layout_test.cpp).
+      {w.UpDown1, {65, 136, 15, 21}, false},
+      {w.WaveForm, {112, 136, std::max(81, w.WaveForm->width()), 21}, false},
+      {w.WaveDevice, {16, 96, 177, 21}, false},
+      {w.fEdit, {12, 24, 49, 21}, true},
+      {w.UpDown2, {61, 24, 15, 21}, true},
+      {w.fInit, {12, 24, 49, 21}, true},
+      {w.UpDown3, {61, 24, 15, 21}, true},
+      {w.fFinal, {104, 24, 49, 21}, true},
+      {w.UpDown4, {153, 24, 15, 21}, true},
+      {w.Duration, {196, 24, 37, 21}, true},
+      {w.UpDown5, {233, 24, 15, 21}, true},
+      {w.Loop, {200, 52, 49, 17}, true},
+      {w.Channel, {16, 176, 81, 21}, false},
+      {w.Logarithmic, {108, 150, 85, 17}, true},
   };
   for (int tab : {0, 1}) {
     ShowPage(tab);
@@ -166,16 +177,16 @@ TEST_F(GeneratorWindowTest, ControlsSitAtTheirPlaces) {
       {w.Label4, {80, 28}, "Hz"},
       {w.Label11, {12, 56}, "Wave Device:"},
       {w.Label2, {12, 96}, "Amplitude:"},
-      {w.Label12, {76, 116}, "dB"},
+      {w.Label12, {80, 116}, "dB"},
       {w.Label5, {12, 8}, "Initial Frequency:"},
       {w.Label6, {80, 28}, "Hz"},
       {w.Label7, {104, 8}, "Final Frequency:"},
-      {w.Label8, {168, 28}, "Hz"},
+      {w.Label8, {172, 28}, "Hz"},
       {w.Label10, {196, 8}, "Duration:"},
       {w.Label9, {252, 28}, "s"},
       {w.Label1, {12, 56}, "Wave Device:"},
       {w.Label13, {12, 96}, "Amplitude:"},
-      {w.Label14, {76, 116}, "dB"},
+      {w.Label14, {80, 116}, "dB"},
       {w.Label15, {108, 96}, "Wave Form:"},
       {w.Label16, {12, 136}, "Channel:"},
       {w.Label17, {12, 136}, "Channel:"},
@@ -270,8 +281,10 @@ struct Normalisation {
 
 TEST_F(GeneratorWindowTest, LeavingAmplitudeKeepsItWithinMinus100To0) {
   const Normalisation cases[] = {
-      {"5", "0"}, {"-250", "-100"}, {"-37", "-37"},      {"-100", "-100"}, {"abc", "0"},
-      {"", "0"},  {"-3.5", "0"},    {"$FFFFFFFA", "-6"}, {" -7", "-7"},    {"2147483648", "-100"},
+      {"5", "0"},         {"-250", "-100"},    {"-37", "-37"},   {"-100", "-100"},
+      {"abc", "0"},       {"", "0"},           {"-3.5", "-4"},   {"$FFFFFFFA", "-6"},
+      {" -7", "-7"},      {"2147483648", "0"}, {"-13.3", "-14"}, {"-20dB", "-20"},
+      {"-100.9", "-100"}, {"1e1", "0"},        {"-1e1", "-10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -367,14 +380,14 @@ TEST_F(GeneratorWindowTest, ReadsASweepFromTheSweepPage) {
   w.fEdit->setText(QStringLiteral("abc"));  // not read on this page
   w.fInit->setText(QStringLiteral("$64"));
   w.fFinal->setText(QStringLiteral(" 20000"));
-  w.Duration->setText(QStringLiteral("9"));  // beyond the spin button's 5
-  w.Amplitude->setText(QStringLiteral("-6.5"));
+  w.Duration->setText(QStringLiteral("9"));      // beyond the spin button's 5
+  w.Amplitude->setText(QStringLiteral("-6.5"));  // not left: read as leaving it would
   const ToneParameters p = w.ReadToneParameters();
   EXPECT_EQ(p.SampleCount, 9 * 44100);
   EXPECT_EQ(p.StartFrequency, 100);
   EXPECT_EQ(p.FinalFrequency, 20000);
   EXPECT_EQ(p.Waveform, Waveform::kSine);
-  EXPECT_EQ(p.Gain, GainOf(-6.5L));
+  EXPECT_EQ(p.Gain, GainOf(-7));
 }
 
 // A noise has no frequency and no sweep law: their controls are disabled

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/pulse_server.h"
@@ -45,6 +46,40 @@ int TextRoom(const QLineEdit* edit) {
                              ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
                              .marginsRemoved(edit->textMargins());
   return contents.width() - 2 * 2;  // the line edit's own margin on either side
+}
+
+// The columns an image's ink covers where it differs from `blank` (or, with
+// no blank, where it is not transparent): first and last, or -1 and -1.
+std::pair<int, int> InkColumns(const QImage& image, const QImage* blank = nullptr) {
+  int left = image.width();
+  int right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const bool ink =
+          blank ? image.pixel(x, y) != blank->pixel(x, y) : qAlpha(image.pixel(x, y)) != 0;
+      if (!ink) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  return right < 0 ? std::pair{-1, -1} : std::pair{left, right};
+}
+
+// How wide the ink of `text` is when drawn whole in `font`, in the device
+// pixels of `ratio`.
+int WholeInkWidth(const QString& text, const QFont& font, qreal ratio) {
+  const QFontMetrics metrics(font);
+  QImage alone(QSize(metrics.horizontalAdvance(text) + 20, metrics.height()) * ratio,
+               QImage::Format_ARGB32);
+  alone.setDevicePixelRatio(ratio);
+  alone.fill(Qt::transparent);
+  {
+    QPainter painter(&alone);
+    painter.setFont(font);
+    painter.drawText(10, metrics.ascent(), text);
+  }
+  const auto [left, right] = InkColumns(alone);
+  return right - left;
 }
 
 class StyleLayoutTest : public ::testing::TestWithParam<QString> {
@@ -79,8 +114,8 @@ TEST_P(StyleLayoutTest, PagesStayRegisteredAndNoTextIsClippedOrCovered) {
     QPoint offset;  // of the label from its control, as laid out
   } shared[] = {
       {w.Label11, w.WaveDevice, {0, -12}}, {w.Label2, w.Amplitude, {0, -12}},
-      {w.Label12, w.Amplitude, {64, 8}},   {w.Label1, w.WaveDevice, {0, -12}},
-      {w.Label13, w.Amplitude, {0, -12}},  {w.Label14, w.Amplitude, {64, 8}},
+      {w.Label12, w.Amplitude, {68, 8}},   {w.Label1, w.WaveDevice, {0, -12}},
+      {w.Label13, w.Amplitude, {0, -12}},  {w.Label14, w.Amplitude, {68, 8}},
       {w.Label15, w.WaveForm, {0, -12}},   {w.Label16, w.Channel, {0, -12}},
       {w.Label17, w.Channel, {0, -12}},
   };
@@ -168,6 +203,55 @@ TEST_P(StyleLayoutTest, PagesStayRegisteredAndNoTextIsClippedOrCovered) {
   }
 }
 
+// Every entry of the waveform and channel lists shows whole in the closed
+// list: its ink is as wide as the same text drawn alone.
+TEST_P(StyleLayoutTest, TheClosedListsShowEveryEntryWhole) {
+  TGenerator& w = *window_;
+  for (QComboBox* list : {w.WaveForm, w.Channel}) {
+    const int kept = list->currentIndex();
+    list->addItem(QString());
+    list->setCurrentIndex(list->count() - 1);
+    const QImage blank = list->grab().toImage();
+    list->removeItem(list->count() - 1);
+    for (int i = 0; i < list->count(); ++i) {
+      SCOPED_TRACE(list->itemText(i).toStdString());
+      list->setCurrentIndex(i);
+      const QImage shown = list->grab().toImage();
+      ASSERT_EQ(shown.size(), blank.size());
+      const auto [left, right] = InkColumns(shown, &blank);
+      ASSERT_GE(right, 0) << "no text drawn";
+      EXPECT_GE(right - left,
+                WholeInkWidth(list->itemText(i), list->font(), shown.devicePixelRatio()) - 1)
+          << "cut short in " << list->objectName().toStdString() << ", " << list->width()
+          << " pixels wide";
+    }
+    list->setCurrentIndex(kept);
+  }
+}
+
+// A unit right of a field's spin button keeps clear of it.
+TEST_P(StyleLayoutTest, UnitsKeepClearOfTheSpinButtons) {
+  TGenerator& w = *window_;
+  const struct {
+    int tab;
+    QLabel* label;
+    SpinButton* spin;
+  } units[] = {{0, w.Label12, w.UpDown1}, {0, w.Label4, w.UpDown2}, {1, w.Label14, w.UpDown1},
+               {1, w.Label6, w.UpDown3},  {1, w.Label8, w.UpDown4}, {1, w.Label9, w.UpDown5}};
+  for (const auto& u : units) {
+    SCOPED_TRACE(u.label->objectName().toStdString());
+    w.OnButton->setFocus();
+    w.SignalType->setCurrentIndex(u.tab);
+    QTest::qWait(0);
+    const QRect label = Place(u.label);
+    const QRect spin = Place(u.spin);
+    ASSERT_TRUE(label.center().y() >= spin.top() && label.center().y() <= spin.bottom())
+        << "not beside its spin button";
+    // As much room as the other units have: four pixels.
+    EXPECT_GE(label.left() - spin.right() - 1, 4) << "the label touches the spin button";
+  }
+}
+
 // A description wider than the closed device list is shortened in the middle
 // to the room the style gives the text: its end shows, nothing of it is cut by
 // the edge, and the room is used. (The text's ink is what differs from the
@@ -242,11 +326,14 @@ TEST_P(StyleLayoutTest, TheClosedDeviceListShortensLongNamesWithNothingCut) {
 }
 
 // The styles Debian ships for Qt 6: Fusion and Windows with the toolkit,
-// Adwaita and Adwaita-Dark with adwaita-qt6 (scripts/install-deps).
+// Adwaita and its dark and high-contrast forms with adwaita-qt6
+// (scripts/install-deps).
 INSTANTIATE_TEST_SUITE_P(DebianStyles, StyleLayoutTest,
                          ::testing::Values(QStringLiteral("Fusion"), QStringLiteral("Windows"),
                                            QStringLiteral("Adwaita"),
-                                           QStringLiteral("Adwaita-Dark")),
+                                           QStringLiteral("Adwaita-Dark"),
+                                           QStringLiteral("Adwaita-HighContrast"),
+                                           QStringLiteral("Adwaita-HighContrastInverse")),
                          [](const auto& info) {
                            std::string name = info.param.toStdString();
                            for (char& c : name)

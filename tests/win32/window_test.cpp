@@ -26,6 +26,7 @@
 #include "win32/startup_notice.h"
 #include "win32/texts.h"
 #include "win32/unit1.h"
+#include "win32/unit2.h"
 
 namespace sonavel::win32 {
 namespace {
@@ -78,7 +79,6 @@ class Win32Window : public testing::Test {
     ASSERT_NE(window_->Handle(), nullptr) << GetLastError();
     ASSERT_NE(window_->OnButton, nullptr) << GetLastError();
     ShowWindow(window_->Handle(), SW_SHOW);
-    SetForegroundWindow(window_->Handle());
     Pump();
     SetFocus(window_->OnButton);
   }
@@ -385,6 +385,81 @@ TEST_F(Win32Window, TheSignalPlayedIsTheOneTheFieldsDefine) {
   GenerateSignal(expected, reference);
   EXPECT_EQ(output_.played[0].bytes,
             std::vector<std::uint8_t>(reference.Data(), reference.Data() + reference.Size()));
+}
+
+TEST_F(Win32Window, TheAboutBoxDisablesTheWindowUntilItIsClosed) {
+  TGenerator& w = *window_;
+  TAboutBox box(w.Handle(), nullptr);
+  w.OnAboutRequested([&] { box.ShowOverMainWindow(); });
+  EXPECT_EQ(TextOf(box.AboutBox), "About");
+  RECT client;
+  GetClientRect(box.AboutBox, &client);
+  EXPECT_EQ(std::make_pair(client.right, client.bottom), std::make_pair(193L, 195L));
+  EXPECT_EQ(TextOf(box.ProductName), "Varimond");
+  EXPECT_EQ(TextOf(box.Version), "Version 1.0");
+  EXPECT_EQ(TextOf(box.OKButton), "OK");
+  EXPECT_FALSE(IsWindowVisible(box.AboutBox)) << "made hidden";
+  const auto about = [&] { SendMessageW(w.Handle(), WM_COMMAND, TGenerator::About1, 0); };
+  // Each way out of the box but Esc enables the window again.
+  const std::vector<std::pair<std::string, std::function<void()>>> closes = {
+      {"OK", [&] { SendMessageW(box.OKButton, BM_CLICK, 0, 0); }},
+      {"Enter",
+       [&] {
+         SetFocus(box.OKButton);
+         MSG enter{box.OKButton, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+         if (!box.TakesMessage(enter)) DispatchMessageW(&enter);
+       }},
+      {"its close box", [&] { SendMessageW(box.AboutBox, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+  };
+  for (const auto& [how, close] : closes) {
+    about();
+    EXPECT_TRUE(IsWindowVisible(box.AboutBox)) << how;
+    EXPECT_FALSE(IsWindowEnabled(w.Handle())) << how;
+    SendMessageW(box.AboutBox, WM_COMMAND, IDCANCEL, 0);  // Esc does nothing
+    EXPECT_TRUE(IsWindowVisible(box.AboutBox)) << how;
+    close();
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(box.AboutBox)) << how;
+    EXPECT_TRUE(IsWindowEnabled(w.Handle())) << how;
+  }
+  // A tone plays on while the box is shown.
+  SendMessageW(w.OnButton, BM_CLICK, 0, 0);
+  about();
+  Tick();
+  EXPECT_TRUE(output_.playing);
+  SendMessageW(box.OKButton, BM_CLICK, 0, 0);
+}
+
+// The program's file carries its icon and the version resource.
+TEST(Win32Program, CarriesItsIconAndVersion) {
+  const std::wstring exe = Wide(SONAVEL_EXE);
+  DWORD unused = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &unused);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  const auto text = [&](const wchar_t* name) {
+    wchar_t* value = nullptr;
+    UINT chars = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\080904E4\\") + name;
+    if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &chars))
+      return std::string("(none)");
+    return Utf8(value);
+  };
+  EXPECT_EQ(text(L"FileDescription"), "Sonavel");
+  EXPECT_EQ(text(L"FileVersion"), "1.0.0.0");
+  EXPECT_EQ(text(L"ProductName"), "Sonavel");
+  EXPECT_EQ(text(L"ProductVersion"), "0.91");
+  HMODULE program = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(program, nullptr);
+  EXPECT_NE(FindResourceW(program, L"MAINICON", RT_GROUP_ICON), nullptr);
+  FreeLibrary(program);
 }
 
 TEST(Win32Texts, TheErrorBoxTheTitleAndTheSaveTypeFollowTheirRules) {

@@ -1,0 +1,35 @@
+#include "ui/enter_clicks.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QObject>
+#include <QPushButton>
+
+namespace sonavel {
+namespace {
+
+class EnterClicks : public QObject {
+ public:
+  explicit EnterClicks(QPushButton* button) : QObject(button), button_(button) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != button_ || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (!key->isAutoRepeat() && button_->isEnabled()) button_->click();
+    return true;
+  }
+
+ private:
+  QPushButton* button_;
+};
+
+}  // namespace
+
+void ClickOnEnter(QPushButton* button) {
+  button->installEventFilter(new EnterClicks(button));
+}
+
+}  // namespace sonavel
