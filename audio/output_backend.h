@@ -70,7 +70,9 @@ class OutputStream {
   virtual int OutputRate() const = 0;
 
   // Empty unless the output failed by itself while playing; then what the
-  // user is told, e.g. "The sound stopped: ... (<the system's reason>)".
+  // user is told, e.g. "The sound stopped: ... (<the system's reason>)". A
+  // system that stops taking sound for seconds while the stream plays is
+  // such a failure: "The sound stopped: the sound server stopped answering".
   virtual std::string Failure() const = 0;
 };
 

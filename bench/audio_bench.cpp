@@ -1,7 +1,12 @@
 // Wave output on a private sound server: how soon a tone starts and stops at
 // the sink, how cleanly a stop ends it, how soon a one-shot tone is done,
 // whether a looped tone drops out, and what the program spends while a tone
-// loops. Run it as is; it starts and stops its own server. The stop and
+// loops. Run it as is; it starts and stops its own server. Run by
+// tests/audio/pipewire_smoke.sh it measures on that script's private PipeWire
+// instead, through its pulse service, on its null sink at 48 kHz (so a
+// 44100 Hz tone is resampled): e.g.
+//   bash tests/audio/pipewire_smoke.sh build/bench/audio_bench --benchmark_filter=Stop
+// The stop and
 // drop-out measurements run on a quiet machine (load:0) and with two
 // processes spinning on the CPU (load:2), as users' machines are busy.
 
@@ -16,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -33,7 +39,12 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test::MonitorRecorder;
 
-test::PulseServer* server = nullptr;
+// The server measured on and the sink whose monitor is recorded.
+struct Target {
+  std::string address;
+  std::string sink;
+};
+Target target;
 
 SignalBuffer Tone() {
   SignalBuffer buffer;
@@ -69,7 +80,7 @@ void WaitForQuiet(const MonitorRecorder& recorder, std::size_t silence) {
 // cycle, and "max" shows the worst phase.
 void StartLatency(benchmark::State& state) {
   const SignalBuffer tone = Tone();
-  MonitorRecorder recorder(*server, server->DefaultSink().name);
+  MonitorRecorder recorder(target.address, target.sink);
   // Each repetition calls this anew: the generator lives on across them.
   static std::mt19937 random(20);
   std::uniform_int_distribution<int> phase(0, 100'000);
@@ -143,7 +154,7 @@ std::unique_ptr<test::CpuHogs> Load(const benchmark::State& state) {
 // how much tone arrived after the call.
 void StopLatency(benchmark::State& state) {
   const SignalBuffer tone = Tone();
-  MonitorRecorder recorder(*server, server->DefaultSink().name);
+  MonitorRecorder recorder(target.address, target.sink);
   const auto hogs = Load(state);
   for (auto _ : state) {
     const std::optional<Stop> stop = PlayThenStop(recorder, tone, 0us);
@@ -164,7 +175,7 @@ void StopLatency(benchmark::State& state) {
 void FadeAtStop(benchmark::State& state) {
   SignalBuffer tone;
   GenerateSignal({100, 100, 44100, Waveform::kSine, 1.0L}, tone);
-  MonitorRecorder recorder(*server, server->DefaultSink().name);
+  MonitorRecorder recorder(target.address, target.sink);
   const auto hogs = Load(state);
   static std::mt19937 random(21);
   std::uniform_int_distribution<int> phase(0, 100'000);
@@ -189,19 +200,27 @@ void FadeAtStop(benchmark::State& state) {
 
 // Drop-outs of a looped 0 dB 1 kHz sine over 20 s: samples of the recording
 // that are not the tone's, from its first sample to the stop (0 when it never
-// drops out).
+// drops out), and the gaps in it.
 void DropOuts(benchmark::State& state) {
   SignalBuffer tone;
   GenerateSignal({1000, 1000, 44100, Waveform::kSine, 1.0L}, tone);
   const std::vector<std::int16_t> pass = test::SamplesOf(tone.Data(), tone.Size());
   constexpr std::size_t kSeconds = 20;
   for (auto _ : state) {
-    MonitorRecorder recorder(*server, server->DefaultSink().name);
+    MonitorRecorder recorder(target.address, target.sink);
+    // What an earlier benchmark's stop left sounding is not this tone.
+    WaitForQuiet(recorder, 4410);
+    const std::size_t from = recorder.Count();
+    const auto firstSound = [&](const MonitorRecorder::Samples& got) -> std::optional<std::size_t> {
+      const auto at = test::FirstSound(std::span(got).subspan(from));
+      if (!at) return std::nullopt;
+      return from + *at;
+    };
     const auto hogs = Load(state);
     PlayBuffer(-1, tone, true);
     const bool played = recorder.WaitUntil(
         [&](const MonitorRecorder::Samples& got) {
-          const auto first = test::FirstSound(got);
+          const auto first = firstSound(got);
           return first && got.size() - *first > pass.size() * kSeconds;
         },
         60s);
@@ -211,12 +230,22 @@ void DropOuts(benchmark::State& state) {
       break;
     }
     const MonitorRecorder::Samples got = recorder.Recorded();
-    const std::size_t first = *test::FirstSound(got);
+    const std::size_t first = *firstSound(got);
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < pass.size() * kSeconds; ++i)
       wrong += got[first + i] != pass[i % pass.size()] ? 1 : 0;
+    // Gaps: runs of 16 samples or more that are all near zero, which the
+    // tone never has (its period is 44 samples). A server that resamples
+    // (PipeWire at 48 kHz) changes every sample, but leaves no gap.
+    std::size_t gaps = 0;
+    std::size_t quiet = 0;
+    for (std::size_t i = 0; i < pass.size() * kSeconds; ++i) {
+      quiet = std::abs(got[first + i]) < 100 ? quiet + 1 : 0;
+      gaps += quiet == 16 ? 1 : 0;
+    }
     state.SetIterationTime(static_cast<double>(kSeconds));
     state.counters["wrong_samples"] = static_cast<double>(wrong);
+    state.counters["gaps"] = static_cast<double>(gaps);
     state.counters["recorder_holes"] = static_cast<double>(recorder.Holes());
   }
 }
@@ -224,7 +253,7 @@ void DropOuts(benchmark::State& state) {
 // From the last sample of a one-shot tone at the sink's monitor to IsDone.
 void DoneLatency(benchmark::State& state) {
   const SignalBuffer tone = Tone();
-  MonitorRecorder recorder(*server, server->DefaultSink().name);
+  MonitorRecorder recorder(target.address, target.sink);
   for (auto _ : state) {
     WaitForQuiet(recorder, 4410);
     PlayBuffer(-1, tone, false);
@@ -289,11 +318,19 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   try {
-    sonavel::test::PulseServer privateServer;
-    sonavel::server = &privateServer;
+    // PipeWire's pulse service, when run by its script; else a private server.
+    std::optional<sonavel::test::PulseServer> privateServer;
+    const char* pipewire = std::getenv("SONAVEL_SMOKE_DIR");
+    if (pipewire) {
+      sonavel::target = {"unix:" + std::string(std::getenv("XDG_RUNTIME_DIR")) + "/pulse/native",
+                         "sonavel_smoke"};
+    } else {
+      privateServer.emplace();
+      sonavel::target = {privateServer->Address(), privateServer->DefaultSink().name};
+    }
     // The program lists its devices at start-up, which connects to the server.
     if (sonavel::ListDevices().empty()) {
-      std::fprintf(stderr, "the private server has no devices\n");
+      std::fprintf(stderr, "the server has no devices\n");
       return 1;
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,7 @@
 //
 // Exit status: 0 done, 1 a run-time failure (its message on standard error),
 // 2 a command line that cannot be followed; 128 + the signal's number when
-// SIGINT or SIGTERM cut a single play short.
+// SIGINT, SIGTERM or SIGHUP cut a single play short.
 
 #include <atomic>
 #include <cstdint>

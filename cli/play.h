@@ -17,8 +17,9 @@ namespace sonavel::cli {
 // once (the window waits a tenth of a second).
 void WaitForTheServer();
 
-// True when no sound server runs (one that does not answer is not this):
-// then ALSA plays instead.
+// True when no sound server runs: then ALSA plays instead. Throws Error "No
+// sound output: the sound server does not answer" when one runs but stays
+// silent for the start's wait.
 bool NoSoundServer();
 
 // The output devices as --list-devices shows them, the server's default
@@ -28,17 +29,17 @@ bool NoSoundServer();
 std::vector<std::string> OutputDeviceNames();
 
 // The device number of a --device value: its number or its exact name as
-// --list-devices shows them; -1, the server's default output, for none. When
-// the server lists no devices at all, a named device cannot be found: that
-// throws Error, rather than sounding on some other output. Throws UsageError
-// for a device that is not listed.
+// --list-devices shows them, or the server's own name of it (a sink's name); -1, the server's
+// default output, for none. When the server lists no devices at all, a named device cannot be
+// found: that throws Error, rather than sounding on some other output. Throws UsageError for a
+// device that is not listed.
 int DeviceNumberOf(const std::optional<std::string>& device);
 
 // Plays the buffer on the device: first, when the device runs at another rate
 // than the signal, says so on standard error ("sonavel-cli: note: the output
 // runs at 48000 Hz; the signal is resampled"); then once, returning within a
-// few milliseconds of its end, or looped until SIGINT or SIGTERM. Either
-// signal fades the output out at once, and returns once the fade has
+// few milliseconds of its end, or looped until SIGINT, SIGTERM or SIGHUP. Each
+// of them fades the output out at once, and returns once the fade has
 // sounded; the stream is closed on every path. Returns 0 when the signal
 // played out or a loop was ended by a signal, and the number of a signal that
 // cut a single play short. Throws Error when the output cannot start or fails

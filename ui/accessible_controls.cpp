@@ -6,25 +6,167 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QVariant>
 
+#include "ui/screen_reader_events.h"
 #include "ui/spin_button.h"
+#include "ui/text_spans.h"
 
 namespace sonavel {
 namespace {
+
+// Places on the screen as the desktop counts them: in device pixels, which
+// at 2x scaling are twice the toolkit's own.
+QRect OnDesktop(const QWidget* widget, const QRect& logical) {
+  const qreal ratio = widget->devicePixelRatioF();
+  return QRectF(QPointF(logical.topLeft()) * ratio, QSizeF(logical.size()) * ratio).toRect();
+}
+QPoint FromDesktop(const QWidget* widget, const QPoint& device) {
+  return (QPointF(device) / widget->devicePixelRatioF()).toPoint();
+}
+
+// The widget's whole place, on the desktop's scale.
+class ScaledWidget : public QAccessibleWidget {
+ public:
+  using QAccessibleWidget::QAccessibleWidget;
+  QRect rect() const override { return OnDesktop(widget(), QAccessibleWidget::rect()); }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPoint at = FromDesktop(widget(), QPoint(x, y));
+    return QAccessibleWidget::childAt(at.x(), at.y());
+  }
+};
+
+// A field's text as a screen reader reads it: by character, word, sentence
+// or line at any offset (the end included), in one run of attributes over
+// the whole text, each character where it shows.
+class AccessibleField : public ScaledWidget,
+                        public QAccessibleTextInterface,
+                        public QAccessibleEditableTextInterface {
+ public:
+  explicit AccessibleField(QLineEdit* field) : ScaledWidget(field, QAccessible::EditableText) {}
+
+  QLineEdit* Field() const { return static_cast<QLineEdit*>(widget()); }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface)
+      return static_cast<QAccessibleEditableTextInterface*>(this);
+    return ScaledWidget::interface_cast(type);
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return Field()->text();
+    return ScaledWidget::text(t);
+  }
+  void setText(QAccessible::Text t, const QString& text) override {
+    if (t == QAccessible::Value && !Field()->isReadOnly()) Field()->setText(text);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = ScaledWidget::state();
+    s.editable = !Field()->isReadOnly();
+    s.readOnly = Field()->isReadOnly();
+    s.selectableText = true;
+    return s;
+  }
+
+  QString text(int start, int end) const override {
+    const QString all = Field()->text();
+    if (end < 0) end = static_cast<int>(all.size());
+    if (start < 0 || start > end || end > all.size()) return {};
+    return all.mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(Field()->text().size()); }
+
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                       int* end) const override {
+    return Answer(SpanAt(Field()->text(), type, offset), start, end);
+  }
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                           int* end) const override {
+    return Answer(SpanBefore(Field()->text(), type, offset), start, end);
+  }
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                          int* end) const override {
+    return Answer(SpanAfter(Field()->text(), type, offset), start, end);
+  }
+
+  // No attributes, in one run from the start to the end.
+  QString attributes(int /*offset*/, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
+
+  int cursorPosition() const override { return Field()->cursorPosition(); }
+  void setCursorPosition(int position) override { Field()->setCursorPosition(position); }
+  int selectionCount() const override { return Field()->hasSelectedText() ? 1 : 0; }
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index != 0 || !Field()->hasSelectedText()) return;
+    *start = Field()->selectionStart();
+    *end = Field()->selectionEnd();
+  }
+  void addSelection(int start, int end) override { setSelection(0, start, end); }
+  void removeSelection(int index) override {
+    if (index == 0) Field()->deselect();
+  }
+  void setSelection(int index, int start, int end) override {
+    if (index == 0) Field()->setSelection(start, end - start);
+  }
+  void scrollToSubstring(int start, int /*end*/) override { Field()->setCursorPosition(start); }
+
+  // Each character where it shows: after the one at the caret, which the
+  // field places, by the widths of the characters between them.
+  QRect characterRect(int offset) const override {
+    const QString all = Field()->displayText();
+    if (offset < 0 || offset >= all.size()) return {};
+    const QFontMetrics metrics = Field()->fontMetrics();
+    const QRect caret = Field()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int caretAt = Field()->cursorPosition();
+    const int left = caret.left() + metrics.horizontalAdvance(all.left(offset)) -
+                     metrics.horizontalAdvance(all.left(caretAt));
+    const QRect local(left, caret.top(), metrics.horizontalAdvance(all.mid(offset, 1)),
+                      caret.height());
+    return OnDesktop(Field(), QRect(Field()->mapToGlobal(local.topLeft()), local.size()));
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    const QPoint local = Field()->mapFromGlobal(FromDesktop(Field(), point));
+    if (!Field()->rect().contains(local)) return -1;
+    return Field()->cursorPositionAt(local);
+  }
+
+  void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+  void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+  void replaceText(int start, int end, const QString& text) override {
+    if (Field()->isReadOnly()) return;
+    QString all = Field()->text();
+    if (start < 0 || start > end || end > all.size()) return;
+    Field()->setText(all.replace(start, end - start, text));
+  }
+
+ private:
+  QString Answer(TextSpan span, int* start, int* end) const {
+    *start = span.start;
+    *end = span.end;
+    return Field()->text().mid(span.start, span.end - span.start);
+  }
+};
 
 // A list that cannot be typed into, named by its accessible name (by the
 // entry shown when it has none). The entry shown is its value, and its text
 // too: the bridge to the desktop carries a text, where it carries no value
 // that is not a number.
-class AccessibleList : public QAccessibleWidget, public QAccessibleTextInterface {
+class AccessibleList : public ScaledWidget, public QAccessibleTextInterface {
  public:
-  explicit AccessibleList(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+  explicit AccessibleList(QComboBox* list) : ScaledWidget(list, QAccessible::ComboBox) {}
 
   QComboBox* List() const { return static_cast<QComboBox*>(widget()); }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-    return QAccessibleWidget::interface_cast(type);
+    return ScaledWidget::interface_cast(type);
   }
 
   QString text(QAccessible::Text t) const override {
@@ -32,7 +174,7 @@ class AccessibleList : public QAccessibleWidget, public QAccessibleTextInterface
       return List()->accessibleName();
     if (t == QAccessible::Name) return List()->currentText();
     if (t == QAccessible::Value) return List()->currentText();
-    return QAccessibleWidget::text(t);
+    return ScaledWidget::text(t);
   }
 
   // The one child is the list of entries that drops down.
@@ -45,7 +187,7 @@ class AccessibleList : public QAccessibleWidget, public QAccessibleTextInterface
   }
 
   QAccessible::State state() const override {
-    QAccessible::State s = QAccessibleWidget::state();
+    QAccessible::State s = ScaledWidget::state();
     s.expandable = true;
     s.expanded = List()->view()->isVisible();
     s.collapsed = !s.expanded;
@@ -64,7 +206,7 @@ class AccessibleList : public QAccessibleWidget, public QAccessibleTextInterface
         List()->showPopup();
       return;
     }
-    QAccessibleWidget::doAction(action);
+    ScaledWidget::doAction(action);
   }
 
   // The text: the entry shown, read-only, with no caret or selection of its own.
@@ -84,8 +226,9 @@ class AccessibleList : public QAccessibleWidget, public QAccessibleTextInterface
   QRect characterRect(int) const override { return {}; }
   int offsetAtPoint(const QPoint&) const override { return -1; }
   void scrollToSubstring(int, int) override {}
-  QString attributes(int offset, int* start, int* end) const override {
-    *start = *end = offset;
+  QString attributes(int /*offset*/, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
     return {};
   }
 };
@@ -135,20 +278,20 @@ class CurrentEntryFollower : public QObject {
   QComboBox* list_;
 };
 
-class AccessibleSpinButton : public QAccessibleWidget, public QAccessibleValueInterface {
+class AccessibleSpinButton : public ScaledWidget, public QAccessibleValueInterface {
  public:
-  explicit AccessibleSpinButton(SpinButton* spin) : QAccessibleWidget(spin, QAccessible::SpinBox) {}
+  explicit AccessibleSpinButton(SpinButton* spin) : ScaledWidget(spin, QAccessible::SpinBox) {}
 
   SpinButton* Spin() const { return static_cast<SpinButton*>(widget()); }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-    return QAccessibleWidget::interface_cast(type);
+    return ScaledWidget::interface_cast(type);
   }
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Value) return QString::number(Spin()->Value());
-    return QAccessibleWidget::text(t);
+    return ScaledWidget::text(t);
   }
 
   QVariant currentValue() const override { return Spin()->Value(); }
@@ -162,6 +305,10 @@ QAccessibleInterface* Interface(const QString& /*className*/, QObject* object) {
   if (auto* spin = qobject_cast<SpinButton*>(object)) return new AccessibleSpinButton(spin);
   auto* list = qobject_cast<QComboBox*>(object);
   if (list != nullptr && !list->isEditable()) return new AccessibleList(list);
+  // A list's own edit line is the toolkit's.
+  auto* field = qobject_cast<QLineEdit*>(object);
+  if (field != nullptr && qobject_cast<QComboBox*>(field->parentWidget()) == nullptr)
+    return new AccessibleField(field);
   return nullptr;
 }
 
@@ -170,6 +317,7 @@ QAccessibleInterface* Interface(const QString& /*className*/, QObject* object) {
 void InstallAccessibleControls() {
   static const bool installed = [] {
     QAccessible::installFactory(&Interface);
+    InstallScreenReaderEvents();
     return true;
   }();
   (void)installed;

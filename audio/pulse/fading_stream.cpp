@@ -1,5 +1,7 @@
 #include "audio/pulse/fading_stream.h"
 
+#include <pulse/rtclock.h>
+
 #include <algorithm>
 #include <span>
 #include <utility>
@@ -51,26 +53,31 @@ pa_usec_t Since(Clock::time_point start) {
 }  // namespace
 
 void FadingStream::Start(PulseConnection& connection, pa_stream* stream,
-                         const pa_sample_spec& sampleSpec, std::vector<std::uint8_t> history,
-                         std::int64_t writeIndex) {
-  auto* fading = new FadingStream(connection, stream, sampleSpec, std::move(history), writeIndex);
+                         const pa_sample_spec& sampleSpec, pa_usec_t step,
+                         std::vector<std::uint8_t> history, std::int64_t writeIndex) {
+  auto* fading =
+      new FadingStream(connection, stream, sampleSpec, step, std::move(history), writeIndex);
   fading->Ask();
 }
 
 FadingStream::FadingStream(PulseConnection& connection, pa_stream* stream,
-                           const pa_sample_spec& sampleSpec, std::vector<std::uint8_t> history,
-                           std::int64_t writeIndex)
+                           const pa_sample_spec& sampleSpec, pa_usec_t step,
+                           std::vector<std::uint8_t> history, std::int64_t writeIndex)
     : connection_(connection),
       stream_(stream),
       sampleSpec_(sampleSpec),
+      step_(step),
       history_(std::move(history)),
       writeIndex_(writeIndex) {
   connection_.FadeBegun();
   pa_stream_set_state_callback(stream_, &FadingStream::OnState, this);
-  pa_mainloop_api* api = connection_.Api();
-  struct timeval when;
-  pa_timeval_add(pa_gettimeofday(&when), kGiveUp);
-  timer_ = api->time_new(api, &when, &FadingStream::OnTimer, this);
+  timer_ = TimerIn(kGiveUp);
+}
+
+pa_time_event* FadingStream::TimerIn(pa_usec_t after) {
+  // On the monotonic clock: a clock set meanwhile moves no deadline.
+  return pa_context_rttime_new(pa_stream_get_context(stream_), pa_rtclock_now() + after,
+                               &FadingStream::OnTimer, this);
 }
 
 FadingStream::~FadingStream() {
@@ -115,8 +122,12 @@ void FadingStream::WriteFade(const pa_timing_info& timing) {
   // block of the sink (it takes one at a time, the next one maybe at once),
   // what it read since it answered, and the way there once more, as long as
   // the question took to reach it. (Without clocks in step, twice the whole
-  // round trip.)
-  const pa_usec_t block = std::max(timing.sink_usec, timing.configured_sink_usec);
+  // round trip.) The block is the sink's latency as configured for the
+  // stream, unless that is more than both the step the stream asked for and
+  // what the sink holds now: a server that runs its graph in the steps its
+  // streams ask for (PipeWire) tells a configured latency of its own
+  // reckoning, some three steps, but reads one step at a time.
+  const pa_usec_t block = std::min(timing.configured_sink_usec, std::max(timing.sink_usec, step_));
   const pa_usec_t way = timing.synchronized_clocks
                             ? pa_timeval_age(&timing.timestamp) + timing.transport_usec
                             : 2 * Since(asked_);
@@ -159,11 +170,8 @@ void FadingStream::Settle(const pa_timing_info& timing) {
 }
 
 void FadingStream::EndAfter(pa_usec_t after) {
-  pa_mainloop_api* api = connection_.Api();
-  if (timer_) api->time_free(timer_);
-  struct timeval when;
-  pa_timeval_add(pa_gettimeofday(&when), after);
-  timer_ = api->time_new(api, &when, &FadingStream::OnTimer, this);
+  if (timer_) connection_.Api()->time_free(timer_);
+  timer_ = TimerIn(after);
 }
 
 void FadingStream::End() {

@@ -26,16 +26,16 @@ namespace sonavel {
 
 class FadingStream {
  public:
-  // Takes over `stream` (ready; the caller's callbacks cleared). `history`:
-  // the latest bytes handed to the server, ending at byte `writeIndex` of
-  // the stream.
+  // Takes over `stream` (ready; the caller's callbacks cleared). `step`:
+  // the sink latency the stream asked for. `history`: the latest bytes
+  // handed to the server, ending at byte `writeIndex` of the stream.
   static void Start(PulseConnection& connection, pa_stream* stream,
-                    const pa_sample_spec& sampleSpec, std::vector<std::uint8_t> history,
-                    std::int64_t writeIndex);
+                    const pa_sample_spec& sampleSpec, pa_usec_t step,
+                    std::vector<std::uint8_t> history, std::int64_t writeIndex);
 
  private:
   FadingStream(PulseConnection& connection, pa_stream* stream, const pa_sample_spec& sampleSpec,
-               std::vector<std::uint8_t> history, std::int64_t writeIndex);
+               pa_usec_t step, std::vector<std::uint8_t> history, std::int64_t writeIndex);
   ~FadingStream();
 
   // Asks the server for its read position; OnTiming follows.
@@ -45,6 +45,8 @@ class FadingStream {
   void Settle(const pa_timing_info& timing);
   // Disconnects the stream `after` from now, then deletes this.
   void EndAfter(pa_usec_t after);
+  // A timer that calls OnTimer `after` from now.
+  pa_time_event* TimerIn(pa_usec_t after);
   void End();
 
   static void OnTiming(pa_stream* stream, int success, void* self);
@@ -55,6 +57,7 @@ class FadingStream {
   PulseConnection& connection_;
   pa_stream* stream_;
   pa_sample_spec sampleSpec_;
+  pa_usec_t step_;
   std::vector<std::uint8_t> history_;
   std::int64_t writeIndex_;
   std::chrono::steady_clock::time_point asked_;

@@ -59,6 +59,8 @@ std::string FailureMessage(MMRESULT failure, const std::string& description) {
   switch (failure) {
     case MMSYSERR_NODRIVER:
       return "The sound stopped: the sound server went away";
+    case MMSYSERR_NOTENABLED:
+      return "The sound stopped: the sound server stopped answering";
     case MMSYSERR_BADDEVICEID:
       return description.empty() ? "The sound stopped: the sound output went away"
                                  : NoLongerAvailable(description);

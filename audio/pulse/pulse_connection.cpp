@@ -57,7 +57,7 @@ void PulseConnection::Wake() {
 
 void PulseConnection::SetPatience(std::chrono::milliseconds wait) {
   serverWait_ = wait;
-  callLimit_ = std::max(kCallLimit, 2 * wait);
+  callLimit_ = std::max(kCallLimit, wait);
 }
 
 Clock::time_point PulseConnection::GiveUpTime(const Call& call) const {

@@ -27,7 +27,7 @@ namespace sonavel {
 // waits while the server keeps answering, however slowly on a busy machine,
 // and gives up once the server has been silent for the patience set
 // (kServerWait unless set otherwise), or at the call limit from its start
-// (kCallLimit, or twice the patience when that is longer). So a hung server
+// (kCallLimit, or the patience when that is longer). So a hung server
 // costs a call about the patience and a missing one nothing. A window, which
 // must never be held up, keeps kServerWait; a command line can wait as long
 // as its user would.

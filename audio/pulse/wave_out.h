@@ -158,8 +158,11 @@ void waveOutWaitForQuiet();
 
 // Why the device stopped playing by itself: MMSYSERR_NOERROR while it plays
 // (or has played out); MMSYSERR_NODRIVER once the server went away;
-// MMSYSERR_BADDEVICEID once its device was removed; MMSYSERR_ERROR for
-// anything else. Its queued headers are then done.
+// MMSYSERR_NOTENABLED once the server stopped answering: while a header was
+// queued, it neither asked for sound nor read on for 5 s (kSilenceLimit in
+// wave_out_device.h), from the open on; MMSYSERR_BADDEVICEID once its device
+// was removed; MMSYSERR_ERROR for anything else. Its queued headers are then
+// done.
 MMRESULT waveOutGetError(HWAVEOUT hwo);
 
 // waveOutOpen on the sink the server knows by `serverName` (empty: the

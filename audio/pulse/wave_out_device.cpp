@@ -1,5 +1,7 @@
 #include "audio/pulse/wave_out_device.h"
 
+#include <pulse/rtclock.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -9,22 +11,35 @@ namespace sonavel {
 
 namespace {
 
-// The stream's buffering. With PA_STREAM_ADJUST_LATENCY the server gives the
-// sink (tlength - 2 minreq) / 2, 5 ms for kQuickStop: a stop fades a margin
-// past what the sink has taken, so that is what it costs, and a start fills
-// the whole buffer at once. The rest, a quarter second, stays on the server's
-// side of the stream, where a stop can still replace it; at 120 ms from one
-// refill to the next, a machine too busy to run us for a tenth of a second
-// still plays without a gap. A server that runs its whole graph in steps of
-// the smallest latency its streams ask for (PipeWire) then works in steps of
-// 5 ms, which a busy machine can miss, leaving gaps in what it plays and
-// records: kSteady gives the sink 40 ms (a refill every 85 ms).
-constexpr pa_usec_t kTargetLatency = 250 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t RefillPeriod(Buffering buffering) {
-  return (buffering == Buffering::kQuickStop ? 120 : 85) * PA_USEC_PER_MSEC;
+using Clock = std::chrono::steady_clock;
+
+// The stream's buffering. The server keeps kTargetLatency of the stream, so
+// that a server that stalls for a second, or a machine too busy to run us
+// for as long, still plays without a gap: what is not yet played is
+// rewritten with the fade at a stop (audio/pulse/fading_stream.h), so the
+// depth costs a stop nothing. With PA_STREAM_ADJUST_LATENCY the server gives
+// the sink (tlength - 2 minreq) / 2, so minreq is chosen to make that
+// SinkLatency: 5 ms for kQuickStop, which is what a stop costs, as the fade
+// goes a margin past what the sink has taken. A server that runs its whole
+// graph in steps of the smallest latency its streams ask for (PipeWire) then
+// works in steps of 5 ms, which a busy machine can miss, leaving gaps in what
+// it plays and records: kSteady gives the sink 40 ms. The server asks for
+// more once half of the buffer has played, a refill about every 1.25 s.
+constexpr pa_usec_t kTargetLatency = 2500 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t SinkLatency(Buffering buffering) {
+  return (buffering == Buffering::kQuickStop ? 5 : 40) * PA_USEC_PER_MSEC;
 }
+// No stream holds more than the server's largest queue.
+constexpr std::size_t kMostHeld = 4 * 1024 * 1024;
 // The sound kept for a fade: more than the server ever holds of a stream.
-constexpr pa_usec_t kHistoryTime = 3 * kTargetLatency;
+constexpr pa_usec_t kHistoryTime = kTargetLatency + 250 * PA_USEC_PER_MSEC;
+
+// While it should be playing, a stream hears from the server at least at
+// every refill. When it has heard nothing for kAskAfter it asks where the
+// server reads; when the server has neither asked for sound nor read on for
+// kSilenceLimit, the stream fails: the server stopped answering.
+constexpr auto kWatchEvery = std::chrono::milliseconds(250);
+constexpr auto kAskAfter = std::chrono::milliseconds(1000);
 
 void MarkDone(WAVEHDR* header) {
   DWORD flags = header->dwFlags.load();
@@ -49,7 +64,72 @@ WaveOutDevice::~WaveOutDevice() {
   Let();
 }
 
+void WaveOutDevice::StartWatch() {
+  StopWatch();
+  heard_ = Clock::now();
+  readIndex_ = -1;
+  watch_ = pa_context_rttime_new(context_, pa_rtclock_now() + WatchUsec(), &WaveOutDevice::OnWatch,
+                                 this);
+}
+
+void WaveOutDevice::StopWatch() {
+  if (asking_) {
+    pa_operation_cancel(asking_);
+    pa_operation_unref(asking_);
+    asking_ = nullptr;
+  }
+  if (watch_) connection_.Api()->time_free(watch_);
+  watch_ = nullptr;
+}
+
+pa_usec_t WaveOutDevice::WatchUsec() {
+  return static_cast<pa_usec_t>(std::chrono::microseconds(kWatchEvery).count());
+}
+
+void WaveOutDevice::HeardFromStream() {
+  heard_ = Clock::now();
+  connection_.Heard();
+}
+
+void WaveOutDevice::OnWatch(pa_mainloop_api*, pa_time_event* event, const struct timeval*,
+                            void* self) {
+  auto* device = static_cast<WaveOutDevice*>(self);
+  const auto now = Clock::now();
+  // Nothing is expected of the server while nothing is to play.
+  if (!device->Busy()) device->heard_ = now;
+  const pa_stream_state_t state = pa_stream_get_state(device->stream_);
+  if (now - device->heard_ >= kSilenceLimit) {
+    device->Stall();
+    return;
+  }
+  if (now - device->heard_ >= kAskAfter && !device->asking_ && state == PA_STREAM_READY)
+    device->asking_ =
+        pa_stream_update_timing_info(device->stream_, &WaveOutDevice::OnTiming, device);
+  pa_context_rttime_restart(device->context_, event, pa_rtclock_now() + WatchUsec());
+}
+
+void WaveOutDevice::OnTiming(pa_stream* stream, int success, void* self) {
+  auto* device = static_cast<WaveOutDevice*>(self);
+  pa_operation_unref(device->asking_);
+  device->asking_ = nullptr;
+  const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+  // An answer counts once the server has read on: one that answers but no
+  // longer plays has stopped as well.
+  if (!timing || timing->read_index_corrupt || timing->read_index == device->readIndex_) return;
+  device->readIndex_ = timing->read_index;
+  device->HeardFromStream();
+}
+
+void WaveOutDevice::Stall() {
+  StopWatch();
+  failure_ = MMSYSERR_NOTENABLED;
+  CancelDrain();
+  FinishAll();
+  connection_.Wake();
+}
+
 void WaveOutDevice::Let() {
+  StopWatch();
   if (!stream_) return;
   pa_stream_set_write_callback(stream_, nullptr, nullptr);
   switch (pa_stream_get_state(stream_)) {
@@ -59,10 +139,17 @@ void WaveOutDevice::Let() {
       pa_stream_set_state_callback(stream_, &WaveOutDevice::OnOrphanState, nullptr);
       break;
     case PA_STREAM_READY:
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      if (failure_ != MMSYSERR_NOERROR) {
+        // A server that stopped answering would not play a fade either.
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        break;
+      }
       // What the server still holds fades out; what the sink took last is
       // heard before the stream goes.
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      FadingStream::Start(connection_, stream_, sampleSpec_, std::move(history_), writeIndex_);
+      FadingStream::Start(connection_, stream_, sampleSpec_, SinkLatency(buffering_),
+                          std::move(history_), writeIndex_);
       break;
     default:
       // Failed or ended: nothing more will come of it.
@@ -114,14 +201,19 @@ bool WaveOutDevice::StartStream() {
   stream_ = pa_stream_new_with_proplist(context_, "Playback", &sampleSpec_, nullptr, properties);
   pa_proplist_free(properties);
   if (!stream_) return false;
+  StartWatch();
   pa_stream_set_state_callback(stream_, &WaveOutDevice::OnState, this);
   pa_stream_set_write_callback(stream_, &WaveOutDevice::OnWritable, this);
+  const std::size_t frame = pa_frame_size(&sampleSpec_);
+  const std::size_t target =
+      std::min(pa_usec_to_bytes(kTargetLatency, &sampleSpec_), kMostHeld - kMostHeld % frame);
+  const std::size_t sink = pa_usec_to_bytes(SinkLatency(buffering_), &sampleSpec_);
+  const std::size_t refill = (target - 2 * sink) / 2;
   pa_buffer_attr attributes;
   attributes.maxlength = static_cast<std::uint32_t>(-1);
-  attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatency, &sampleSpec_));
+  attributes.tlength = static_cast<std::uint32_t>(target);
   attributes.prebuf = static_cast<std::uint32_t>(-1);
-  attributes.minreq =
-      static_cast<std::uint32_t>(pa_usec_to_bytes(RefillPeriod(buffering_), &sampleSpec_));
+  attributes.minreq = static_cast<std::uint32_t>(refill - refill % frame);
   attributes.fragsize = static_cast<std::uint32_t>(-1);
   // A chosen device plays there or nowhere: should it go, the stream fails
   // instead of moving on to another output unasked.
@@ -161,6 +253,8 @@ void WaveOutDevice::Write(WAVEHDR* header) {
     MarkDone(header);
     return;
   }
+  // The server has had nothing to answer for while nothing was queued.
+  if (!Busy()) heard_ = Clock::now();
   queue_.push_back({header, LoopingReader(reinterpret_cast<const std::uint8_t*>(header->lpData),
                                           length, passes)});
   Feed();
@@ -175,9 +269,10 @@ void WaveOutDevice::Reset() {
 void WaveOutDevice::Remember(const std::uint8_t* data, std::size_t size) {
   writeIndex_ += static_cast<std::int64_t>(size);
   history_.insert(history_.end(), data, data + size);
-  // Whole frames: the time's bytes are rounded to them.
+  // Whole frames: the time's bytes are rounded to them. Cut back only now and
+  // then, so that the bytes kept are not moved at every write.
   const std::size_t keep = pa_usec_to_bytes(kHistoryTime, &sampleSpec_);
-  if (history_.size() > keep)
+  if (history_.size() > keep + keep / 2)
     history_.erase(history_.begin(),
                    history_.begin() + static_cast<std::ptrdiff_t>(history_.size() - keep));
 }
@@ -239,6 +334,7 @@ void WaveOutDevice::FinishAll() {
 void WaveOutDevice::OnState(pa_stream* stream, void* self) {
   auto* device = static_cast<WaveOutDevice*>(self);
   const pa_stream_state_t state = pa_stream_get_state(stream);
+  device->HeardFromStream();
   if (state == PA_STREAM_READY) {
     device->Feed();
   } else if (!PA_STREAM_IS_GOOD(state)) {
@@ -248,6 +344,7 @@ void WaveOutDevice::OnState(pa_stream* stream, void* self) {
       pa_context* context = pa_stream_get_context(stream);
       device->serverError_ = context ? pa_context_errno(context) : 0;
     }
+    device->StopWatch();
     device->CancelDrain();
     device->FinishAll();
   }
@@ -256,7 +353,7 @@ void WaveOutDevice::OnState(pa_stream* stream, void* self) {
 
 void WaveOutDevice::OnWritable(pa_stream*, std::size_t, void* self) {
   auto* device = static_cast<WaveOutDevice*>(self);
-  device->connection_.Heard();  // the server asks for more: it is alive
+  device->HeardFromStream();  // the server asks for more: it is alive
   device->Feed();
 }
 
@@ -270,6 +367,7 @@ void WaveOutDevice::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, v
 
 void WaveOutDevice::OnDrained(pa_stream*, int, void* self) {
   auto* device = static_cast<WaveOutDevice*>(self);
+  device->HeardFromStream();
   pa_operation_unref(device->drain_);
   device->drain_ = nullptr;
   const std::size_t covered = std::min(device->drainCovers_, device->written_.size());

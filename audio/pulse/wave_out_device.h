@@ -6,6 +6,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -16,6 +17,10 @@
 #include "audio/pulse/wave_out.h"
 
 namespace sonavel {
+
+// How long a stream that should be playing waits for a server that neither
+// asks for sound nor reads on before it fails (MMSYSERR_NOTENABLED).
+inline constexpr std::chrono::seconds kSilenceLimit{5};
 
 class WaveOutDevice {
  public:
@@ -62,6 +67,17 @@ class WaveOutDevice {
 
   // Creates and connects the stream; its confirmation comes later.
   bool StartStream();
+  // The watch over a stream that should be playing: it asks the server
+  // where it reads when it has not heard from it for a while, and fails the
+  // stream (Stall) once the server has been silent for kSilenceLimit.
+  void StartWatch();
+  void StopWatch();
+  void HeardFromStream();
+  void Stall();
+  static pa_usec_t WatchUsec();
+  static void OnWatch(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
+                      void* self);
+  static void OnTiming(pa_stream* stream, int success, void* self);
   // Lets the stream go: fading out what the server still holds when it
   // plays (audio/fading_stream.h).
   void Let();
@@ -104,6 +120,14 @@ class WaveOutDevice {
   // The drain in flight covers the first drainCovers_ headers of written_.
   pa_operation* drain_ = nullptr;
   std::size_t drainCovers_ = 0;
+
+  // The watch: when the server was last heard from (a request, a drain, a
+  // state change, a read position that moved), the read position last told,
+  // and the question in flight.
+  pa_time_event* watch_ = nullptr;
+  std::chrono::steady_clock::time_point heard_;
+  std::int64_t readIndex_ = -1;
+  pa_operation* asking_ = nullptr;
 };
 
 }  // namespace sonavel

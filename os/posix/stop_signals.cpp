@@ -10,6 +10,7 @@ void CatchStopSignals(void (*onStop)(int request)) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 void ReportFileSizeLimitAsWriteError() {

@@ -10,7 +10,8 @@ cache, kept up by those events) and, for each "read", prints one line about
 the focused object, its fields separated by tabs:
 
     role, name, text (its text interface), selected children (names joined
-    by " | "), value (its value interface), description
+    by " | "), value (its value interface), description, place on the
+    screen ("x,y,width,height", as the desktop counts pixels)
 
 A field the object lacks is "-". After a key it waits until the program's
 events have been quiet for a while (at most WAIT_TIME s). Exits 2 with the
@@ -61,6 +62,11 @@ def selected_children(obj):
     return " | ".join(names)
 
 
+def place_of(obj):
+    extents = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return "%d,%d,%d,%d" % (extents.x, extents.y, extents.width, extents.height)
+
+
 def reading(obj):
     if obj is None:
         return "none"
@@ -71,6 +77,7 @@ def reading(obj):
         field(lambda: selected_children(obj)),
         field(lambda: obj.queryValue().currentValue),
         field(lambda: obj.description),
+        field(lambda: place_of(obj)),
     ])
 
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +108,50 @@ TEST(ScreenReader, HearsEachListsLabelAndTheEntryItShowsAfterEveryChange) {
   ASSERT_EQ(channel.size(), expectedChannel.size());
   for (std::size_t i = 0; i < expectedChannel.size(); ++i)
     EXPECT_EQ(Spoken(channel[i]), expectedChannel[i]) << "reading " << i << ": " << channel[i];
+}
+
+// At twice the scale a field's place is told in the desktop's pixels: within
+// the window as the X server has it (which is twice its own size), and at
+// least twice the height of a line.
+TEST(ScreenReader, TellsPlacesInTheDesktopsPixelsAtTwiceTheScale) {
+  ScopedEnvironment environment;
+  environment.Set("QT_QPA_PLATFORM", "xcb");
+  environment.Set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  environment.Set("QT_SCALE_FACTOR", "2");
+  XServer x;
+  SessionBus bus;
+  PulseServer sound;
+  Command program({SONAVEL_PROGRAM}, Command::InBackground{});
+  const std::string notice = x.WaitForWindow("sonavel", 60s);
+  ASSERT_FALSE(notice.empty()) << "no start-up notice";
+  x.Keys(notice, {"Return"});
+  const std::string window = x.WaitForWindow("Sonavel", 30s);
+  ASSERT_FALSE(window.empty()) << "no main window after the notice";
+
+  // Amplitude, the first field from On.
+  const std::vector<std::string> heard = Read(window, {"Tab", "read"});
+  ASSERT_EQ(heard.size(), 1u);
+  const std::string place = heard[0].substr(heard[0].rfind('\t') + 1);
+  int fx = 0, fy = 0, fw = 0, fh = 0;
+  ASSERT_EQ(std::sscanf(place.c_str(), "%d,%d,%d,%d", &fx, &fy, &fw, &fh), 4) << heard[0];
+  EXPECT_GE(fh, 2 * 15) << heard[0];
+  const std::string geometry =
+      RunCommand({"xdotool", "getwindowgeometry", "--shell", window}, 20s).out;
+  int wx = -1, wy = -1, ww = -1, wh = -1;
+  std::istringstream lines(geometry);
+  for (std::string line; std::getline(lines, line);) {
+    std::sscanf(line.c_str(), "X=%d", &wx);
+    std::sscanf(line.c_str(), "Y=%d", &wy);
+    std::sscanf(line.c_str(), "WIDTH=%d", &ww);
+    std::sscanf(line.c_str(), "HEIGHT=%d", &wh);
+  }
+  ASSERT_GT(ww, 0) << geometry;
+  EXPECT_GE(fx, wx) << place << " in " << geometry;
+  EXPECT_GE(fy, wy) << place << " in " << geometry;
+  EXPECT_LE(fx + fw, wx + ww) << place << " in " << geometry;
+  EXPECT_LE(fy + fh, wy + wh) << place << " in " << geometry;
+  // The window is twice its own size on the X server.
+  EXPECT_GE(ww, 2 * 283) << geometry;
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <vector>
 
 #include "audio/wave_output.h"
@@ -20,12 +20,12 @@
 #include "synthesis/generate_signal.h"
 #include "tests/support/command.h"
 #include "tests/support/samples.h"
+#include "tests/support/wait.h"
 #include "tests/support/wav_reader.h"
 
 namespace sonavel {
 namespace {
 
-using namespace std::chrono_literals;
 
 // The sink that pipewire_smoke.sh makes.
 constexpr const char* kSink = "sonavel_smoke";
@@ -75,17 +75,29 @@ TEST(PipeWire, ListsPlaysALoopedToneAndStopsIt) {
   // PipeWire's recorder on the sink's monitor, as 44100 Hz 16-bit mono.
   test::Command recording({"pw-record", "-P", "{ stream.capture.sink=true }", "--target", kSink,
                            "--rate", "44100", "--channels", "1", "--format", "s16", path});
-  std::this_thread::sleep_for(700ms);
+  // Times are counted in what the recorder has written (88200 bytes a
+  // second), not on the clock: a busy machine may start it late or run it
+  // slowly, and the sink keeps time by itself.
+  const auto recorded = [&] {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? std::uintmax_t{0} : size;
+  };
+  const auto waitForMore = [&](std::uintmax_t bytes) {
+    const std::uintmax_t from = recorded();
+    return test::PollUntil([&] { return recorded() >= from + bytes; });
+  };
+  ASSERT_TRUE(waitForMore(61740)) << "the recorder did not start";  // 0.7 s
 
   SignalBuffer tone;  // 1 kHz at -6 dB, one second, looped
   GenerateSignal({1000, 1000, 44100, Waveform::kSine, GainOf(-6)}, tone);
   PlayBuffer(0, tone, true);
-  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(waitForMore(132300));  // 1.5 s
   EXPECT_FALSE(IsDone());
   EXPECT_EQ(OutputFailure(), "");
   StopDevice();
   EXPECT_TRUE(IsDone());
-  std::this_thread::sleep_for(700ms);
+  EXPECT_TRUE(waitForMore(61740));
   kill(recording.Pid(), SIGINT);
   recording.Finish();
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "audio/fade_out.h"
+#include "audio/pulse/wave_out_device.h"
 #include "synthesis/generate_signal.h"
 #include "tests/audio/test_signals.h"
 #include "tests/support/error_message.h"
@@ -457,7 +459,8 @@ TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServ
     EXPECT_TRUE(ListDevices().empty());
     EXPECT_EQ(test::ErrorMessageOf([&] { PlayBuffer(0, buffer, true); }),
               "No sound output: the sound server is not running");
-    EXPECT_LT(Clock::now() - start, 5s);
+    // Not the 30 s libpulse would wait for an answer from the lost server.
+    EXPECT_LT(Clock::now() - start, kPatience);
   }
   PulseServer fresh;
   EXPECT_TRUE(ListsTwoDevices());
@@ -466,24 +469,57 @@ TEST_F(WaveOutputTest, ServerKilledWhileATonePlaysEndsTheToneAndAFreshServerServ
   ExpectPlaysOnce(0, buffer, recorder);
 }
 
+// A server that stalls for a second while a loop plays is played through,
+// every sample of the loop in order with nothing put between; one that stops
+// answering for seconds ends the output with a message, which the window
+// shows, and the output can be stopped at once.
+TEST_F(WaveOutputOnServerTest, AStallIsPlayedThroughAndAServerThatStopsAnsweringFailsTheOutput) {
+  MonitorRecorder recorder(server_, server_.DefaultSink().name);
+  const SignalBuffer buffer = test::NoiseBuffer(44100, 11);
+  const auto passes = test::Repeated(test::SamplesOf(buffer), 4);
+  PlayBuffer(-1, buffer, true);
+  ASSERT_TRUE(recorder.WaitUntil(
+      [](const auto& recorded) {
+        const auto first = test::FirstSound(recorded);
+        return first && recorded.size() - *first > 22050;
+      },
+      kPatience));
+  server_.Pause();
+  std::this_thread::sleep_for(1s);
+  server_.Resume();
+  ASSERT_TRUE(
+      recorder.WaitForCount(*test::FirstSound(recorder.Recorded()) + passes.size(), kPatience));
+  const auto recorded = recorder.Recorded();
+  EXPECT_EQ(test::Find(recorded, passes), test::FirstSound(recorded))
+      << "the loop did not sound whole across the stall";
+  EXPECT_EQ(OutputFailure(), "");
+  EXPECT_FALSE(IsDone());
+
+  server_.Pause();
+  EXPECT_TRUE(test::PollUntil(IsDone, kSilenceLimit + kPatience)) << "still waiting for the server";
+  EXPECT_EQ(OutputFailure(), "The sound stopped: the sound server stopped answering");
+  StopDevice();
+  server_.Resume();
+}
+
 TEST_F(WaveOutputOnServerTest, HungServerDoesNotHoldUpTheCaller) {
   ASSERT_TRUE(ListsTwoDevices());  // connected before the server hangs
   const SignalBuffer buffer = test::NoiseBuffer(44100, 4);
   server_.Pause();
   // Each call gives up on the server after about 100 ms; the bounds only tell
-  // that apart from libpulse's 30 s time-out on a busy machine.
+  // that apart from libpulse's 30 s time-out, however busy the machine.
   auto start = Clock::now();
   EXPECT_TRUE(ListDevices().empty());
-  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_LT(Clock::now() - start, kPatience);
   start = Clock::now();
   // The open may be confirmed late or never: either way the call returns.
   const std::string error = test::ErrorMessageOf([&] { PlayBuffer(-1, buffer, false); });
   EXPECT_TRUE(error == "no error" || error == "No sound output: the sound server does not answer")
       << error;
-  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_LT(Clock::now() - start, kPatience);
   start = Clock::now();
   StopDevice();
-  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_LT(Clock::now() - start, kPatience);
   EXPECT_TRUE(IsDone());
 
   server_.Resume();

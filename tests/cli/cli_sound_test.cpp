@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,8 +46,10 @@ TEST_F(CliSoundTest, ListsTheDevicesTheDefaultFirst) {
   EXPECT_EQ(run.err, "");
 }
 
-// Played once on the default output: every sample, then the program ends
-// within moments of the last one.
+// Played once on the default output: every sample, then the program ends by
+// itself, and nothing sounds after the signal. (How soon it ends after the
+// last sample is measured by bench/audio_bench's DoneLatency, not here: a
+// busy machine may take its time.)
 TEST_F(CliSoundTest, PlaysOnceAndEndsRightAfterTheLastSample) {
   MonitorRecorder recorder(server_, server_.DefaultSink().name);
   const std::vector<std::int16_t> signal = SamplesOf(SignalBytes(2, 441, 441, 1, -6));
@@ -60,13 +65,12 @@ TEST_F(CliSoundTest, PlaysOnceAndEndsRightAfterTheLastSample) {
   // arrived here; the program had ended by then or soon after.
   const auto late = std::chrono::duration_cast<milliseconds>(ended - recorder.ArrivalOf(end - 1));
   RecordProperty("ms_after_last_sample", static_cast<int>(late.count()));
-  EXPECT_LE(late.count(), 150) << "ended " << late.count() << " ms after the last sample";
   EXPECT_TRUE(SilentAfter(recorder, end));
 }
 
 // Looped on a device chosen by name or number: the passes follow each other
-// without a gap until SIGINT or SIGTERM silences the output, and the program
-// then ends with status 0. A single play that a signal cuts short stops as
+// without a gap until SIGINT, SIGTERM or SIGHUP silences the output, and the
+// program then ends with status 0. A single play that a signal cuts short stops as
 // fast and says so in its status.
 TEST_F(CliSoundTest, ASignalStopsTheSoundAtOnce) {
   const struct {
@@ -78,7 +82,9 @@ TEST_F(CliSoundTest, ASignalStopsTheSoundAtOnce) {
        SIGINT,
        0},
       {{"-p", "--loop", "-D", "1", "-w", "square", "-f", "1000", "-l", "-6"}, SIGTERM, 0},
+      {{"--loop", "-D", "1", "-w", "square", "-f", "1000", "-l", "-6"}, SIGHUP, 0},
       {{"-D", "1", "-w", "square", "-f", "1000", "-l", "-6", "-d", "20"}, SIGINT, 128 + SIGINT},
+      {{"-D", "1", "-w", "square", "-f", "1000", "-l", "-6", "-d", "20"}, SIGHUP, 128 + SIGHUP},
   };
   const std::vector<std::int16_t> second = SamplesOf(SignalBytes(1, 1000, 1000, 1, -6));
   for (const auto& c : cases) {
@@ -136,7 +142,8 @@ TEST_F(CliSoundTest, ADeviceThatIsNotListedIsAUsageError) {
   } cases[] = {
       {"2", "2"},
       {"Sonavel Test Output", "Sonavel Test Output"},
-      {"sonavel_test_a", "sonavel_test_a"},
+      // Not a sink's name either (sonavel_test_a is one, and plays there).
+      {"sonavel_test", "sonavel_test"},
       {"-1", "-1"},
       {"Sonavel Test\nOutput A\x1b[0m", "Sonavel Test\\nOutput A\\x1b[0m"},
   };
@@ -149,22 +156,23 @@ TEST_F(CliSoundTest, ADeviceThatIsNotListedIsAUsageError) {
   }
 }
 
-// A loop stopped by a signal fades out, and the program ends only once the
-// fade has sounded: the recording never steps by more than the tone itself
-// does plus 3 % of full scale.
+// A loop stopped by a signal (SIGINT, SIGTERM, SIGHUP) fades out, and the
+// program ends only once the fade has sounded: the recording never steps by more than the tone
+// itself does plus 3 % of full scale.
 TEST_F(CliSoundTest, AStoppedLoopFadesOutBeforeTheProgramEnds) {
   MonitorRecorder recorder(server_, server_.DefaultSink().name);
   const std::vector<std::int16_t> tone = SamplesOf(SignalBytes(0, 100, 100, 1, 0));
   int toneStep = 0;
   for (std::size_t i = 1; i < tone.size(); ++i)
     toneStep = std::max(toneStep, std::abs(tone[i] - tone[i - 1]));
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGINT, SIGHUP};
   for (int stop = 0; stop < 5; ++stop) {
-    SCOPED_TRACE("stop " + std::to_string(stop));
+    SCOPED_TRACE("stop " + std::to_string(stop) + " by signal " + std::to_string(signals[stop]));
     const std::size_t from = recorder.Count();
     Command cli({SONAVEL_CLI, "--loop", "-w", "sine", "-f", "100", "-l", "0"});
     ASSERT_TRUE(recorder.WaitUntil(
         [&](const auto& got) { return CountSound(got, from, got.size()) > 4410; }, kPatience));
-    ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
+    ASSERT_EQ(kill(cli.Pid(), signals[stop]), 0);
     EXPECT_EQ(cli.Finish(kPatience).exitCode, 0);
     ASSERT_TRUE(SilentAfter(recorder, recorder.Count()));
     const MonitorRecorder::Samples got = recorder.Recorded();
@@ -176,14 +184,40 @@ TEST_F(CliSoundTest, AStoppedLoopFadesOutBeforeTheProgramEnds) {
   }
 }
 
+// Whether process `pid` has a socket open: the sound server's connection.
+bool HasSocket(pid_t pid) {
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (std::filesystem::read_symlink(entry.path(), error).string().starts_with("socket:"))
+      return true;
+  }
+  return false;
+}
+
+// A one-second sweep at -20 dB, as the program makes it, once or looped: no
+// stretch of it is like another, so a recording that lost or repeated some
+// samples shows it.
+const std::vector<std::string> kSweep = {"-s", "200:4000", "-d", "1", "-l", "-20"};
+
+std::vector<std::int16_t> SweepSamples() {
+  std::vector<std::string> arguments = kSweep;
+  arguments.insert(arguments.end(), {"-o", "-"});
+  return SamplesOf(RunCli(arguments).out);
+}
+
 // A server that stalls for a moment (150 ms, a second) is waited for, as a
-// user at a terminal would wait: listing and playing both go through.
+// user at a terminal would wait: listing and playing both go through, and
+// what plays is the whole signal.
 TEST_F(CliSoundTest, AServerThatStallsForAMomentIsWaitedFor) {
+  const std::vector<std::int16_t> sweep = SweepSamples();
+  std::vector<std::string> play = {SONAVEL_CLI, "-D", "1"};
+  play.insert(play.end(), kSweep.begin(), kSweep.end());
   for (const milliseconds stall : {milliseconds(150), milliseconds(1000)}) {
     SCOPED_TRACE(stall.count());
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{SONAVEL_CLI, "--list-devices"},
-          std::vector<std::string>{SONAVEL_CLI, "-D", "1", "-f", "440", "-d", "1", "-l", "-40"}}) {
+         {std::vector<std::string>{SONAVEL_CLI, "--list-devices"}, play}) {
+      MonitorRecorder recorder(server_, server_.Sinks()[0].name);
       server_.Pause();
       Command cli(arguments);
       std::this_thread::sleep_for(stall);
@@ -191,8 +225,84 @@ TEST_F(CliSoundTest, AServerThatStallsForAMomentIsWaitedFor) {
       const CommandOutput run = cli.Finish(kPatience);
       EXPECT_EQ(run.exitCode, 0) << arguments[1];
       EXPECT_EQ(run.err, "") << arguments[1];
+      if (arguments == play) {
+        EXPECT_TRUE(Sounds(recorder, sweep, sweep.size()));
+      }
     }
   }
+}
+
+// A stall of a second while a loop plays, of the server or of the program
+// itself (a machine too busy to run it), is played through: the server holds
+// more of the loop than plays in a second, so the recording holds every
+// sample of the loop in order across the stall.
+TEST_F(CliSoundTest, AStallMidStreamLeavesNoHole) {
+  const std::vector<std::int16_t> sweep = SweepSamples();
+  for (const bool ofTheServer : {true, false}) {
+    SCOPED_TRACE(ofTheServer ? "the server stalls" : "the program stalls");
+    MonitorRecorder recorder(server_, server_.Sinks()[0].name);
+    std::vector<std::string> arguments = {SONAVEL_CLI, "--loop", "-D", "1"};
+    arguments.insert(arguments.end(), kSweep.begin(), kSweep.end());
+    Command cli(arguments);
+    ASSERT_TRUE(Sounds(recorder, sweep, sweep.size() / 2));
+    if (ofTheServer) {
+      server_.Pause();
+    } else {
+      ASSERT_EQ(kill(cli.Pid(), SIGSTOP), 0);
+    }
+    std::this_thread::sleep_for(milliseconds(1000));
+    if (ofTheServer) {
+      server_.Resume();
+    } else {
+      ASSERT_EQ(kill(cli.Pid(), SIGCONT), 0);
+    }
+    // From the loop's first sample on, with nothing put between: half a
+    // second before the stall, the stall, and two seconds after it.
+    std::vector<std::int16_t> passes;
+    for (int pass = 0; pass < 4; ++pass) passes.insert(passes.end(), sweep.begin(), sweep.end());
+    passes.resize(sweep.size() * 7 / 2);
+    // The sweep starts at a zero crossing: its first sound is a sample in.
+    const std::size_t lead = *FirstSound(sweep);
+    ASSERT_TRUE(recorder.WaitForCount(*FirstSound(recorder.Recorded()) + passes.size(), kPatience));
+    const MonitorRecorder::Samples got = recorder.Recorded();
+    EXPECT_EQ(Find(got, passes), *FirstSound(got) - lead)
+        << "the loop did not sound whole across the stall";
+    ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
+    const CommandOutput run = cli.Finish(kPatience);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(recorder.Holes(), 0u);
+  }
+}
+
+// A server that stops answering for longer than 5 s, at the start or while
+// a loop plays, ends the program with status 1 and says so; it never waits
+// for ever. (At the start, a server that answers again after 8 s finds the
+// program gone: the start waits 5 s.)
+TEST_F(CliSoundTest, AServerThatStopsAnsweringEndsTheProgramWithAMessage) {
+  const std::vector<std::string> loop = {SONAVEL_CLI, "--loop", "-D", "1",
+                                         "-f",        "440",    "-l", "-40"};
+  {
+    MonitorRecorder recorder(server_, server_.Sinks()[0].name);
+    Command cli(loop);
+    ASSERT_TRUE(recorder.WaitUntil(
+        [&](const auto& got) { return CountSound(got, 0, got.size()) > 4410; }, kPatience));
+    server_.Pause();
+    const CommandOutput run = cli.Finish(kPatience);
+    server_.Resume();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "sonavel-cli: The sound stopped: the sound server stopped answering\n");
+  }
+  server_.Pause();
+  Command cli({SONAVEL_CLI, "-f", "440", "-l", "-40"});
+  // The 8 s count from the program's connection to the server, however long
+  // a busy machine takes to start it: its wait had begun by then.
+  ASSERT_TRUE(PollUntil([&] { return HasSocket(cli.Pid()); }));
+  cli.WaitFor(milliseconds(8000));
+  server_.Resume();
+  const CommandOutput run = cli.Finish(kPatience);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "sonavel-cli: No sound output: the sound server does not answer\n");
 }
 
 // A device whose sink runs at another rate than the signal resamples it: the

@@ -8,12 +8,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaEnum>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "generator_fixture.h"
 #include "ui/spin_button.h"
@@ -175,6 +178,79 @@ TEST_F(ScreenReaderTest, SpinButtonsTellTheirValueLimitsAndArrows) {
   EXPECT_EQ(w.fEdit->text(), QStringLiteral("600"));
   frequency->valueInterface()->setCurrentValue(30000);
   EXPECT_EQ(w.fEdit->text(), QStringLiteral("20000"));
+}
+
+// A field answers a screen reader by character, word, sentence and line at
+// every offset, the end included, with one run of attributes over the whole
+// text: a reader builds its line from those runs.
+TEST_F(ScreenReaderTest, FieldsTellTheirTextByEveryUnitAtEveryOffset) {
+  TGenerator& w = Window();
+  using Span = std::tuple<std::string, int, int>;
+  const auto at = [](QAccessibleTextInterface* text, int offset, QAccessible::TextBoundaryType type,
+                     int which) {
+    int start = -1;
+    int end = -1;
+    const QString got = which < 0   ? text->textBeforeOffset(offset, type, &start, &end)
+                        : which > 0 ? text->textAfterOffset(offset, type, &start, &end)
+                                    : text->textAtOffset(offset, type, &start, &end);
+    return Span{got.toStdString(), start, end};
+  };
+  w.fEdit->setText(QStringLiteral("440"));
+  QAccessibleTextInterface* frequency = Read(w.fEdit)->textInterface();
+  ASSERT_NE(frequency, nullptr);
+  EXPECT_EQ(Read(w.fEdit)->role(), QAccessible::EditableText);
+  EXPECT_EQ(Read(w.fEdit)->text(QAccessible::Value), QStringLiteral("440"));
+  for (const QAccessible::TextBoundaryType type :
+       {QAccessible::WordBoundary, QAccessible::SentenceBoundary, QAccessible::LineBoundary,
+        QAccessible::ParagraphBoundary, QAccessible::NoBoundary}) {
+    SCOPED_TRACE(type);
+    for (int offset = 0; offset <= 3; ++offset) {
+      EXPECT_EQ(at(frequency, offset, type, 0), (Span{"440", 0, 3})) << offset;
+      EXPECT_EQ(at(frequency, offset, type, -1), (Span{"", 0, 0})) << offset;
+      EXPECT_EQ(at(frequency, offset, type, 1), (Span{"", 3, 3})) << offset;
+    }
+  }
+  const Span characters[] = {{"4", 0, 1}, {"4", 1, 2}, {"0", 2, 3}, {"", 3, 3}};
+  for (int offset = 0; offset <= 3; ++offset) {
+    EXPECT_EQ(at(frequency, offset, QAccessible::CharBoundary, 0), characters[offset]) << offset;
+    EXPECT_EQ(at(frequency, offset, QAccessible::CharBoundary, 1),
+              characters[std::min(offset + 1, 3)])
+        << offset;
+  }
+  EXPECT_EQ(at(frequency, 3, QAccessible::CharBoundary, -1), (Span{"0", 2, 3}));
+
+  // Words run to the next one's start; sentences end after a full stop.
+  w.fFinal->setText(QStringLiteral("-37 dB. Next"));
+  QAccessibleTextInterface* text = Read(w.fFinal)->textInterface();
+  const struct {
+    int offset;
+    QAccessible::TextBoundaryType type;
+    Span at, before, after;
+  } cases[] = {
+      {0, QAccessible::WordBoundary, {"-37 ", 0, 4}, {"", 0, 0}, {"dB. ", 4, 8}},
+      {5, QAccessible::WordBoundary, {"dB. ", 4, 8}, {"-37 ", 0, 4}, {"Next", 8, 12}},
+      {12, QAccessible::WordBoundary, {"Next", 8, 12}, {"dB. ", 4, 8}, {"", 12, 12}},
+      {3, QAccessible::SentenceBoundary, {"-37 dB. ", 0, 8}, {"", 0, 0}, {"Next", 8, 12}},
+      {12, QAccessible::SentenceBoundary, {"Next", 8, 12}, {"-37 dB. ", 0, 8}, {"", 12, 12}},
+      {12, QAccessible::LineBoundary, {"-37 dB. Next", 0, 12}, {"", 0, 0}, {"", 12, 12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.type));
+    EXPECT_EQ(at(text, c.offset, c.type, 0), c.at);
+    EXPECT_EQ(at(text, c.offset, c.type, -1), c.before);
+    EXPECT_EQ(at(text, c.offset, c.type, 1), c.after);
+  }
+  for (int offset = 0; offset <= 12; ++offset) {
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(text->attributes(offset, &start, &end), QString());
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 12) << offset;
+  }
+  // An empty field answers too.
+  w.Duration->clear();
+  EXPECT_EQ(at(Read(w.Duration)->textInterface(), 0, QAccessible::WordBoundary, 0),
+            (Span{"", 0, 0}));
 }
 
 // No field, list or spin button anywhere in the tree is left without a name.
