@@ -16,6 +16,16 @@
 
 namespace sonavel {
 
+// A capture that receives nothing for this long while it should be recording
+// has stopped: a server or device that no longer answers.
+inline constexpr std::chrono::milliseconds kInputStallLimit{5000};
+
+// What a capture says once it has stalled for kInputStallLimit.
+inline std::string StalledMessage(const std::string& name) {
+  return "The input '" + name + "' stopped recording: nothing came for " +
+         std::to_string(kInputStallLimit.count() / 1000) + " s";
+}
+
 // One input of a backend.
 struct InputInfo {
   std::string name;         // what Open takes: the server's or the system's own name for it
@@ -41,7 +51,9 @@ class Capture {
   // What was recorded so far, interleaved.
   virtual std::vector<std::int16_t> Samples() const = 0;
   // Empty while recording works; once it stopped by itself, why, as the user
-  // is told it ("The input '<name>' stopped recording ...").
+  // is told it ("The input '<name>' stopped recording ..."). Nothing
+  // arriving for kInputStallLimit is such a stop: "The input '<name>'
+  // stopped recording: nothing came for 5 s".
   virtual std::string Failure() const = 0;
   // Ends the recording at once and returns it, interleaved. Once.
   virtual std::vector<std::int16_t> Stop() = 0;

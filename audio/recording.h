@@ -15,7 +15,7 @@ class Recording {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit Recording(unsigned channels) : channels_(channels) {}
+  explicit Recording(unsigned channels) : channels_(channels), opened_(Clock::now()) {}
 
   // Appends a piece of `count` samples (whole frames) that arrived at
   // `arrival`; a null `samples` is a hole the source left, kept as silence so
@@ -26,6 +26,11 @@ class Recording {
   // The arrival of the piece that held frame `index`; max() for a frame not
   // recorded yet.
   Clock::time_point ArrivalOf(std::int64_t index) const;
+  // True when nothing has arrived for longer than `limit` by `now`, counted
+  // from the latest piece or, before the first, from the recording's start.
+  bool SilentFor(std::chrono::milliseconds limit, Clock::time_point now) const {
+    return now - (pieces_.empty() ? opened_ : pieces_.back().arrival) > limit;
+  }
   const std::vector<std::int16_t>& Samples() const { return samples_; }
   // The samples, moved out: the recording is empty after.
   std::vector<std::int16_t> Take() { return std::move(samples_); }
@@ -37,6 +42,7 @@ class Recording {
   };
 
   unsigned channels_;
+  Clock::time_point opened_;
   std::vector<std::int16_t> samples_;
   std::vector<Piece> pieces_;
 };

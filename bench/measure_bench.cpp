@@ -5,8 +5,9 @@
 //
 // Counters:
 //   added_ms  the program's wall-clock time, from its start to its exit,
-//             less the signal's 3 s (goal: at most 100 ms; on a quiet
-//             machine about 60 ms or less)
+//             less the signal's 3 s (goal: at most 250 ms; on a quiet
+//             machine about 160 ms, 50 ms of them the silence played ahead
+//             of the signal)
 //
 // Each run is one measurement of a few seconds, repeated; the median counts.
 

@@ -55,8 +55,9 @@ sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
                          (Ctrl+C or SIGTERM); a tone plays whole cycles,
                          a noise is periodic in its loop
   -D, --device DEV       output device: its number or its exact name from
-                         --list-devices; with --backend alsa, an ALSA
-                         device name (default, hw:..., plughw:...)
+                         --list-devices, or the server's name of the sink;
+                         with --backend alsa, an ALSA device name (default,
+                         hw:..., plughw:...)
       --backend NAME     pulse (the sound server) or alsa (ALSA directly);
                          unless given, the sound server, or ALSA when no
                          sound server runs

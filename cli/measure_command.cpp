@@ -41,11 +41,15 @@ const char* const kMeasureUsage =
                     [--plot FILE]
 Plays the signal (-w, -f, -s, -d, -l and the other signal options of
 sonavel-cli) on OUTPUT while recording INPUT, lines the recording up with
-what was sent, and reports the latency, whether every sample came back
-unchanged (transparent), the gain, and for a tone its frequency, THD and
-THD+N, for a logarithmic sweep the response and its harmonics.
+what was sent, and checks that every piece of the signal arrived in its
+place: where samples were lost, repeated or replaced by silence, it says
+where and exits 1. Otherwise it reports the latency, whether every sample
+came back unchanged (transparent), the gain, how much was checked, and for
+a tone its frequency, THD and THD+N, for a logarithmic sweep the response
+and its harmonics.
   -D, --device OUTPUT    output device: its number or exact name from
-                         --list-devices (default: the server's default)
+                         --list-devices, or the server's name of the sink
+                         (default: the server's default)
       --input INPUT      input to record: its number or exact name from
                          --list-inputs, or the server's name of the source
                          (a sink's monitor is NAME.monitor)
@@ -74,7 +78,16 @@ constexpr std::int64_t kPastTheEnd = 1;
 constexpr auto kPatience = std::chrono::seconds(1);
 // How far after the first sample written the signal is expected to begin in
 // the recording: the work done ahead covers recordings that long.
-constexpr double kExpectedLagSeconds = 0.25;
+constexpr double kExpectedLagSeconds = 0.35;
+// The signal is played between stretches of silence this long, more than a
+// sink renders ahead of time (the 40 ms the output asks for): a sink that
+// rewinds what it rendered when a stream starts or goes garbles what its
+// monitor had of those milliseconds, which are then silence, not the
+// signal's start or end.
+constexpr double kSilenceAroundSeconds = 0.05;
+// How far either way a piece of the signal is sought when it is not where
+// the track expects it: a gap or a repeat up to this long is told as such.
+constexpr double kReachSeconds = 0.1;
 // Buffers up to this size come from the heap (see Measure).
 constexpr int kKeptBuffers = 64 << 20;
 constexpr auto kPollEvery = std::chrono::milliseconds(2);
@@ -151,10 +164,49 @@ std::optional<std::int64_t> FirstSound(std::span<const double> x) {
 
 struct Recorded {
   std::vector<std::int16_t> samples;
-  double latencyMs = 0;  // filled in once aligned
-  double addedMs = 0;    // how long the recording ran past the signal's length
-  Capture::Clock::time_point written;
+  Capture::Clock::time_point written;  // when the signal's first sample was due
 };
+
+// Milliseconds of `samples` at `rate`.
+double Milliseconds(std::int64_t samples, int rate) {
+  return 1000.0 * static_cast<double>(samples) / rate;
+}
+
+std::string Place(std::int64_t sample, int rate) {
+  return "sample " + std::to_string(sample) + " (" +
+         Printed("%.1f ms", Milliseconds(sample, rate)) + ")";
+}
+
+// Refuses a recording that lost samples of the signal or holds samples that
+// were not sent, in one line naming the first such place.
+void RefuseWhatWasLost(const analysis::AlignmentTrack& track, const std::string& input, int rate) {
+  const std::string recording = "The recording of " + input;
+  if (track.lostStart > 0)
+    throw Error(recording + " lost the signal's first " + std::to_string(track.lostStart) +
+                " samples (" + Printed("%.1f ms", Milliseconds(track.lostStart, rate)) + ")");
+  if (!track.breaks.empty()) {
+    const analysis::AlignmentBreak& first = track.breaks.front();
+    const std::string length = std::to_string(std::abs(first.shift));
+    std::string told =
+        first.shift < 0
+            ? recording + " lost " + length + " samples of the signal at " + Place(first.at, rate)
+            : recording + " has " + length + " samples that were not sent, at " +
+                  Place(first.at, rate) + " of the signal";
+    if (track.breaks.size() > 1)
+      told += ", and " + std::to_string(track.breaks.size() - 1) + " more gaps or repeats";
+    throw Error(told);
+  }
+  if (!track.holes.empty()) {
+    const analysis::AlignmentHole& first = track.holes.front();
+    std::string told = recording + " lost " + std::to_string(first.length) +
+                       " samples of the signal at " + Place(first.at, rate) +
+                       ", silence in their place";
+    if (track.holes.size() > 1)
+      told += ", and " + std::to_string(track.holes.size() - 1) + " more such gaps";
+    throw Error(told);
+  }
+  if (track.cutShort > 0) throw Error(recording + " ended before the signal did");
+}
 
 // What is made from the sent signal alone, while it plays.
 struct Prepared {
@@ -192,7 +244,8 @@ std::unique_ptr<Prepared> Prepare(std::span<const std::int16_t> sent,
 
 struct Measurement {
   double latencyMs = 0;
-  double addedMs = 0;
+  double addedMs = 0;         // how long the recording ran past the signal's end
+  double checkedPercent = 0;  // of the signal's samples, found in place
   std::optional<std::int64_t> firstDifference;
   double gainDb = 0;
   analysis::ChannelAnalysis recording;
@@ -206,6 +259,7 @@ std::string Report(const Measurement& m, const MeasureRequest& request) {
            ",\"transparent\":" + (m.firstDifference ? "false" : "true") + ",\"first_difference\":" +
            (m.firstDifference ? std::to_string(*m.firstDifference) : "null") +
            ",\"gain_db\":" + JsonNumber(m.gainDb, 2) +
+           ",\"checked_percent\":" + JsonNumber(m.checkedPercent, 1) +
            ",\"recording\":" + ChannelJson(m.recording, m.sweep) + "}\n";
   }
   std::string report = "measured " + Printable(*request.input) + "\n";
@@ -214,6 +268,7 @@ std::string Report(const Measurement& m, const MeasureRequest& request) {
   if (m.firstDifference)
     report += "  first difference: sample " + std::to_string(*m.firstDifference) + "\n";
   report += "  gain: " + Printed("%.2f dB", m.gainDb) + "\n";
+  report += "  checked: " + Printed("%.1f %% of the signal", m.checkedPercent) + "\n";
   report += "  recorded past the signal: " + Printed("%.0f ms", m.addedMs) + "\n";
   report += "  recording\n" + ChannelLines(m.recording, m.sweep);
   return report;
@@ -257,19 +312,59 @@ std::string Measure(int argc, char* argv[]) {
   const std::span<const std::int16_t> sent(reinterpret_cast<const std::int16_t*>(buffer.Data()),
                                            buffer.Size() / sizeof(std::int16_t));
 
-  // Recording starts first, so that the signal's first sample is in it.
+  // What is played: the signal with silence around it.
+  const std::size_t around =
+      static_cast<std::size_t>(kSilenceAroundSeconds * format.sampleRate) * sizeof(std::int16_t);
+  SignalBuffer played(format);
+  std::copy_n(buffer.Data(), buffer.Size(),
+              played.Extend(around + buffer.Size() + around) + around);
+
+  // Recording starts first and plays on before the first sample is played,
+  // so that the signal's whole start is in it.
   Recorded recorded;
   {
     const std::unique_ptr<Capture> opened =
         inputs->Open(input.name, static_cast<unsigned>(format.sampleRate), 1);
     Capture& capture = *opened;
-    recorded.written = Clock::now();
-    output.Play(buffer);
+    const auto failIfStopped = [&] {
+      const std::string failure = capture.Failure();
+      if (!failure.empty()) throw Error(failure);
+    };
+    while (capture.Frames() == 0) {
+      failIfStopped();
+      std::this_thread::sleep_for(kPollEvery);
+    }
+    const auto leadTime = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(kSilenceAroundSeconds));
+    recorded.written = Clock::now() + leadTime;
+    // Nothing of what is played can be in the recording before the frames it
+    // holds now: the signal ends there no sooner than after them, the silence
+    // ahead of it and the signal.
+    const std::int64_t soonestEnd = capture.Frames() +
+                                    static_cast<std::int64_t>(around / sizeof(std::int16_t)) +
+                                    std::ssize(sent) + kPastTheEnd;
+    output.Play(played);
+    // However the measurement ends, the output stops with its fade.
+    struct StopOnLeaving {
+      MeasuredOutput& output;
+      bool playing = true;
+      ~StopOnLeaving() {
+        if (playing) output.Stop();
+      }
+    } playing{output};
     std::future<std::unique_ptr<Prepared>> ahead =
         std::async(std::launch::async, Prepare, sent, parameters, format.sampleRate);
-    while (!output.Done()) std::this_thread::sleep_for(kPollEvery);
+    // The recording is looked at once it may hold the signal's end, or the
+    // output is done. An input that stops meanwhile ends the measurement; so
+    // does an output that fails. The silence after the signal plays on
+    // while the recording is looked at: once the recording holds the
+    // signal's end, a sink that rewinds when the stream goes no longer
+    // reaches it.
+    while (!output.Done() && capture.Frames() < soonestEnd) {
+      failIfStopped();
+      std::this_thread::sleep_for(kPollEvery);
+    }
     const std::string failure = output.Failure();
-    output.Stop();
     if (!failure.empty()) throw Error(failure);
     const std::unique_ptr<Prepared> prepared = ahead.get();
     const std::vector<double>& sentScaled = prepared->sent;
@@ -327,27 +422,34 @@ std::string Measure(int argc, char* argv[]) {
       if (!alignment || !grew || Clock::now() >= last || !capture.Failure().empty()) break;
       enough = alignment->offset + static_cast<std::int64_t>(sent.size()) + kPastTheEnd;
     }
-    const std::string inputFailure = capture.Failure();
-    if (!inputFailure.empty()) throw Error(inputFailure);
-    recorded.addedMs =
-        std::chrono::duration<double, std::milli>(Clock::now() - recorded.written).count() -
-        1000 * seconds;
+    failIfStopped();
+    const std::string lateFailure = output.Failure();
+    if (!lateFailure.empty()) throw Error(lateFailure);
+    output.Stop();
+    playing.playing = false;
     recorded.samples = capture.Stop();
     recorded.samples.resize(recordingScaled.size());
 
     // The recording lined up with what was sent.
     if (!alignment) throw Error("no sound of the signal arrived at " + *request.input);
     const std::int64_t offset = alignment->offset;
-    recorded.latencyMs =
+    Measurement m;
+    m.latencyMs =
         std::chrono::duration<double, std::milli>(capture.ArrivalOf(offset) - recorded.written)
             .count();
-
     if (static_cast<std::int64_t>(recorded.samples.size()) - offset <
         static_cast<std::int64_t>(sent.size()))
       throw Error("The recording of " + *request.input + " ended before the signal did");
-    Measurement m;
-    m.latencyMs = recorded.latencyMs;
-    m.addedMs = recorded.addedMs;
+    // Every piece of the signal is looked for where it should be: nothing is
+    // measured from a recording that lost some or gained samples not sent.
+    const analysis::AlignmentTrack track =
+        analysis::TrackAlignment(recordingScaled, sentScaled, offset,
+                                 static_cast<std::int64_t>(kReachSeconds * format.sampleRate));
+    RefuseWhatWasLost(track, *request.input, format.sampleRate);
+    m.checkedPercent =
+        100.0 * static_cast<double>(track.checked) / static_cast<double>(sent.size());
+    m.addedMs =
+        Milliseconds(std::ssize(recorded.samples) - offset - std::ssize(sent), format.sampleRate);
     const auto available =
         std::min<std::int64_t>(static_cast<std::int64_t>(sent.size()),
                                static_cast<std::int64_t>(recorded.samples.size()) - offset);

@@ -62,6 +62,11 @@ int DeviceNumberOf(const std::optional<std::string>& device) {
   }
   for (std::size_t i = 0; i < names.size(); ++i)
     if (names[i] == *device) return static_cast<int>(i);
+  // The server's own name of the device, as its tools show it, in the same
+  // list.
+  const std::vector<OutputDevice> known = ListKnownDevices();
+  for (std::size_t i = 0; i < known.size() && i < names.size(); ++i)
+    if (known[i].name == *device && known[i].description == names[i]) return static_cast<int>(i);
   throw UsageError("--device: '" + *device + "' is not a device from --list-devices");
 }
 

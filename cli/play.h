@@ -29,10 +29,10 @@ bool NoSoundServer();
 std::vector<std::string> OutputDeviceNames();
 
 // The device number of a --device value: its number or its exact name as
-// --list-devices shows them; -1, the server's default output, for none. When
-// the server lists no devices at all, a named device cannot be found: that
-// throws Error, rather than sounding on some other output. Throws UsageError
-// for a device that is not listed.
+// --list-devices shows them, or the server's own name of it (a sink's name); -1, the server's
+// default output, for none. When the server lists no devices at all, a named device cannot be
+// found: that throws Error, rather than sounding on some other output. Throws UsageError for a
+// device that is not listed.
 int DeviceNumberOf(const std::optional<std::string>& device);
 
 // Plays the buffer on the device: first, when the device runs at another rate

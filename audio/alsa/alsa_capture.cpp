@@ -149,6 +149,9 @@ std::vector<std::int16_t> AlsaCapture::Samples() const {
 
 std::string AlsaCapture::Failure() const {
   std::lock_guard lock(mutex_);
+  if (failure_.empty() && reader_.joinable() &&
+      recording_.SilentFor(kInputStallLimit, Clock::now()))
+    return StalledMessage(device_);
   return failure_;
 }
 

@@ -180,7 +180,10 @@ std::vector<std::int16_t> PulseCapture::Samples() const {
 
 std::string PulseCapture::Failure() const {
   PulseConnection::Lock lock(PulseConnection::Instance());
-  return failed_ ? "The input '" + name_ + "' stopped recording" : "";
+  if (failed_) return "The input '" + name_ + "' stopped recording";
+  if (stream_ != nullptr && recording_.SilentFor(kInputStallLimit, Clock::now()))
+    return StalledMessage(name_);
+  return "";
 }
 
 std::vector<std::int16_t> PulseCapture::Stop() {

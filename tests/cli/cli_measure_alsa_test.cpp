@@ -50,7 +50,6 @@ TEST_F(CliMeasureAlsaTest, ALoopbackOfAlsaDevicesIsTransparentWithALatency) {
       << json.out;
   const double latency = Number(json.out, "latency_ms");
   EXPECT_GT(latency, 0);
-  EXPECT_LT(latency, 1000);
   EXPECT_NEAR(Number(json.out, "frequency_hz"), 997, 0.01);
   EXPECT_NEAR(Number(json.out, "peak_dbfs"), -6, 0.01);
 

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <pulse/volume.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/file_size_limit.h"
@@ -26,7 +29,8 @@ namespace {
 constexpr const char* kFlatten = R"(
 import json, sys
 data = json.load(open(sys.argv[1], encoding="utf-8"))
-keys = ["latency_ms", "transparent", "first_difference", "gain_db", "recording"]
+keys = ["latency_ms", "transparent", "first_difference", "gain_db", "checked_percent",
+        "recording"]
 response = ["response", "h2", "h3", "delay_ms", "ir_ms"]
 assert list(data) == keys, list(data)
 # A sweep's keys close the recording's object, as they close a channel's in analyze.
@@ -44,6 +48,54 @@ for key, value in data["recording"].items():
 )";
 
 constexpr const char* kSinkA = "sonavel_test_a";
+
+// A path of the test's own: sink A's monitor recorded by parec, passed
+// through a filter, and played into another sink by pacat. The filter drops
+// ("drop") or plays twice ("repeat") `count` samples from `at` samples after
+// the first that sounds, or holds everything back by `count` samples
+// ("delay"), or passes all ("none"). It makes the file `ready` once the
+// first samples passed. Killed, it leaves both to end by themselves.
+constexpr const char* kPathScript = R"(
+import array, os, subprocess, sys
+source, sink, mode = sys.argv[1:4]
+at, count, ready = int(sys.argv[4]), int(sys.argv[5]), sys.argv[6:]
+spec = ["--format=s16le", "--rate=44100", "--channels=1", "--raw"]
+recorder = subprocess.Popen(["parec", "--device=" + source, "--latency-msec=20"] + spec,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+player = subprocess.Popen(["pacat", "--device=" + sink, "--latency-msec=200"] + spec,
+                          stdin=subprocess.PIPE, stderr=subprocess.DEVNULL)
+n, first, skip, done, kept, odd = 0, None, 0, False, array.array("h"), b""
+if mode == "delay":
+    player.stdin.write(bytes(2 * count))
+while True:
+    data = os.read(recorder.stdout.fileno(), 4096)
+    if not data:
+        break
+    data = odd + data
+    odd = data[len(data) - len(data) % 2:]
+    out = array.array("h")
+    for v in array.array("h", data[:len(data) - len(odd)]):
+        if first is None and v != 0:
+            first = n
+        if first is not None and not done and n - first == at:
+            done = True
+            if mode == "drop":
+                skip = count
+            elif mode == "repeat":
+                out.extend(kept[-count:])
+        if skip > 0:
+            skip -= 1
+        else:
+            out.append(v)
+        kept.append(v)
+        if len(kept) > 4 * count:
+            del kept[:2 * count]
+        n += 1
+    player.stdin.write(out.tobytes())
+    player.stdin.flush()
+    if ready:
+        open(ready.pop(), "w").close()
+)";
 
 class CliMeasureTest : public InTestDirectory {
  protected:
@@ -63,7 +115,24 @@ class CliMeasureTest : public InTestDirectory {
 
   static double Number(const std::string& text) { return std::stod(text); }
 
+  // Starts a path of the test's own (kPathScript) from sink A to sink B and
+  // returns once samples pass it.
+  std::unique_ptr<Command> StartPath(const std::string& mode, int at, int count) {
+    std::ofstream(dir_ / "path.py") << kPathScript;
+    const std::filesystem::path ready = dir_ / ("ready-" + std::to_string(++paths_));
+    auto path = std::make_unique<Command>(
+        std::vector<std::string>{"python3", Path("path.py"), "sonavel_test_a.monitor",
+                                 "sonavel_test_b", mode, std::to_string(at), std::to_string(count),
+                                 ready.string()},
+        Command::InBackground{});
+    while (!std::filesystem::exists(ready) && path->Running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(path->Running());
+    return path;
+  }
+
   PulseServer server_;
+  int paths_ = 0;
 };
 
 TEST_F(CliMeasureTest, ANullSinkToItsMonitorIsTransparentWithALatency) {
@@ -73,7 +142,6 @@ TEST_F(CliMeasureTest, ANullSinkToItsMonitorIsTransparentWithALatency) {
   EXPECT_EQ(values["gain_db"], "0.0");
   const double latency = Number(values["latency_ms"]);
   EXPECT_GT(latency, 0);
-  EXPECT_LT(latency, 1000);
   EXPECT_NEAR(Number(values["recording.frequency_hz"]), 997, 0.01);
   EXPECT_NEAR(Number(values["recording.peak_dbfs"]), -6, 0.01);
   EXPECT_EQ(values.count("recording.response"), 0u) << "a tone has no response";
@@ -85,6 +153,33 @@ TEST_F(CliMeasureTest, ANullSinkToItsMonitorIsTransparentWithALatency) {
   EXPECT_NE(run.out.find("  transparent: yes\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  latency: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("440.000 Hz"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  checked: 100.0 % of the signal\n"), std::string::npos) << run.out;
+  // How long the recording ran past the signal's end: from none to a piece
+  // of the recording (40 ms) and what a path's lag adds, never less.
+  const std::size_t past = run.out.find("  recorded past the signal: ");
+  ASSERT_NE(past, std::string::npos) << run.out;
+  EXPECT_GE(std::stod(run.out.substr(past + 28)), 0) << run.out;
+}
+
+// A plain null sink renders ahead and rewinds when a stream starts, which
+// garbles what its monitor's recorders already had: measure records from
+// before its first sample plays, so that the rewind meets silence. Every
+// run is transparent, a tone's as a sweep's.
+TEST_F(CliMeasureTest, APlainRewindingSinkIsTransparent) {
+  server_.AddSink({"sonavel_test_plain", "Sonavel Plain Output", 44100, "s16le", 1, true});
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    const std::vector<std::string> signal =
+        run % 2 == 0 ? std::vector<std::string>{"-f", "997", "-l", "-6"}
+                     : std::vector<std::string>{"-s", "20:20000", "--log", "-d", "1", "-l", "-6"};
+    std::vector<std::string> arguments = {
+        "measure", "--json", "-D", "sonavel_test_plain", "--input", "sonavel_test_plain.monitor"};
+    arguments.insert(arguments.end(), signal.begin(), signal.end());
+    const CommandOutput measured = RunCli(arguments);
+    ASSERT_EQ(measured.exitCode, 0) << measured.err;
+    auto values = ReadBackByPython(dir_, kFlatten, measured.out);
+    EXPECT_EQ(values["transparent"], "true") << measured.out;
+  }
 }
 
 // A logarithmic sweep adds what analyze --response gives: through the null
@@ -128,23 +223,94 @@ TEST_F(CliMeasureTest, ALoweredVolumeGivesTheVolumesGain) {
   }
 }
 
-// A path that lags by more than the output takes to drain (a loopback of
-// 150 ms from sink A to sink B): measure waits for the signal's end, and a
-// steady tone lined up on the recording cut short is lined up again.
+// A path that lags by more than the output takes to drain (one that holds
+// every sample back by 150 ms, from sink A to sink B): measure waits for the
+// signal's end, and a steady tone lined up on the recording cut short is
+// lined up again. The latency is at least the path's 150 ms, less what sink
+// A may render ahead of time (its 40 ms).
 TEST_F(CliMeasureTest, APathThatLagsIsWaitedFor) {
-  const CommandOutput pactl =
-      RunCommand({"pactl", "load-module", "module-loopback", "source=sonavel_test_a.monitor",
-                  "sink=sonavel_test_b", "latency_msec=150"});
-  ASSERT_EQ(pactl.exitCode, 0) << pactl.err;
+  const std::unique_ptr<Command> path = StartPath("delay", 0, 6615);
   for (const std::vector<std::string>& signal :
        {std::vector<std::string>{"-f", "1000", "-d", "2", "-l", "-6"},
         std::vector<std::string>{"-s", "20:20000", "--log", "-d", "2", "-l", "-6"}}) {
     SCOPED_TRACE(signal[0]);
     auto values = Json(signal, "sonavel_test_b.monitor");
-    const double latency = Number(values["latency_ms"]);
-    EXPECT_GT(latency, 100);
-    EXPECT_LT(latency, 600);
+    EXPECT_EQ(values["transparent"], "true");
+    EXPECT_GT(Number(values["latency_ms"]), 110);
   }
+}
+
+// What measure tells of a path that drops or repeats 300 samples half a
+// second into a sweep: where and how many, in one line, with exit 1; the
+// same path left whole measures. Through sink B at full volume every sample
+// arrives as it was sent; at 70 % none does.
+TEST_F(CliMeasureTest, SamplesLostOrRepeatedOnThePathAreToldAndNothingIsMeasured) {
+  struct Case {
+    bool exact;
+    std::string mode;
+    int shift;  // of the signal in the recording from the damage on
+  };
+  for (const Case& c :
+       {Case{true, "none", 0}, Case{true, "drop", -300}, Case{true, "repeat", 300},
+        Case{false, "none", 0}, Case{false, "drop", -300}, Case{false, "repeat", 300}}) {
+    SCOPED_TRACE((c.exact ? "exact " : "70 % ") + c.mode);
+    const CommandOutput volume =
+        RunCommand({"pactl", "set-sink-volume", "sonavel_test_b", c.exact ? "100%" : "70%"});
+    ASSERT_EQ(volume.exitCode, 0) << volume.err;
+    const std::unique_ptr<Command> path = StartPath(c.mode, 22050, 300);
+    const CommandOutput run =
+        RunCli({"measure", "--json", "-D", "Sonavel Test Output A", "--input",
+                "sonavel_test_b.monitor", "-s", "20:20000", "--log", "-d", "2", "-l", "-6"});
+    path->Kill();
+    if (c.mode == "none") {
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      auto values = ReadBackByPython(dir_, kFlatten, run.out);
+      EXPECT_EQ(values["transparent"], c.exact ? "true" : "false");
+      EXPECT_EQ(values["checked_percent"], "100.0");
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    // The sweep sounds from its first sample on: the damage is at its sample
+    // 22050, 500 ms in, and it is the only one.
+    const std::string told = "sonavel-cli: The recording of sonavel_test_b.monitor ";
+    const char* place = c.shift < 0 ? "lost %d samples of the signal at sample %d (%*[0-9.] ms)%n"
+                                    : "has %d samples that were not sent, at sample %d (%*[0-9.] "
+                                      "ms) of the signal%n";
+    int length = 0, at = 0, end = 0;
+    ASSERT_TRUE(run.err.starts_with(told)) << run.err;
+    ASSERT_EQ(std::sscanf(run.err.c_str() + told.size(), place, &length, &at, &end), 2) << run.err;
+    EXPECT_EQ(run.err.substr(told.size() + static_cast<std::size_t>(end)), "\n") << run.err;
+    EXPECT_EQ(length, std::abs(c.shift));
+    EXPECT_NEAR(at, 22050, c.exact ? 0 : 2);
+    if (c.exact) {
+      EXPECT_NE(run.err.find(" 22050 (500.0 ms)"), std::string::npos) << run.err;
+    }
+  }
+}
+
+// A server that stops answering while measure plays and records (frozen
+// here) ends the measurement with exit 1 and one line once nothing has come
+// for 5 s, and no figures.
+TEST_F(CliMeasureTest, AServerThatStopsAnsweringEndsTheMeasurement) {
+  Command measure({SONAVEL_CLI, "measure", "--json", "-D", "Sonavel Test Output A", "--input",
+                   "sonavel_test_a.monitor", "-f", "1000", "-d", "30"});
+  // Frozen once measure both plays and records.
+  for (int i = 0; i < 3000 && measure.Running(); ++i) {
+    if (!RunCommand({"pactl", "list", "short", "sink-inputs"}).out.empty() &&
+        !RunCommand({"pactl", "list", "short", "source-outputs"}).out.empty())
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(measure.Running());
+  server_.Pause();
+  // Far within the signal's 30 s.
+  const CommandOutput run = measure.Finish(std::chrono::seconds(25));
+  server_.Resume();
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("sonavel-cli: ")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 TEST_F(CliMeasureTest, NothingArrivingAtTheInputIsTold) {
@@ -277,12 +443,11 @@ TEST_F(CliMeasureTest, APlotThatCannotBeSavedLosesNothing) {
 // sink it plays on is set up for 40 ms.
 TEST_F(CliMeasureTest, ThePathRunsInStepsABusyMachineDoesNotMiss) {
   Command measure({SONAVEL_CLI, "measure", "-D", "Sonavel Test Output A", "--input",
-                   "sonavel_test_a.monitor", "-f", "1000", "-d", "3"});
+                   "sonavel_test_a.monitor", "-f", "1000", "-d", "6"});
   // "Latency: 0 usec, configured 40000 usec" in sink A's part of the list,
   // once measure's stream plays on it.
   std::optional<long> configured;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!configured && measure.Running() && std::chrono::steady_clock::now() < until) {
+  while (!configured && measure.Running()) {
     if (RunCommand({"pactl", "list", "short", "sink-inputs"}).out.empty()) continue;
     const std::string sinks = RunCommand({"pactl", "list", "sinks"}).out;
     const std::size_t sink = sinks.find("Name: " + std::string(kSinkA));

@@ -142,7 +142,8 @@ TEST_F(CliSoundTest, ADeviceThatIsNotListedIsAUsageError) {
   } cases[] = {
       {"2", "2"},
       {"Sonavel Test Output", "Sonavel Test Output"},
-      {"sonavel_test_a", "sonavel_test_a"},
+      // Not a sink's name either (sonavel_test_a is one, and plays there).
+      {"sonavel_test", "sonavel_test"},
       {"-1", "-1"},
       {"Sonavel Test\nOutput A\x1b[0m", "Sonavel Test\\nOutput A\\x1b[0m"},
   };

@@ -63,7 +63,8 @@ std::string NullSinkArguments(const NullSink& sink) {
   return "sink_name=" + sink.name + " rate=" + std::to_string(sink.rate) +
          " format=" + sink.format + " channels=" + std::to_string(sink.channels) +
          (sink.channels == 2 ? " channel_map=front-left,front-right" : " channel_map=mono") +
-         " norewinds=1 sink_properties='device.description=\"" + sink.description + "\"'";
+         (sink.rewinds ? "" : " norewinds=1") + " sink_properties='device.description=\"" +
+         sink.description + "\"'";
 }
 
 std::string Script(const PulseServerOptions& options, const std::string& socket) {

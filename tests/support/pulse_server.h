@@ -11,7 +11,8 @@
 // (runtime dir, socket, configuration, log), no D-Bus, no autospawn, never
 // exits when idle, started with -n and its own script. It has null sinks
 // (default: two, 44100 Hz s16le mono unless a sink asks for another format,
-// loaded with norewinds=1, so that a stream played at full volume in the
+// loaded with norewinds=1 unless a sink
+// rewinds, so that a stream played at full volume in the
 // sink's format reaches the sink's monitor bit for bit).
 //
 // While a PulseServer exists, PULSE_SERVER and PULSE_CLIENTCONFIG point every
@@ -41,6 +42,9 @@ struct NullSink {
   int rate = 44100;
   std::string format = "s16le";  // as pactl names it: s24le, s32le, float32le, ...
   int channels = 1;
+  // A plain null sink, as a desktop's would be: it renders ahead and rewinds
+  // when a stream starts, which its monitor's recorders can see.
+  bool rewinds = false;
 };
 
 struct PulseServerOptions {
