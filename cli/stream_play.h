@@ -10,13 +10,13 @@
 
 namespace sonavel::cli {
 
-// From here on Ctrl+C and a request to end (SIGINT, SIGTERM; the console's
-// Ctrl+C and Ctrl+Break on Windows) ask for a stop instead of ending the
+// From here on Ctrl+C, a request to end and a terminal that went away
+// (os/stop_signals.h) ask for a stop with the fade instead of ending the
 // process.
 void CatchStopSignals();
 
-// The signal of the stop asked for (2 for Ctrl+C, 15 for a request to end),
-// or 0 while none was.
+// The signal of the stop asked for (2 for Ctrl+C, 15 for a request to end, 1
+// for a terminal that went away), or 0 while none was.
 int StopRequest();
 
 // Waits, showing progress, until `done` holds (true) or a stop was asked

@@ -6,7 +6,9 @@
 namespace sonavel::os {
 
 // From here on a stop request calls `onStop` (with 2 for Ctrl+C, 15 for a
-// request to end, 1 when the terminal went away) instead of ending the process, whichever thread it reaches.
+// request to end, 1 when the terminal or console went away: SIGINT, SIGTERM,
+// SIGHUP; Ctrl+C, Ctrl+Break and closing the console on Windows) instead of
+// ending the process, whichever thread it reaches.
 // `onStop` must only do what a signal handler may: store to a lock-free
 // atomic.
 void CatchStopSignals(void (*onStop)(int request));

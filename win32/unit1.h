@@ -34,8 +34,10 @@ class TGenerator : public GeneratorView {
  public:
   // Builds the window (fixed size, centred on the screen, OnButton focused),
   // owned by `owner` (the application's window, which carries the task-bar
-  // button; may be null), and runs FormCreate. The window is not shown.
-  TGenerator(HWND owner, GeneratorOutput& output, SynthesisRunner& synthesis);
+  // button; may be null), and runs FormCreate. The window is not shown. The
+  // rules go by `clock` (none: the steady clock).
+  TGenerator(HWND owner, GeneratorOutput& output, SynthesisRunner& synthesis,
+             const Clock* clock = nullptr);
   // Stops output that is still running and destroys a window still there.
   ~TGenerator() override;
   TGenerator(const TGenerator&) = delete;
@@ -121,7 +123,7 @@ class TGenerator : public GeneratorView {
   void FormClose();
   std::vector<HWND> TabOrder() const;
 
-  SteadyClock clock_;
+  SteadyClock steadyClock_;
   HFONT font_ = nullptr;
   std::unique_ptr<GeneratorControl> control_;
   std::function<void()> aboutRequested_;

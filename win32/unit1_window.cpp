@@ -58,7 +58,8 @@ void RegisterClasses(WNDPROC window, WNDPROC page) {
 
 }  // namespace
 
-TGenerator::TGenerator(HWND owner, GeneratorOutput& output, SynthesisRunner& synthesis) {
+TGenerator::TGenerator(HWND owner, GeneratorOutput& output, SynthesisRunner& synthesis,
+                       const Clock* clock) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_UPDOWN_CLASS |
                                                      ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
@@ -78,7 +79,8 @@ TGenerator::TGenerator(HWND owner, GeneratorOutput& output, SynthesisRunner& syn
   BuildWindow();
   SetFontOfChildren(Generator, font_);
 
-  control_ = std::make_unique<GeneratorControl>(*this, output, synthesis, clock_);
+  control_ = std::make_unique<GeneratorControl>(*this, output, synthesis,
+                                                clock != nullptr ? *clock : steadyClock_);
   FormCreate();
   SetTimer(Generator, 1, static_cast<UINT>(GeneratorControl::kTickPeriod.count()), nullptr);
   SetFocus(OnButton);

@@ -10,7 +10,6 @@ void CatchStopSignals(void (*onStop)(int request)) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-  // The terminal went away.
   sigaction(SIGHUP, &action, nullptr);
 }
 

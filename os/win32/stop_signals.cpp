@@ -18,8 +18,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
       onStop(2);
       return TRUE;
     case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
       onStop(15);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:  // the console went away
+      onStop(1);
       return TRUE;
     default:
       return FALSE;

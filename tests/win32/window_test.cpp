@@ -75,7 +75,7 @@ std::string MenuText(HMENU menu, UINT position) {
 class Win32Window : public testing::Test {
  protected:
   void SetUp() override {
-    window_ = std::make_unique<TGenerator>(nullptr, output_, synthesis_);
+    window_ = std::make_unique<TGenerator>(nullptr, output_, synthesis_, &clock_);
     ASSERT_NE(window_->Handle(), nullptr) << GetLastError();
     ASSERT_NE(window_->OnButton, nullptr) << GetLastError();
     ShowWindow(window_->Handle(), SW_SHOW);
@@ -365,6 +365,34 @@ TEST_F(Win32Window, ARunningToneStopsByTheRules) {
   Tick();
   EXPECT_EQ(Button(), "On");
   EXPECT_FALSE(output_.playing);
+}
+
+// A synthesis that takes long holds the user's input and shows its progress;
+// a close cancels it, and the window closes once it has ended.
+TEST_F(Win32Window, ALongSynthesisHoldsTheInputAndACloseCancelsIt) {
+  TGenerator& w = *window_;
+  synthesis_.hold = true;
+  SendMessageW(w.OnButton, BM_CLICK, 0, 0);
+  ASSERT_TRUE(synthesis_.Running());
+  EXPECT_EQ(Button(), "Wait");
+  synthesis_.SetDone(22050);
+  Tick();
+  EXPECT_TRUE(IsWindowVisible(w.Progress));
+  EXPECT_EQ(SendMessageW(w.Progress, PBM_GETPOS, 0, 0), 500);
+  const MSG typed{w.fEdit, WM_KEYDOWN, 'A', 0, 0, {}};
+  const MSG clicked{w.OnButton, WM_LBUTTONDOWN, MK_LBUTTON, 0, 0, {}};
+  EXPECT_TRUE(w.SwallowsInput(typed));
+  EXPECT_TRUE(w.SwallowsInput(clicked));
+  SendMessageW(w.Handle(), WM_COMMAND, TGenerator::SaveWaveFile1, 0);  // no menu either
+  EXPECT_EQ(synthesis_.started, 1);
+
+  SendMessageW(w.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(w.Handle())) << "closed before the synthesis ended";
+  EXPECT_EQ(synthesis_.cancels, 1);
+  Tick();
+  Pump();
+  EXPECT_FALSE(IsWindow(w.Handle()));
+  EXPECT_TRUE(output_.played.empty()) << "a cancelled start plays nothing";
 }
 
 TEST_F(Win32Window, TheSignalPlayedIsTheOneTheFieldsDefine) {
