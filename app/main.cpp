@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -12,14 +11,18 @@
 #include "app/startup_notice.h"
 #include "app/version.h"
 #include "audio/wave_output.h"
+#include "os/stop_signals.h"
+#include "synthesis/runtime_math.h"
 #include "ui/application_title.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 
 int main(int argc, char* argv[]) {
+  // The window's worker rounds like this thread.
+  sonavel::x87::EnterSynthesisThread();
   // Past a file-size limit a save then fails with "Stream write error" and
   // leaves the old file, instead of the program being killed.
-  std::signal(SIGXFSZ, SIG_IGN);
+  sonavel::os::ReportFileSizeLimitAsWriteError();
   if (const std::string problem = sonavel::DisplayProblem(); !problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;

@@ -5,15 +5,13 @@
 // 2 a command line that cannot be followed; 128 + the signal's number when
 // SIGINT, SIGTERM or SIGHUP cut a single play short.
 
-#include <unistd.h>
-
 #include <atomic>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,20 +20,32 @@
 #error "SONAVEL_VERSION must be defined by the build"
 #endif
 
-#include "audio/alsa/alsa_backend.h"
 #include "cli/analyze_command.h"
 #include "cli/command_line.h"
 #include "cli/measure_command.h"
-#include "cli/play.h"
 #include "cli/printable.h"
 #include "cli/progress.h"
+#include "os/arguments.h"
+#include "os/output_file.h"
+#include "os/stop_signals.h"
 #include "synthesis/error.h"
 #include "synthesis/file_output.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/looped_tone.h"
+#include "synthesis/runtime_math.h"
 #include "synthesis/signal_format.h"
 #include "synthesis/sound_file.h"
 #include "synthesis/stream_output.h"
+
+// The sound outputs of Linux: the sound server, or ALSA directly.
+#if SONAVEL_WITH_LINUX_SOUND
+#include "audio/alsa/alsa_backend.h"
+#include "cli/play.h"
+// Windows' waveform-audio output.
+#elif SONAVEL_WITH_WINMM
+#include "audio/winmm/winmm_backend.h"
+#include "cli/stream_play.h"
+#endif
 
 namespace sonavel::cli {
 namespace {
@@ -60,10 +70,12 @@ std::string FullMessage(const FileError& error) {
 }
 
 void Print(const std::string& text) {
-  WriteAll(STDOUT_FILENO, kStandardOutput,
+  os::OutputFile standardOutput = os::OutputFile::StandardOutput();
+  WriteAll(standardOutput, kStandardOutput,
            {Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
 }
 
+#if SONAVEL_WITH_LINUX_SOUND
 void ListOutputDevices() {
   const std::vector<std::string> names = OutputDeviceNames();
   std::string list;
@@ -94,6 +106,40 @@ Request::Backend ChooseBackend(Request& request, const char* doing) {
   return request.backend;
 }
 
+#elif SONAVEL_WITH_WINMM
+// The waveform-audio devices, numbered as the system numbers them.
+void ListWinmmDevices() {
+  std::string list;
+  const std::vector<OutputInfo> outputs = WinmmBackend().ListOutputs();
+  for (std::size_t i = 0; i < outputs.size(); ++i)
+    list += std::to_string(i) + "\t" + outputs[i].name + "\n";
+  Print(list);
+}
+
+// The Linux backends are not in this build.
+void RefuseOtherBackends(const Request& request) {
+  if (request.backend != Request::Backend::kEither)
+    throw UsageError("--backend: not in this build, which plays through waveOut");
+}
+
+// The device a --device value names, by its number or its exact name as
+// --list-devices shows them; empty (the wave mapper) for none.
+std::string WinmmDeviceOf(const std::optional<std::string>& device) {
+  if (!device) return "";
+  const std::vector<OutputInfo> outputs = WinmmBackend().ListOutputs();
+  const bool digits = !device->empty() && device->size() <= 9 &&
+                      device->find_first_not_of("0123456789") == std::string::npos;
+  if (digits && std::stoul(*device) < outputs.size()) return outputs[std::stoul(*device)].name;
+  for (const OutputInfo& output : outputs)
+    if (output.name == *device) return output.name;
+  throw UsageError("--device: '" + *device + "' is not a device from --list-devices");
+}
+#else
+[[noreturn]] void NoSoundOutput() {
+  throw UsageError("playing is not in this build; write the signal with -o");
+}
+#endif
+
 // Shows the share of the signal made so far while it lives.
 class SynthesisProgress {
  public:
@@ -118,8 +164,9 @@ SignalBuffer Synthesise(const ToneParameters& parameters, const SignalFormat& fo
 }
 
 void Write(const SignalBuffer& buffer, const std::string& output) {
+  os::OutputFile standardOutput = os::OutputFile::StandardOutput();
   if (output == "-")
-    WriteAll(STDOUT_FILENO, kStandardOutput, {Bytes(buffer.Data(), buffer.Size())});
+    WriteAll(standardOutput, kStandardOutput, {Bytes(buffer.Data(), buffer.Size())});
   else
     SaveToSoundFile(buffer, SoundFileTypeOf(output), output);
 }
@@ -128,8 +175,9 @@ void Write(const SignalBuffer& buffer, const std::string& output) {
 void Stream(const ToneParameters& parameters, const SignalFormat& format,
             const std::string& output) {
   const SynthesisProgress progress("writing the signal", parameters);
+  os::OutputFile standardOutput = os::OutputFile::StandardOutput();
   if (output == "-")
-    StreamSignal(parameters, format, STDOUT_FILENO, kStandardOutput, progress.options);
+    StreamSignal(parameters, format, standardOutput, kStandardOutput, progress.options);
   else
     StreamToSoundFile(parameters, format, SoundFileTypeOf(output), output, progress.options);
 }
@@ -171,6 +219,9 @@ ToneParameters SignalOf(const Request& request, const SignalFormat& format) {
 int Run(int argc, char* argv[]) {
   Request request;
   int device = -1;
+#if SONAVEL_WITH_WINMM
+  std::string winmmDevice;
+#endif
   try {
     if (IsAnalyzeCommand(argc, argv)) {
       Print(Analyze(argc - 1, argv + 1));
@@ -189,12 +240,20 @@ int Run(int argc, char* argv[]) {
         Print(std::string("sonavel-cli ") + SONAVEL_VERSION + "\n");
         return 0;
       case Request::Action::kListDevices:
+#if SONAVEL_WITH_WINMM
+        RefuseOtherBackends(request);
+        ListWinmmDevices();
+        return 0;
+#elif !SONAVEL_WITH_LINUX_SOUND
+        NoSoundOutput();
+#else
         if (ChooseBackend(request, "listing the devices of") == Request::Backend::kAlsa) {
           ListAlsaDevices();
         } else {
           ListOutputDevices();
         }
         return 0;
+#endif
       case Request::Action::kRun:
         break;
     }
@@ -207,8 +266,17 @@ int Run(int argc, char* argv[]) {
         throw UsageError("--output: " + error.Message());
       }
     }
+#if SONAVEL_WITH_LINUX_SOUND
     if (request.play && ChooseBackend(request, "playing through") == Request::Backend::kPulse)
       device = DeviceNumberOf(request.device);
+#elif SONAVEL_WITH_WINMM
+    if (request.play) {
+      RefuseOtherBackends(request);
+      winmmDevice = WinmmDeviceOf(request.device);
+    }
+#else
+    if (request.play) NoSoundOutput();
+#endif
   } catch (const UsageError& error) {
     Complain(error.what());
     return kUsageFailure;
@@ -225,6 +293,7 @@ int Run(int argc, char* argv[]) {
   const SignalBuffer buffer = Synthesise(parameters, format);
   if (request.output) Write(buffer, *request.output);
   int signal = 0;
+#if SONAVEL_WITH_LINUX_SOUND
   if (request.backend == Request::Backend::kAlsa) {
     const std::unique_ptr<OutputStream> stream =
         AlsaBackend().Open(request.device.value_or(""), format);
@@ -232,6 +301,13 @@ int Run(int argc, char* argv[]) {
   } else {
     signal = Play(buffer, device, request.loop);
   }
+#elif SONAVEL_WITH_WINMM
+  (void)device;
+  const std::unique_ptr<OutputStream> stream = WinmmBackend().Open(winmmDevice, format);
+  signal = Play(buffer, *stream, request.loop);
+#else
+  (void)device;
+#endif
   return signal == 0 ? 0 : 128 + signal;
 }
 
@@ -239,11 +315,17 @@ int Run(int argc, char* argv[]) {
 }  // namespace sonavel::cli
 
 int main(int argc, char* argv[]) {
+  sonavel::x87::EnterSynthesisThread();
   // Past a file-size limit a write then fails with a reason that is told,
   // and the half-written file is removed, instead of the program being killed.
-  std::signal(SIGXFSZ, SIG_IGN);
+  sonavel::os::ReportFileSizeLimitAsWriteError();
   try {
-    return sonavel::cli::Run(argc, argv);
+    // The arguments in UTF-8, whatever the system's code page.
+    std::vector<std::string> arguments = sonavel::os::ProgramArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return sonavel::cli::Run(argc, pointers.data());
   } catch (const std::bad_alloc&) {
     sonavel::cli::Complain(sonavel::kOutOfMemoryExpandingStream);
   } catch (const sonavel::FileError& error) {

@@ -1,8 +1,5 @@
 #include "cli/measure_command.h"
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +25,8 @@
 #include "cli/measurement_plot.h"
 #include "cli/play.h"
 #include "cli/printable.h"
+#include "os/memory_reuse.h"
+#include "os/output_file.h"
 #include "synthesis/error.h"
 #include "synthesis/file_output.h"
 #include "synthesis/generate_signal.h"
@@ -306,8 +305,7 @@ std::string Measure(int argc, char* argv[]) {
   // The analysis takes and frees buffers of megabytes one after another:
   // kept in the heap rather than handed back to the system, they are not
   // faulted in anew each time.
-  mallopt(M_MMAP_THRESHOLD, kKeptBuffers);
-  mallopt(M_TRIM_THRESHOLD, 4 * kKeptBuffers);
+  os::KeepFreedBuffers(kKeptBuffers);
   const ToneParameters parameters = ReadToneTexts(signal.tone, format);
   SignalBuffer buffer(format);
   GenerateSignal(parameters, buffer);
@@ -477,7 +475,8 @@ std::string Measure(int argc, char* argv[]) {
     // cannot be saved does not lose it.
     const std::string report = Report(m, request);
     if (request.plot) {
-      WriteAll(STDOUT_FILENO, "standard output",
+      os::OutputFile standardOutput = os::OutputFile::StandardOutput();
+      WriteAll(standardOutput, "standard output",
                {Bytes(reinterpret_cast<const std::uint8_t*>(report.data()), report.size())});
       if (m.recording.response)
         PlotResponse(*m.recording.response, *request.plot);

@@ -1,7 +1,5 @@
 #include "cli/play.h"
 
-#include <signal.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -13,38 +11,15 @@
 
 #include "audio/wave_output.h"
 #include "cli/command_line.h"
-#include "cli/progress.h"
+#include "cli/stream_play.h"
 #include "synthesis/error.h"
 
 namespace sonavel::cli {
 namespace {
 
-// How often the end of the output and a stop request are looked for: well
-// inside the promise to end within 50 ms of the last sample.
-constexpr auto kPollEvery = std::chrono::milliseconds(5);
-
 // A sound server that is slow to answer, busy or stalled for a moment, is
 // waited for as long as a user would wait at a terminal.
 constexpr auto kServerPatience = std::chrono::seconds(5);
-
-std::atomic<int> stopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void OnStopSignal(int signal) {
-  stopSignal.store(signal);
-}
-
-// From here on SIGINT, SIGTERM and SIGHUP (the terminal went away) ask for a
-// stop with the fade instead of ending the process, whichever thread they
-// reach.
-void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-}
 
 // Whole numbers of a decimal text that may be a device number.
 bool IsDigits(const std::string& text) {
@@ -52,25 +27,6 @@ bool IsDigits(const std::string& text) {
   for (const char c : text)
     if (c < '0' || c > '9') return false;
   return true;
-}
-
-// Waits, showing progress, until `done` holds (true) or a stop signal came
-// (false).
-bool AwaitEnd(const std::function<bool()>& done, const SignalBuffer& buffer, bool loop) {
-  const auto start = std::chrono::steady_clock::now();
-  const std::int64_t seconds =
-      static_cast<std::int64_t>(buffer.Size()) / buffer.Format().BytesPerSecond();
-  bool playedOut = false;
-  Progress progress([&] {
-    const auto played =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
-            .count();
-    return loop ? std::string("sonavel-cli: playing in a loop; Ctrl+C stops")
-                : "sonavel-cli: playing " + std::to_string(played < seconds ? played : seconds) +
-                      " of " + std::to_string(seconds) + " s";
-  });
-  while (stopSignal.load() == 0 && !(playedOut = done())) std::this_thread::sleep_for(kPollEvery);
-  return playedOut;
 }
 
 }  // namespace
@@ -128,17 +84,7 @@ int Play(const SignalBuffer& buffer, int deviceNumber, bool loop) {
   // The process ends next, which would cut the fade short.
   WaitForQuiet();
   if (!failure.empty()) throw Error(failure);
-  return loop || playedOut ? 0 : stopSignal.load();
-}
-
-int Play(const SignalBuffer& buffer, OutputStream& stream, bool loop) {
-  CatchStopSignals();
-  stream.Write({buffer.Data(), buffer.Size()}, loop);
-  const bool playedOut = AwaitEnd([&] { return stream.Done(); }, buffer, loop);
-  stream.Stop();
-  const std::string failure = stream.Failure();
-  if (!failure.empty()) throw Error(failure);
-  return loop || playedOut ? 0 : stopSignal.load();
+  return loop || playedOut ? 0 : StopRequest();
 }
 
 }  // namespace sonavel::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/output_backend.h"
+#include "cli/stream_play.h"
 #include "synthesis/signal_buffer.h"
 
 namespace sonavel::cli {
@@ -44,9 +45,5 @@ int DeviceNumberOf(const std::optional<std::string>& device);
 // cut a single play short. Throws Error when the output cannot start or fails
 // while playing.
 int Play(const SignalBuffer& buffer, int deviceNumber, bool loop);
-
-// The same on an open stream of an output backend; the stream is stopped
-// (with its fade) on every path, and heard to its end once destroyed.
-int Play(const SignalBuffer& buffer, OutputStream& stream, bool loop);
 
 }  // namespace sonavel::cli

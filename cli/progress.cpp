@@ -1,8 +1,8 @@
 #include "cli/progress.h"
 
-#include <unistd.h>
-
 #include <chrono>
+
+#include "os/terminal.h"
 
 namespace sonavel::cli {
 namespace {
@@ -11,12 +11,7 @@ constexpr auto kQuietTime = std::chrono::seconds(1);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
 
 void WriteToTerminal(const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data() + at, text.size() - at);
-    if (written <= 0) return;  // a lost progress line is no failure
-    at += static_cast<std::size_t>(written);
-  }
+  os::WriteToStandardError(text.data(), text.size());
 }
 
 }  // namespace
@@ -27,7 +22,7 @@ std::string Percent(std::int64_t done, std::int64_t total) {
 }
 
 Progress::Progress(std::function<std::string()> describe) : describe_(std::move(describe)) {
-  if (::isatty(STDERR_FILENO) == 1) thread_ = std::thread([this] { Run(); });
+  if (os::StandardErrorIsTerminal()) thread_ = std::thread([this] { Run(); });
 }
 
 Progress::~Progress() {

@@ -172,10 +172,7 @@ bool FastSamplesSupported() {
 }
 
 bool DefaultFloatingPointEnvironment() {
-  // x87: all exceptions masked, 64-bit precision, nearest; SSE: all masked,
-  // nearest, no flushing of denormals.
-  constexpr x87::FloatingPointControl kDefault{0x037F, 0x1F80};
-  return x87::CurrentFloatingPointControl() == kDefault;
+  return x87::CurrentFloatingPointControl() == x87::kSynthesisControl;
 }
 
 bool FastSamplesCover(const ToneTerms& terms) {

@@ -88,6 +88,19 @@ inline void LoadFloatingPointControl(const FloatingPointControl& control) {
   asm volatile("ldmxcsr %0" : : "m"(csr));
 }
 
+// The control the tone rules are defined under. x87: all exceptions masked,
+// 64-bit precision, to nearest; SSE: all masked, to nearest, no flushing of
+// denormals.
+inline constexpr FloatingPointControl kSynthesisControl{0x037F, 0x1F80};
+
+// The first act of every thread that synthesises (a program's main thread, a
+// worker), as the system may start a thread otherwise: a thread Windows
+// makes starts with 53-bit precision. Helpers that share one computation load
+// the caller's control instead.
+inline void EnterSynthesisThread() {
+  LoadFloatingPointControl(kSynthesisControl);
+}
+
 // 1/n (n >= 1) rounded to the nearest extended value, as a constant: the
 // same whatever the caller's control word (made from its bits, not by FDIV).
 inline long double Reciprocal(std::uint32_t n) {

@@ -1,11 +1,14 @@
 #include "synthesis/sound_file.h"
 
+// WAVE_FORMAT_EXTENSIBLE, RF64 and FLAC are written by libsndfile, where the
+// build has it.
+#if SONAVEL_WITH_SNDFILE
 #include <sndfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <vector>
 
@@ -37,6 +40,7 @@ constexpr std::uint64_t kRiffLimit = 0xFFFFFFFFu;
 constexpr std::uint64_t kCanonicalOverhead = kWavHeaderSize - 8;
 constexpr std::uint64_t kExtensibleRoom = 4096;
 
+#if SONAVEL_WITH_SNDFILE
 int SubtypeOf(SampleEncoding encoding) {
   switch (encoding) {
     case SampleEncoding::kInteger16:
@@ -81,6 +85,8 @@ void LeftJustify(const std::uint8_t* data, std::size_t samples, SampleEncoding e
 // Samples handed to the FLAC encoder at a time.
 constexpr std::size_t kFlacChunk = 1 << 16;
 
+#endif
+
 }  // namespace
 
 SoundFileType SoundFileTypeOf(const std::string& fileName) {
@@ -97,6 +103,12 @@ WavLayout WavLayoutFor(const SignalFormat& format, std::uint64_t dataBytes) {
 }
 
 void CheckSoundFileFormat(SoundFileType type, const SignalFormat& format) {
+#if !SONAVEL_WITH_SNDFILE
+  if (type == SoundFileType::kFlac ||
+      (type == SoundFileType::kWav && format.encoding != SampleEncoding::kInteger16))
+    throw Error("Cannot write " + DescribeFormat(format) + " samples as " +
+                (type == SoundFileType::kFlac ? "FLAC" : "WAV") + ": not in this build");
+#endif
   if (type != SoundFileType::kFlac || format.encoding == SampleEncoding::kInteger16 ||
       format.encoding == SampleEncoding::kInteger24)
     return;
@@ -104,42 +116,39 @@ void CheckSoundFileFormat(SoundFileType type, const SignalFormat& format) {
               " samples as FLAC: FLAC holds 16-bit or 24-bit integers");
 }
 
+#if SONAVEL_WITH_SNDFILE
 // The library writes through these calls, so that every byte goes by
-// WriteAll, with its errors, to the descriptor the whole-file replacement
-// gave.
+// WriteAll, with its errors, to the file the whole-file replacement gave.
 struct ContainerWriter::State {
-  int fd;
+  os::OutputFile& file;
   std::string name;
   SignalFormat format;
   Container container;
-  SNDFILE* file = nullptr;
+  SNDFILE* sound = nullptr;
   // The first error of a write to the descriptor, thrown once the library
   // has given up.
   std::exception_ptr failure;
   std::vector<int> justified;
 
   ~State() {
-    if (file != nullptr) sf_close(file);
+    if (sound != nullptr) sf_close(sound);
   }
 
   static State& Of(void* user) { return *static_cast<State*>(user); }
 
-  static sf_count_t Length(void* user) {
-    struct stat status {};
-    return ::fstat(Of(user).fd, &status) == 0 ? status.st_size : -1;
-  }
+  static sf_count_t Length(void* user) { return Of(user).file.Length(); }
   static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
-    return ::lseek(Of(user).fd, offset, whence);
+    return Of(user).file.Seek(offset, whence);
   }
   static sf_count_t Read(void* data, sf_count_t count, void* user) {
-    const ssize_t got = ::read(Of(user).fd, data, static_cast<std::size_t>(count));
+    const std::int64_t got = Of(user).file.Read(data, static_cast<std::size_t>(count));
     return got < 0 ? 0 : got;
   }
   static sf_count_t WriteBytes(const void* data, sf_count_t count, void* user) {
     State& state = Of(user);
     if (state.failure) return 0;
     try {
-      WriteAll(state.fd, state.name,
+      WriteAll(state.file, state.name,
                {Bytes(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(count))});
       return count;
     } catch (...) {
@@ -147,7 +156,7 @@ struct ContainerWriter::State {
       return 0;
     }
   }
-  static sf_count_t Tell(void* user) { return ::lseek(Of(user).fd, 0, SEEK_CUR); }
+  static sf_count_t Tell(void* user) { return Of(user).file.Seek(0, SEEK_CUR); }
 
   // Throws the descriptor's error if there was one, or else a write error
   // for a failure of the library's own.
@@ -157,24 +166,24 @@ struct ContainerWriter::State {
   }
 };
 
-ContainerWriter::ContainerWriter(int fd, const std::string& name, Container container,
+ContainerWriter::ContainerWriter(os::OutputFile& file, const std::string& name, Container container,
                                  const SignalFormat& format)
-    : state_(new State{fd, name, format, container, nullptr, nullptr, {}}) {
+    : state_(new State{file, name, format, container, nullptr, nullptr, {}}) {
   if (container == Container::kFlac) CheckSoundFileFormat(SoundFileType::kFlac, format);
   // The header is written again at the end, at the start of the file.
-  if (::lseek(fd, 0, SEEK_CUR) < 0) throw FileError(Failure::kCreate, name, errno);
+  if (file.Seek(0, SEEK_CUR) < 0) throw FileError(Failure::kCreate, name, errno);
   SF_VIRTUAL_IO io{&State::Length, &State::Seek, &State::Read, &State::WriteBytes, &State::Tell};
   SF_INFO info{};
   info.samplerate = format.sampleRate;
   info.channels = format.channels;
   info.format = MajorFormatOf(container) | SubtypeOf(format.encoding);
-  state_->file = sf_open_virtual(&io, SFM_WRITE, &info, state_.get());
-  if (state_->file == nullptr) state_->Fail(Failure::kCreate);
+  state_->sound = sf_open_virtual(&io, SFM_WRITE, &info, state_.get());
+  if (state_->sound == nullptr) state_->Fail(Failure::kCreate);
   // The peaks are not counted by raw writes: no chunk claims them.
-  sf_command(state_->file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  sf_command(state_->sound, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   // The header goes now (FLAC would wait for the first sample), so that a
   // signal without samples is still a whole file.
-  sf_command(state_->file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+  sf_command(state_->sound, SFC_UPDATE_HEADER_NOW, nullptr, 0);
   if (state_->failure) state_->Fail(Failure::kWrite);
 }
 
@@ -185,7 +194,7 @@ void ContainerWriter::Write(const std::uint8_t* data, std::size_t bytes) {
   if (state.container != Container::kFlac) {
     // The bytes go as they are: the container's samples are little-endian
     // and interleaved like the buffer's.
-    if (sf_write_raw(state.file, data, static_cast<sf_count_t>(bytes)) !=
+    if (sf_write_raw(state.sound, data, static_cast<sf_count_t>(bytes)) !=
         static_cast<sf_count_t>(bytes))
       state.Fail(Failure::kWrite);
     return;
@@ -199,7 +208,7 @@ void ContainerWriter::Write(const std::uint8_t* data, std::size_t bytes) {
   while (samples > 0) {
     const std::size_t now = std::min(samples, chunk);
     LeftJustify(data, now, state.format.encoding, state.justified.data());
-    if (sf_write_int(state.file, state.justified.data(), static_cast<sf_count_t>(now)) !=
+    if (sf_write_int(state.sound, state.justified.data(), static_cast<sf_count_t>(now)) !=
         static_cast<sf_count_t>(now))
       state.Fail(Failure::kWrite);
     data += now * width;
@@ -209,10 +218,26 @@ void ContainerWriter::Write(const std::uint8_t* data, std::size_t bytes) {
 
 void ContainerWriter::Finish() {
   State& state = *state_;
-  SNDFILE* file = state.file;
-  state.file = nullptr;
-  if (sf_close(file) != 0 || state.failure) state.Fail(Failure::kWrite);
+  SNDFILE* sound = state.sound;
+  state.sound = nullptr;
+  if (sf_close(sound) != 0 || state.failure) state.Fail(Failure::kWrite);
 }
+
+#else
+// Without the library only the canonical WAV header and raw PCM are written.
+struct ContainerWriter::State {};
+
+ContainerWriter::ContainerWriter(os::OutputFile&, const std::string& name, Container container,
+                                 const SignalFormat& format) {
+  (void)name;
+  throw Error("Cannot write " + DescribeFormat(format) + " samples as " +
+              (container == Container::kFlac ? "FLAC" : "WAV") + ": not in this build");
+}
+
+ContainerWriter::~ContainerWriter() = default;
+void ContainerWriter::Write(const std::uint8_t*, std::size_t) {}
+void ContainerWriter::Finish() {}
+#endif
 
 namespace {
 
@@ -245,8 +270,8 @@ void SaveToSoundFile(const SignalBuffer& buffer, SoundFileType type, const std::
     return;
   }
   CheckSoundFileFormat(type, format);
-  WriteNewFile(fileName, [&](int fd) {
-    ContainerWriter writer(fd, fileName, ContainerFor(type, format, buffer.Size()), format);
+  WriteNewFile(fileName, [&](os::OutputFile& file) {
+    ContainerWriter writer(file, fileName, ContainerFor(type, format, buffer.Size()), format);
     writer.Write(buffer);
     writer.Finish();
   });
@@ -265,8 +290,8 @@ void StreamToSoundFile(const ToneParameters& parameters, const SignalFormat& for
   }
   CheckSoundFileFormat(type, format);
   CheckSynthesisFormat(format);
-  WriteNewFile(fileName, [&](int fd) {
-    ContainerWriter writer(fd, fileName, ContainerFor(type, format, dataBytes), format);
+  WriteNewFile(fileName, [&](os::OutputFile& file) {
+    ContainerWriter writer(file, fileName, ContainerFor(type, format, dataBytes), format);
     GenerateSignalInBlocks(
         parameters, format, [&](const SignalBuffer& block) { writer.Write(block); }, options);
     writer.Finish();

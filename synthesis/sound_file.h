@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "os/output_file.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/signal_buffer.h"
 #include "synthesis/signal_format.h"
@@ -40,18 +41,19 @@ WavLayout WavLayoutFor(const SignalFormat& format, std::uint64_t dataBytes);
 // and raw PCM hold every format.
 void CheckSoundFileFormat(SoundFileType type, const SignalFormat& format);
 
-// Writes a WAV (extensible or RF64) or FLAC container to a descriptor, block
-// by block, with the samples exactly as the blocks hold them. The descriptor
-// must be seekable, as the sizes are written into the header at the end.
+// Writes a WAV (extensible or RF64) or FLAC container to a file, block by
+// block, with the samples exactly as the blocks hold them. The file must be
+// seekable, as the sizes are written into the header at the end.
 class ContainerWriter {
  public:
   enum class Container { kWavExtensible, kRf64, kFlac };
 
-  // Starts the container at the descriptor's start. Throws the Error of
+  // Starts the container at the file's start. Throws the Error of
   // CheckSoundFileFormat, FileError("Cannot create file <name>") when the
-  // descriptor cannot seek (a pipe), and FileError("Stream write error")
+  // file cannot seek (a pipe), and FileError("Stream write error")
   // naming `name` when the header cannot be written.
-  ContainerWriter(int fd, const std::string& name, Container container, const SignalFormat& format);
+  ContainerWriter(os::OutputFile& file, const std::string& name, Container container,
+                  const SignalFormat& format);
   // Closes the container if Finish was not reached, dropping its errors.
   ~ContainerWriter();
   ContainerWriter(const ContainerWriter&) = delete;

@@ -13,18 +13,20 @@ std::uint64_t SignalBytes(const ToneParameters& parameters, const SignalFormat& 
   return static_cast<std::uint64_t>(parameters.SampleCount) * format.BytesPerFrame();
 }
 
-void StreamSignal(const ToneParameters& parameters, const SignalFormat& format, int fd,
-                  const std::string& name, const SynthesisOptions& options) {
+void StreamSignal(const ToneParameters& parameters, const SignalFormat& format,
+                  os::OutputFile& file, const std::string& name, const SynthesisOptions& options) {
   GenerateSignalInBlocks(
       parameters, format,
-      [&](const SignalBuffer& block) { WriteAll(fd, name, {Bytes(block.Data(), block.Size())}); },
+      [&](const SignalBuffer& block) { WriteAll(file, name, {Bytes(block.Data(), block.Size())}); },
       options);
 }
 
 void StreamToFile(const ToneParameters& parameters, const SignalFormat& format,
                   const std::string& fileName, const SynthesisOptions& options) {
   CheckSynthesisFormat(format);
-  WriteNewFile(fileName, [&](int fd) { StreamSignal(parameters, format, fd, fileName, options); });
+  WriteNewFile(fileName, [&](os::OutputFile& file) {
+    StreamSignal(parameters, format, file, fileName, options);
+  });
 }
 
 void StreamToWavFile(const ToneParameters& parameters, const SignalFormat& format,
@@ -33,9 +35,9 @@ void StreamToWavFile(const ToneParameters& parameters, const SignalFormat& forma
   // At most 2^31 - 1 frames of one 16-bit channel: the size fits the header.
   const auto header =
       WavHeader(format, static_cast<std::uint32_t>(SignalBytes(parameters, format)));
-  WriteNewFile(fileName, [&](int fd) {
-    WriteAll(fd, fileName, {Bytes(header)});
-    StreamSignal(parameters, format, fd, fileName, options);
+  WriteNewFile(fileName, [&](os::OutputFile& file) {
+    WriteAll(file, fileName, {Bytes(header)});
+    StreamSignal(parameters, format, file, fileName, options);
   });
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "os/output_file.h"
 #include "synthesis/generate_signal.h"
 #include "synthesis/signal_format.h"
 #include "synthesis/tone_parameters.h"
@@ -19,11 +20,12 @@ namespace sonavel {
 // GenerateSignal makes none.
 std::uint64_t SignalBytes(const ToneParameters& parameters, const SignalFormat& format);
 
-// Writes the tone's samples in `format` to `fd` as raw PCM. Throws the errors
+// Writes the tone's samples in `format` to `file` as raw PCM. Throws the errors
 // of GenerateSignal (the samples before a failing one are written first) and
 // FileError("Stream write error") naming `name`, as WriteAll does.
-void StreamSignal(const ToneParameters& parameters, const SignalFormat& format, int fd,
-                  const std::string& name, const SynthesisOptions& options = {});
+void StreamSignal(const ToneParameters& parameters, const SignalFormat& format,
+                  os::OutputFile& file, const std::string& name,
+                  const SynthesisOptions& options = {});
 
 // The same into a raw PCM file, or a WAV file with the canonical header
 // (wav_file.h) counting the whole signal, created as SaveToFile creates it,

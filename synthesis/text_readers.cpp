@@ -1,10 +1,8 @@
 #include "synthesis/text_readers.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <cstddef>
 
+#include "os/real_in_c_locale.h"
 #include "synthesis/error.h"
 
 namespace sonavel {
@@ -122,12 +120,10 @@ std::size_t RealNumberEnd(const std::string& text, std::size_t start, long doubl
   return i;
 }
 
-// The value of text[start, end), a stretch that follows the grammar. It is a
-// subset of what strtod reads; read it in the C locale so that "." is the
-// decimal point whatever the user's locale says.
+// The value of text[start, end), a stretch that follows the grammar, with "."
+// the decimal point whatever the user's locale says.
 long double RealValue(const std::string& text, std::size_t start, std::size_t end) {
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return strtold_l(text.substr(start, end - start).c_str(), nullptr, cLocale);
+  return os::ReadRealInCLocale(std::string_view(text).substr(start, end - start));
 }
 
 RealReading ReadReal(const std::string& text) {

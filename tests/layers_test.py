@@ -10,21 +10,25 @@ import sys
 
 # A header of each layer, and the layers each may include.
 HEADERS = {
+    "os": "os/output_file.h",
     "synthesis": "synthesis/error.h",
     "analysis": "analysis/sound_file.h",
     "audio": "audio/wave_output.h",
     "control": "control/generator_control.h",
     "cli": "cli/play.h",
     "ui": "ui/unit1.h",
+    "win32": "win32/unit1.h",
     "app": "app/display_check.h",
 }
 ALLOWED = {
-    "synthesis": {"synthesis"},
-    "analysis": {"synthesis", "analysis"},
-    "audio": {"synthesis", "audio"},
-    "control": {"synthesis", "audio", "control"},
-    "cli": {"synthesis", "analysis", "audio", "cli"},
-    "ui": {"synthesis", "audio", "control", "ui"},
+    "os": {"os"},
+    "synthesis": {"os", "synthesis"},
+    "analysis": {"os", "synthesis", "analysis"},
+    "audio": {"os", "synthesis", "audio"},
+    "control": {"os", "synthesis", "audio", "control"},
+    "cli": {"os", "synthesis", "analysis", "audio", "cli"},
+    "ui": {"os", "synthesis", "audio", "control", "ui"},
+    "win32": {"os", "synthesis", "audio", "control", "win32"},
 }
 
 

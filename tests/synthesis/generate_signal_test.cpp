@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "synthesis/error.h"
@@ -194,7 +195,8 @@ TEST(GenerateSignal, AnErrorLateInALongSignalKeepsExactlyTheSamplesBeforeIt) {
   std::size_t firstBad = 1;
   for (;; ++firstBad) {
     const long double m = firstBad;
-    const long double phase = 2 * M_PIl * (m * m / (2 * 441000.0L)) / 44100;
+    const long double phase =
+        2 * std::numbers::pi_v<long double> * (m * m / (2 * 441000.0L)) / 44100;
     if (std::fabs(peak * std::sin(phase)) >= 2147483647.5L) break;
   }
   ASSERT_GT(firstBad, 40000U);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,7 +203,8 @@ TEST(SynthesisFormat, TheSampleRateIsTheBuffers) {
   for (std::size_t m = 1; m <= 48000; ++m) {
     const auto sample =
         static_cast<std::int16_t>(buffer.Data()[2 * m - 2] | (buffer.Data()[2 * m - 1] << 8));
-    const double expected = 32767 * std::sin(2 * M_PI * 1000 * static_cast<double>(m) / 48000);
+    const double expected =
+        32767 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(m) / 48000);
     ASSERT_LE(std::abs(sample - expected), 0.5 + 1e-6) << "m = " << m;
   }
   for (int rate : {8000, 22050, 48000, 96000, 192000}) {

@@ -199,8 +199,8 @@ TEST_F(SoundFile, TheLibraryContainersHoldTheSamplesExactly) {
     SCOPED_TRACE(c.name);
     const fs::path path = dir_ / c.name;
     const SignalBuffer buffer = Samples(c.format, c.frames);
-    WriteNewFile(path.string(), [&](int fd) {
-      ContainerWriter writer(fd, path.string(), c.container, c.format);
+    WriteNewFile(path.string(), [&](os::OutputFile& file) {
+      ContainerWriter writer(file, path.string(), c.container, c.format);
       // In pieces, as a stream hands them over.
       const std::size_t half = (c.frames / 2) * static_cast<std::size_t>(c.format.BytesPerFrame());
       writer.Write(buffer.Data(), half);

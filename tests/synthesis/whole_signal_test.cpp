@@ -13,7 +13,9 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "synthesis/exact_sample.h"
@@ -23,6 +25,10 @@
 #include "synthesis/runtime_math.h"
 #include "synthesis/waveform.h"
 #include "tests/support/digest.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace sonavel {
 namespace {
@@ -129,6 +135,61 @@ std::string NameOf(const ::testing::TestParamInfo<PinnedSignal>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WholeSignal, ::testing::ValuesIn(kPinned), NameOf);
+
+// What a worker thread does: enter the synthesis as every synthesising
+// thread does, then make every pinned signal.
+struct PinnedWork {
+  x87::FloatingPointControl atStart{};
+  std::vector<std::string> digests;
+
+  void Run() {
+    atStart = x87::CurrentFloatingPointControl();
+    x87::EnterSynthesisThread();
+    for (const PinnedSignal& pinned : kPinned) {
+      const ToneParameters tone{pinned.f0, pinned.f1, pinned.samples, pinned.waveform,
+                                GainAt(pinned.level)};
+      SignalBuffer buffer;
+      GenerateSignal(tone, buffer);
+      digests.push_back(test::Sha256Hex({buffer.Data(), buffer.Size()}));
+    }
+  }
+
+  void Check() const {
+    ASSERT_EQ(digests.size(), std::size(kPinned));
+    for (std::size_t i = 0; i < digests.size(); ++i)
+      EXPECT_EQ(digests[i], kPinned[i].sha256) << kPinned[i].name;
+  }
+};
+
+// A worker thread makes the same signals, whatever control the system starts
+// a thread with.
+TEST(WholeSignal, AWorkerThreadMakesTheSameSignals) {
+  PinnedWork work;
+  std::thread worker([&] { work.Run(); });
+  worker.join();
+  RecordProperty("control word at the thread's start", work.atStart.x87);
+  work.Check();
+}
+
+#ifdef _WIN32
+// A thread Windows makes itself starts with 53-bit precision; entering the
+// synthesis sets the 64 bits the signals are defined with.
+TEST(WholeSignal, AThreadWindowsMadeMakesTheSameSignals) {
+  PinnedWork work;
+  const HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* context) -> DWORD {
+        static_cast<PinnedWork*>(context)->Run();
+        return 0;
+      },
+      &work, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  RecordProperty("control word at the thread's start", work.atStart.x87);
+  work.Check();
+}
+#endif
 
 // Another FPU control word on the calling thread for as long as it lives.
 class ControlWordScope {

@@ -1,4 +1,4 @@
-#include "synthesis/temporary_file.h"
+#include "os/temporary_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
-#include <utility>
 
-#include "synthesis/error.h"
+#include "os/file_failure.h"
 
-namespace sonavel {
+namespace sonavel::os {
 namespace {
 
 // Fresh names are random; a clash is retried this often before giving up.
@@ -25,35 +24,42 @@ bool MeansNoUnnamedFiles(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
+[[noreturn]] void CannotCreate(int error) {
+  throw FileFailure{FileFailure::Step::kCreate, error};
+}
+
 }  // namespace
 
-TemporaryFile::TemporaryFile(const std::string& folder, const std::string& fileName)
-    : folder_(folder) {
+TemporaryFile::TemporaryFile(const std::string& folder) : folder_(folder) {
   if (::access(kOwnDescriptors, X_OK) == 0) {
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return;
-    if (!MeansNoUnnamedFiles(errno)) throw FileError(FileError::Failure::kCreate, fileName, errno);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file_ = OutputFile::Adopt(fd);
+      return;
+    }
+    if (!MeansNoUnnamedFiles(errno)) CannotCreate(errno);
   }
   for (int attempt = 1;; ++attempt) {
     const std::string name = FreshName();
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file_ = OutputFile::Adopt(fd);
       name_ = name;
       return;
     }
-    if (errno != EEXIST || attempt == kNameAttempts)
-      throw FileError(FileError::Failure::kCreate, fileName, errno);
+    if (errno != EEXIST || attempt == kNameAttempts) CannotCreate(errno);
   }
 }
 
 TemporaryFile::~TemporaryFile() {
-  if (fd_ >= 0) ::close(fd_);
+  file_.Close();
   if (!name_.empty()) ::unlink(name_.c_str());
 }
 
 int TemporaryFile::Replace(const std::string& target) {
   if (name_.empty()) {
-    const std::string self = std::string(kOwnDescriptors) + "/" + std::to_string(fd_);
+    const std::string self =
+        std::string(kOwnDescriptors) + "/" + std::to_string(file_.Descriptor());
     for (int attempt = 1;; ++attempt) {
       const std::string name = FreshName();
       if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -63,9 +69,7 @@ int TemporaryFile::Replace(const std::string& target) {
       if (errno != EEXIST || attempt == kNameAttempts) return errno;
     }
   }
-  // The descriptor is gone after close whatever it reports; EINTR there is no
-  // lost data on Linux.
-  if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) return errno;
+  if (const int error = file_.Close(); error != 0) return error;
   if (::rename(name_.c_str(), target.c_str()) != 0) return errno;
   name_.clear();
   return 0;
@@ -87,4 +91,4 @@ std::string TemporaryFile::FreshName() const {
   return name + ".tmp";
 }
 
-}  // namespace sonavel
+}  // namespace sonavel::os

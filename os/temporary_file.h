@@ -5,22 +5,24 @@
 
 #include <string>
 
-namespace sonavel {
+#include "os/output_file.h"
+
+namespace sonavel::os {
 
 class TemporaryFile {
  public:
-  // Creates the file in `folder` with the permissions a new file gets from the
-  // umask: unnamed where the file system allows it (nothing is left behind
+  // Creates the file in `folder` (UTF-8) with the permissions a new file
+  // gets: unnamed where the file system allows it (nothing is left behind
   // even if the process dies), otherwise under a fresh hidden name. Throws
-  // FileError("Cannot create file <fileName>") with the system's reason.
-  TemporaryFile(const std::string& folder, const std::string& fileName);
+  // FileFailure (kCreate) with the system's reason.
+  explicit TemporaryFile(const std::string& folder);
   // Closes the file and removes it unless it has taken its target's place.
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  // The descriptor to write to.
-  int Fd() const noexcept { return fd_; }
+  // The file to write to.
+  OutputFile& File() noexcept { return file_; }
 
   // Closes the written file and renames it over `target`, a path in the same
   // folder, in one step. Returns 0, or the errno of the failure, after which
@@ -31,8 +33,8 @@ class TemporaryFile {
   std::string FreshName() const;
 
   std::string folder_;
-  int fd_ = -1;
+  OutputFile file_;
   std::string name_;  // empty while the file has no name
 };
 
-}  // namespace sonavel
+}  // namespace sonavel::os
