@@ -62,7 +62,10 @@ at, count, ready = int(sys.argv[4]), int(sys.argv[5]), sys.argv[6:]
 spec = ["--format=s16le", "--rate=44100", "--channels=1", "--raw"]
 recorder = subprocess.Popen(["parec", "--device=" + source, "--latency-msec=20"] + spec,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-player = subprocess.Popen(["pacat", "--device=" + sink, "--latency-msec=200"] + spec,
+# A delaying path keeps its lag on the server, so that only a stall of the
+# path longer than most of that lag could make it shorter.
+latency = 200 + (count * 1000 // 44100 if mode == "delay" else 0)
+player = subprocess.Popen(["pacat", "--device=" + sink, "--latency-msec=%d" % latency] + spec,
                           stdin=subprocess.PIPE, stderr=subprocess.DEVNULL)
 n, first, skip, done, kept, odd = 0, None, 0, False, array.array("h"), b""
 if mode == "delay":
@@ -224,12 +227,13 @@ TEST_F(CliMeasureTest, ALoweredVolumeGivesTheVolumesGain) {
 }
 
 // A path that lags by more than the output takes to drain (one that holds
-// every sample back by 150 ms, from sink A to sink B): measure waits for the
-// signal's end, and a steady tone lined up on the recording cut short is
-// lined up again. The latency is at least the path's 150 ms, less what sink
-// A may render ahead of time (its 40 ms).
+// every sample back by half a second, from sink A to sink B): measure waits
+// for the signal's end, and a steady tone lined up on the recording cut short
+// is lined up again. The path's lag shrinks only where the path itself is
+// starved for longer than most of it, so the latency stays well above the
+// output's drain (its 40 ms) on a busy machine too.
 TEST_F(CliMeasureTest, APathThatLagsIsWaitedFor) {
-  const std::unique_ptr<Command> path = StartPath("delay", 0, 6615);
+  const std::unique_ptr<Command> path = StartPath("delay", 0, 22050);
   for (const std::vector<std::string>& signal :
        {std::vector<std::string>{"-f", "1000", "-d", "2", "-l", "-6"},
         std::vector<std::string>{"-s", "20:20000", "--log", "-d", "2", "-l", "-6"}}) {
