@@ -9,8 +9,10 @@
 // user sees, in the system's words, with the system's own reason in
 // parentheses where there is one.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +27,11 @@ namespace sonavel {
 // measurement), so that a busy machine, or a server running its graph in
 // small steps, leaves no gaps in it.
 enum class Buffering { kQuickStop, kSteady };
+
+// Whether a backend's sound server can be reached: it answers, none runs, or
+// one runs but does not answer in the patience. A backend with no server
+// always answers.
+enum class ServerReach { kAnswers, kAbsent, kSilent };
 
 // One output of a backend.
 struct OutputInfo {
@@ -89,6 +96,43 @@ class OutputBackend {
   // left open, when the output cannot be opened or cannot take the format.
   virtual std::unique_ptr<OutputStream> Open(const std::string& name,
                                              const SignalFormat& format) = 0;
+
+  // What a backend over a sound server adds, which the window follows; the
+  // defaults are a backend with no server, whose outputs are always there.
+
+  // Whether ListOutputs can give an output that plays.
+  virtual bool CanPlay() { return !ListOutputs().empty(); }
+
+  // Why the latest ListOutputs heard nothing from the server (its list may
+  // be empty though it answered).
+  virtual ServerReach ListedReach() { return ServerReach::kAnswers; }
+
+  // Whether the server can be reached now, connecting in the patience.
+  virtual ServerReach ReachNow() { return ServerReach::kAnswers; }
+
+  // Empty when the server can be reached now; else why not, as Open says it.
+  virtual std::string Unavailable() { return {}; }
+
+  // The outputs as last heard from the server, without asking it: never
+  // waits. The numbers of ListedName refer to this list from now on.
+  virtual std::vector<OutputInfo> KnownOutputs() { return ListOutputs(); }
+
+  // The name of output `number` of the latest list (ListOutputs' or
+  // KnownOutputs'); none when that list has no such output.
+  virtual std::optional<std::string> ListedName(std::uint32_t /*number*/) { return {}; }
+
+  // A count that moves whenever the outputs change as last heard from the
+  // server: one added, removed or renamed, another default, the server gone
+  // or back. Also looks for a lost server now and then; never waits.
+  virtual std::uint64_t Changes() { return 0; }
+
+  // How long calls wait for a server that does not answer, from now on.
+  virtual void SetPatience(std::chrono::milliseconds /*patience*/) {}
+
+  // Waits until the fade of every stopped stream has sounded (at most the
+  // patience when the server does not answer), so that a process may end
+  // without cutting it short.
+  virtual void WaitForQuiet() {}
 };
 
 }  // namespace sonavel

@@ -1,11 +1,10 @@
 #include "audio/wave_output.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
-#include "audio/alsa/alsa_backend.h"
-#include "audio/pulse/pulse_backend.h"
-#include "audio/pulse/wave_out.h"
+#include "audio/backends.h"
 #include "synthesis/error.h"
 
 namespace sonavel {
@@ -14,10 +13,12 @@ namespace {
 
 // The module's state: the latest device list and the one stream playing.
 struct Output {
-  PulseBackend pulse;
-  AlsaBackend alsa;
+  // The table's first backend, and the one that stands in while its server
+  // does not run.
+  std::unique_ptr<OutputBackend> server = SoundBackends().front().output(Buffering::kQuickStop);
+  std::unique_ptr<OutputBackend> fallback = FallbackBackend()->output(Buffering::kQuickStop);
   bool alsaWithoutServer = false;
-  bool onAlsa = false;  // the list is ALSA's
+  bool onAlsa = false;  // the list is the fallback's
   bool listed = false;
   std::vector<OutputDevice> devices;  // device numbers index this
   std::unique_ptr<OutputStream> stream;
@@ -37,40 +38,32 @@ void TakeList(std::vector<OutputDevice> serverDevices, bool noServer) {
   output.listed = true;
   // (An output of ALSA's that plays now is one, though it may not open twice.)
   output.onAlsa = output.alsaWithoutServer && noServer &&
-                  ((output.onAlsa && output.stream) || AlsaHasAnOutput());
-  output.devices = output.onAlsa ? output.alsa.ListOutputs() : std::move(serverDevices);
-}
-
-// The server's outputs as last heard, with their rates.
-std::vector<OutputDevice> Known() {
-  std::vector<OutputDevice> devices(waveOutGetKnownDevs());
-  for (UINT device = 0; device < devices.size(); ++device) {
-    waveOutGetDevNames(device, &devices[device].description, &devices[device].name);
-    DWORD rate = 0;
-    if (waveOutGetDevRate(device, &rate) == MMSYSERR_NOERROR)
-      devices[device].sampleRate = static_cast<int>(rate);
-  }
-  return devices;
+                  ((output.onAlsa && output.stream) || output.fallback->CanPlay());
+  output.devices = output.onAlsa ? output.fallback->ListOutputs() : std::move(serverDevices);
 }
 
 // The output name of device `deviceNumber` (-1: the default output): from
-// the wave-out layer's latest list while the server's devices are listed.
+// the server's latest list while the server's devices are listed.
 std::string NameOf(int deviceNumber) {
-  const Output& output = State();
+  Output& output = State();
   if (deviceNumber == -1) return {};
-  std::string name;
   if (output.onAlsa) {
     if (deviceNumber >= 0 && static_cast<std::size_t>(deviceNumber) < output.devices.size())
       return output.devices[static_cast<std::size_t>(deviceNumber)].name;
-  } else if (waveOutGetDevNames(static_cast<UINT>(deviceNumber), nullptr, &name) ==
-             MMSYSERR_NOERROR) {
-    return name;
+  } else if (const std::optional<std::string> name =
+                 output.server->ListedName(static_cast<std::uint32_t>(deviceNumber))) {
+    return *name;
   } else {
     // Without a server that is what is told, whatever the number.
-    const std::string unavailable = PulseBackend::Unavailable();
+    const std::string unavailable = output.server->Unavailable();
     if (!unavailable.empty()) throw Error(unavailable);
   }
   throw Error("No sound output: there is no output number " + std::to_string(deviceNumber + 1));
+}
+
+// The backend the list is of, opening streams that keep `buffering`.
+std::unique_ptr<OutputBackend> Playing(Buffering buffering) {
+  return (State().onAlsa ? *FallbackBackend() : SoundBackends().front()).output(buffering);
 }
 
 }  // namespace
@@ -84,29 +77,29 @@ bool DevicesAreAlsas() {
 }
 
 std::vector<std::string> ListDevices() {
-  std::vector<OutputDevice> serverDevices = State().pulse.ListOutputs();
-  TakeList(std::move(serverDevices), waveOutGetListError() == MMSYSERR_NODRIVER);
+  std::vector<OutputDevice> serverDevices = State().server->ListOutputs();
+  TakeList(std::move(serverDevices), State().server->ListedReach() == ServerReach::kAbsent);
   std::vector<std::string> names;
   for (const OutputDevice& device : State().devices) names.push_back(device.description);
   return names;
 }
 
 std::string DeviceListFailure() {
-  const MMRESULT failure = waveOutGetListError();
-  if (failure == MMSYSERR_NOERROR || State().onAlsa) return {};
-  return failure == MMSYSERR_NOTENABLED ? "No sound output: the sound server does not answer"
-                                        : "No sound output: the sound server is not running";
+  const ServerReach reach = State().server->ListedReach();
+  if (reach == ServerReach::kAnswers || State().onAlsa) return {};
+  return reach == ServerReach::kSilent ? "No sound output: the sound server does not answer"
+                                       : "No sound output: the sound server is not running";
 }
 
 void SetServerPatience(std::chrono::milliseconds patience) {
-  waveOutSetPatience(static_cast<DWORD>(patience.count()));
+  State().server->SetPatience(patience);
 }
 
 std::vector<OutputDevice> ListKnownDevices() {
-  std::vector<OutputDevice> known = Known();
+  std::vector<OutputDevice> known = State().server->KnownOutputs();
   // An empty list may be a server gone: ALSA's outputs then, when allowed.
-  const bool noServer =
-      known.empty() && State().alsaWithoutServer && waveOutGetServerState() == MMSYSERR_NODRIVER;
+  const bool noServer = known.empty() && State().alsaWithoutServer &&
+                        State().server->ReachNow() == ServerReach::kAbsent;
   TakeList(std::move(known), noServer);
   return State().devices;
 }
@@ -117,7 +110,7 @@ std::string ResamplingNote(int outputRate, int signalRate) {
 }
 
 std::uint64_t DeviceChanges() {
-  return waveOutGetDevChanges();
+  return State().server->Changes();
 }
 
 void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop, Buffering buffering) {
@@ -128,14 +121,12 @@ void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop, Bufferi
   if (buffer.Empty()) return;
   // A device number needs a list to be a number of.
   if (!output.listed && (deviceNumber != -1 || output.alsaWithoutServer)) {
-    std::string name;
     if (output.alsaWithoutServer ||
-        waveOutGetDevNames(static_cast<UINT>(deviceNumber), nullptr, &name) != MMSYSERR_NOERROR)
+        !output.server->ListedName(static_cast<std::uint32_t>(deviceNumber)))
       ListDevices();
   }
   const std::string name = NameOf(deviceNumber);
-  output.stream = output.onAlsa ? AlsaBackend(buffering).Open(name, buffer.Format())
-                                : PulseBackend(buffering).Open(name, buffer.Format());
+  output.stream = Playing(buffering)->Open(name, buffer.Format());
   output.stream->Write({buffer.Data(), buffer.Size()}, loop);
 }
 
@@ -159,7 +150,7 @@ void StopDevice() {
 }
 
 void WaitForQuiet() {
-  waveOutWaitForQuiet();
+  State().server->WaitForQuiet();
 }
 
 }  // namespace sonavel

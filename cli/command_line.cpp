@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "audio/backends.h"
 #include "cli/option_words.h"
 #include "synthesis/channel.h"
 #include "synthesis/exact_sample.h"
@@ -268,12 +269,11 @@ Request ReadCommandLine(int argc, char* argv[]) {
         request.device = value;
         break;
       case kBackend:
-        if (value == "pulse")
-          request.backend = Request::Backend::kPulse;
-        else if (value == "alsa")
-          request.backend = Request::Backend::kAlsa;
-        else
-          Reject(c, value, "pulse or alsa");
+        // A build with no backend to choose takes any name, and refuses it
+        // when it plays.
+        if (!FindSoundBackend(value) && !SoundBackendNames().empty())
+          Reject(c, value, SoundBackendNames());
+        request.backend = value;
         break;
       case kListDevices:
         if (request.action == Request::Action::kRun) request.action = Request::Action::kListDevices;

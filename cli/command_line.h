@@ -34,10 +34,9 @@ struct Request {
   // server's default output. With ALSA: an ALSA device name; none for
   // `default`.
   std::optional<std::string> device;
-  // What sounds: the sound server, or ALSA directly (--backend alsa). Unless
-  // chosen, the sound server, or ALSA when no server runs.
-  enum class Backend { kEither, kPulse, kAlsa };
-  Backend backend = Backend::kEither;
+  // What sounds: the name --backend gave (audio/backends.h), empty when none
+  // was chosen: then the sound server, or ALSA when no server runs.
+  std::string backend;
 };
 
 // Reads the arguments after the program's name. Throws UsageError.

@@ -37,13 +37,12 @@
 #include "synthesis/sound_file.h"
 #include "synthesis/stream_output.h"
 
-// The sound outputs of Linux: the sound server, or ALSA directly.
+// The sound outputs of Linux: the sound server, or ALSA directly; of
+// Windows: its waveform-audio output.
+#include "audio/backends.h"
 #if SONAVEL_WITH_LINUX_SOUND
-#include "audio/alsa/alsa_backend.h"
 #include "cli/play.h"
-// Windows' waveform-audio output.
 #elif SONAVEL_WITH_WINMM
-#include "audio/winmm/winmm_backend.h"
 #include "cli/stream_play.h"
 #endif
 
@@ -83,34 +82,41 @@ void ListOutputDevices() {
   Print(list);
 }
 
-// ALSA's devices by the names -D takes, with what they are.
-void ListAlsaDevices() {
+// A fallback's devices by the names -D takes, with what they are.
+void ListNamedDevices(const SoundBackend& backend) {
   std::string list;
-  for (const OutputInfo& output : AlsaBackend().ListOutputs())
+  for (const OutputInfo& output : backend.output(Buffering::kQuickStop)->ListOutputs())
     list += output.name + "\t" + output.description + "\n";
   Print(list);
 }
 
 // The backend that plays (or lists): the one asked for, else the sound
-// server, or ALSA when no server runs, said once. Waits for the server as a
-// user would.
-Request::Backend ChooseBackend(Request& request, const char* doing) {
-  if (request.backend != Request::Backend::kAlsa) WaitForTheServer();
-  if (request.backend == Request::Backend::kEither) {
-    request.backend = Request::Backend::kPulse;
+// server, or the fallback when no server runs, said once. Waits for the
+// server as a user would.
+const SoundBackend& ChooseBackend(Request& request, const char* doing) {
+  const SoundBackend* chosen = FindSoundBackend(request.backend);
+  if (!chosen || !chosen->fallback) WaitForTheServer();
+  if (!chosen) {
+    chosen = &SoundBackends().front();
     if (NoSoundServer()) {
-      request.backend = Request::Backend::kAlsa;
-      Complain(std::string("note: no sound server; ") + doing + " ALSA");
+      chosen = FallbackBackend();
+      Complain(std::string("note: no sound server; ") + doing + " " + std::string(chosen->title));
     }
+    request.backend = chosen->name;
   }
-  return request.backend;
+  return *chosen;
 }
 
 #elif SONAVEL_WITH_WINMM
+// The one output of this build.
+std::unique_ptr<OutputBackend> TheOutputs() {
+  return SoundBackends().front().output(Buffering::kQuickStop);
+}
+
 // The waveform-audio devices, numbered as the system numbers them.
 void ListWinmmDevices() {
   std::string list;
-  const std::vector<OutputInfo> outputs = WinmmBackend().ListOutputs();
+  const std::vector<OutputInfo> outputs = TheOutputs()->ListOutputs();
   for (std::size_t i = 0; i < outputs.size(); ++i)
     list += std::to_string(i) + "\t" + outputs[i].name + "\n";
   Print(list);
@@ -118,15 +124,16 @@ void ListWinmmDevices() {
 
 // The Linux backends are not in this build.
 void RefuseOtherBackends(const Request& request) {
-  if (request.backend != Request::Backend::kEither)
-    throw UsageError("--backend: not in this build, which plays through waveOut");
+  if (!request.backend.empty())
+    throw UsageError("--backend: not in this build, which plays through " +
+                     std::string(SoundBackends().front().title));
 }
 
 // The device a --device value names, by its number or its exact name as
 // --list-devices shows them; empty (the wave mapper) for none.
 std::string WinmmDeviceOf(const std::optional<std::string>& device) {
   if (!device) return "";
-  const std::vector<OutputInfo> outputs = WinmmBackend().ListOutputs();
+  const std::vector<OutputInfo> outputs = TheOutputs()->ListOutputs();
   const bool digits = !device->empty() && device->size() <= 9 &&
                       device->find_first_not_of("0123456789") == std::string::npos;
   if (digits && std::stoul(*device) < outputs.size()) return outputs[std::stoul(*device)].name;
@@ -247,8 +254,9 @@ int Run(int argc, char* argv[]) {
 #elif !SONAVEL_WITH_LINUX_SOUND
         NoSoundOutput();
 #else
-        if (ChooseBackend(request, "listing the devices of") == Request::Backend::kAlsa) {
-          ListAlsaDevices();
+        if (const SoundBackend& backend = ChooseBackend(request, "listing the devices of");
+            backend.fallback) {
+          ListNamedDevices(backend);
         } else {
           ListOutputDevices();
         }
@@ -267,7 +275,7 @@ int Run(int argc, char* argv[]) {
       }
     }
 #if SONAVEL_WITH_LINUX_SOUND
-    if (request.play && ChooseBackend(request, "playing through") == Request::Backend::kPulse)
+    if (request.play && !ChooseBackend(request, "playing through").fallback)
       device = DeviceNumberOf(request.device);
 #elif SONAVEL_WITH_WINMM
     if (request.play) {
@@ -294,16 +302,16 @@ int Run(int argc, char* argv[]) {
   if (request.output) Write(buffer, *request.output);
   int signal = 0;
 #if SONAVEL_WITH_LINUX_SOUND
-  if (request.backend == Request::Backend::kAlsa) {
+  if (const SoundBackend& backend = *FindSoundBackend(request.backend); backend.fallback) {
     const std::unique_ptr<OutputStream> stream =
-        AlsaBackend().Open(request.device.value_or(""), format);
+        backend.output(Buffering::kQuickStop)->Open(request.device.value_or(""), format);
     signal = Play(buffer, *stream, request.loop);
   } else {
     signal = Play(buffer, device, request.loop);
   }
 #elif SONAVEL_WITH_WINMM
   (void)device;
-  const std::unique_ptr<OutputStream> stream = WinmmBackend().Open(winmmDevice, format);
+  const std::unique_ptr<OutputStream> stream = TheOutputs()->Open(winmmDevice, format);
   signal = Play(buffer, *stream, request.loop);
 #else
   (void)device;

@@ -295,12 +295,13 @@ std::string Measure(int argc, char* argv[]) {
   // input gives it: 16-bit mono.
   if (format.encoding != SampleEncoding::kInteger16 || format.channels != 1)
     throw UsageError("measure: measures 16-bit mono signals only");
-  if (signal.backend != Request::Backend::kAlsa) WaitForTheServer();
-  const std::unique_ptr<InputBackend> inputs = InputsOf(signal.backend);
-  if (request.listInputs) return InputList(signal.backend, *inputs);
+  const SoundBackend& backend = MeasuredBackend(signal.backend);
+  if (!backend.fallback) WaitForTheServer();
+  const std::unique_ptr<InputBackend> inputs = InputsOf(backend);
+  if (request.listInputs) return InputList(backend, *inputs);
   if (!request.input) throw UsageError("measure: no --input given");
-  MeasuredOutput output(signal.backend, signal.device, format);
-  const InputInfo input = FindInput(signal.backend, *inputs, *request.input);
+  MeasuredOutput output(backend, signal.device, format);
+  const InputInfo input = FindInput(backend, *inputs, *request.input);
 
   // The analysis takes and frees buffers of megabytes one after another:
   // kept in the heap rather than handed back to the system, they are not

@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "audio/alsa/alsa_backend.h"
-#include "audio/alsa/alsa_capture.h"
-#include "audio/pulse/pulse_capture.h"
 #include "audio/wave_output.h"
 #include "cli/play.h"
 #include "synthesis/error.h"
 
 namespace sonavel::cli {
 namespace {
-
-bool IsAlsa(Request::Backend backend) {
-  return backend == Request::Backend::kAlsa;
-}
 
 bool IsDigits(const std::string& text) {
   return !text.empty() && text.size() <= 9 &&
@@ -24,22 +17,26 @@ bool IsDigits(const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<InputBackend> InputsOf(Request::Backend backend) {
-  if (IsAlsa(backend)) return std::make_unique<AlsaInputBackend>();
-  return std::make_unique<PulseInputBackend>();
+const SoundBackend& MeasuredBackend(const std::string& name) {
+  const SoundBackend* const chosen = FindSoundBackend(name);
+  return chosen ? *chosen : SoundBackends().front();
 }
 
-std::string InputList(Request::Backend backend, InputBackend& inputs) {
+std::unique_ptr<InputBackend> InputsOf(const SoundBackend& backend) {
+  return backend.input();
+}
+
+std::string InputList(const SoundBackend& backend, InputBackend& inputs) {
   std::string list;
   const std::vector<InputInfo> listed = inputs.ListInputs();
   for (std::size_t i = 0; i < listed.size(); ++i)
-    list += (IsAlsa(backend) ? listed[i].name : std::to_string(i)) + "\t" + listed[i].description +
+    list += (backend.fallback ? listed[i].name : std::to_string(i)) + "\t" + listed[i].description +
             "\n";
   return list;
 }
 
-InputInfo FindInput(Request::Backend backend, InputBackend& inputs, const std::string& input) {
-  if (IsAlsa(backend)) return {input, input};
+InputInfo FindInput(const SoundBackend& backend, InputBackend& inputs, const std::string& input) {
+  if (backend.fallback) return {input, input};
   const std::vector<InputInfo> listed = inputs.ListInputs();
   if (IsDigits(input) && std::stoul(input) < listed.size()) return listed[std::stoul(input)];
   for (const InputInfo& candidate : listed)
@@ -47,11 +44,12 @@ InputInfo FindInput(Request::Backend backend, InputBackend& inputs, const std::s
   throw UsageError("--input: '" + input + "' is not an input from --list-inputs");
 }
 
-MeasuredOutput::MeasuredOutput(Request::Backend backend, const std::optional<std::string>& device,
+MeasuredOutput::MeasuredOutput(const SoundBackend& backend,
+                               const std::optional<std::string>& device,
                                const SignalFormat& format) {
   // Played whole, never stopped midway: steady buffering keeps gaps out of it.
-  if (IsAlsa(backend))
-    stream_ = AlsaBackend(Buffering::kSteady).Open(device.value_or(""), format);
+  if (backend.fallback)
+    stream_ = backend.output(Buffering::kSteady)->Open(device.value_or(""), format);
   else
     device_ = DeviceNumberOf(device);
 }

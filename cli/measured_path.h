@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "audio/backends.h"
 #include "audio/input_backend.h"
 #include "audio/output_backend.h"
 #include "cli/command_line.h"
@@ -16,20 +17,23 @@
 
 namespace sonavel::cli {
 
+// The backend --backend `name` chose; when none was, the sound server.
+const SoundBackend& MeasuredBackend(const std::string& name);
+
 // The inputs on `backend`: the server's sources, monitors of sinks included,
 // or ALSA's capture devices.
-std::unique_ptr<InputBackend> InputsOf(Request::Backend backend);
+std::unique_ptr<InputBackend> InputsOf(const SoundBackend& backend);
 
 // What --list-inputs prints, one input a line, in the form --list-devices
 // has on the same backend: "N<TAB>description" on the server,
 // "name<TAB>description" on ALSA.
-std::string InputList(Request::Backend backend, InputBackend& inputs);
+std::string InputList(const SoundBackend& backend, InputBackend& inputs);
 
 // The input an --input value names. On the server: its number or its name as
 // listed, or the server's own name (UsageError otherwise). On ALSA: the
 // device by its ALSA name, listed or not, as -D takes one; whether it opens
 // is told when it is opened.
-InputInfo FindInput(Request::Backend backend, InputBackend& inputs, const std::string& input);
+InputInfo FindInput(const SoundBackend& backend, InputBackend& inputs, const std::string& input);
 
 // The output -D names, on which the signal plays once.
 class MeasuredOutput {
@@ -37,7 +41,7 @@ class MeasuredOutput {
   // On the server: the device by its number or name as --list-devices shows
   // them (UsageError when not listed). On ALSA: the device by its ALSA name,
   // opened now for `format` (Error when it cannot be opened or refuses it).
-  MeasuredOutput(Request::Backend backend, const std::optional<std::string>& device,
+  MeasuredOutput(const SoundBackend& backend, const std::optional<std::string>& device,
                  const SignalFormat& format);
 
   // Starts playing `buffer` once; it must outlive the playing.

@@ -1,8 +1,11 @@
 """Each library sees only the layers below it: from a source file of a layer,
 a header of a layer above is not found, while its own and those below are.
-Reads the compiler's commands from the build's compile_commands.json."""
+Reads the compiler's commands from the build's compile_commands.json. And a
+sound backend is reached through audio/'s table alone: outside audio/ (and
+the tests, which test the backends) nothing includes audio/<backend>/."""
 
 import json
+import re
 import pathlib
 import shlex
 import subprocess
@@ -57,6 +60,20 @@ def preprocesses(entry, header):
     return result.returncode == 0
 
 
+def backend_includes(root):
+    """The includes of a backend's own headers from outside audio/ and tests/."""
+    backends = [d.name for d in (root / "audio").iterdir() if (d / "CMakeLists.txt").exists()]
+    include = re.compile(r'^\s*#\s*include\s*"audio/(' + "|".join(backends) + r')/', re.M)
+    faults = []
+    for path in sorted(root.rglob("*")):
+        relative = path.relative_to(root)
+        if relative.parts[0] in ("audio", "tests") or relative.parts[0].startswith(("build", ".")):
+            continue
+        if path.suffix in (".cpp", ".h", ".inc") and include.search(path.read_text()):
+            faults.append(f"{relative} includes a sound backend: use audio/backends.h")
+    return faults
+
+
 def main():
     commands = json.loads(pathlib.Path(sys.argv[1]).read_text())
     root = pathlib.Path(sys.argv[2]).resolve()
@@ -75,6 +92,7 @@ def main():
             checked += 1
             if found != (other in allowed):
                 faults.append(f"{layer}: {header} is {'found' if found else 'not found'}")
+    faults += backend_includes(root)
     for fault in faults:
         print(fault)
     if checked == 0:

@@ -2,11 +2,12 @@
 
 #include <span>
 
-#include "audio/winmm/winmm_backend.h"
+#include "audio/backends.h"
 
 namespace sonavel::win32 {
 
-WinmmOutput::WinmmOutput() : backend_(std::make_unique<WinmmBackend>()) {}
+// The table of this build holds waveOut alone.
+WinmmOutput::WinmmOutput() : backend_(SoundBackends().front().output(Buffering::kQuickStop)) {}
 
 WinmmOutput::~WinmmOutput() {
   Stop();

@@ -26,6 +26,8 @@
 
 namespace sonavel {
 
+bool AlsaHasAnOutput();
+
 class AlsaBackend final : public OutputBackend {
  public:
   // Streams opened here keep `buffering` (audio/alsa/alsa_stream.h).
@@ -36,6 +38,9 @@ class AlsaBackend final : public OutputBackend {
 
   // An empty name is `default`.
   std::unique_ptr<OutputStream> Open(const std::string& name, const SignalFormat& format) override;
+
+  // AlsaHasAnOutput().
+  bool CanPlay() override { return AlsaHasAnOutput(); }
 
  private:
   Buffering buffering_;

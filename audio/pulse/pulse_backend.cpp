@@ -10,18 +10,17 @@
 namespace sonavel {
 namespace {
 
-constexpr DWORD kLoopForever = 0xFFFFFFFFu;
+constexpr std::uint32_t kLoopForever = 0xFFFFFFFFu;
 
 // The wave-out format of samples in `format`.
-WAVEFORMATEX WaveFormatOf(const SignalFormat& format) {
-  WAVEFORMATEX wave{};
-  wave.wFormatTag =
-      format.encoding == SampleEncoding::kFloat32 ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
-  wave.nChannels = static_cast<WORD>(format.channels);
-  wave.nSamplesPerSec = static_cast<DWORD>(format.sampleRate);
-  wave.nAvgBytesPerSec = static_cast<DWORD>(format.BytesPerSecond());
-  wave.nBlockAlign = static_cast<WORD>(format.BytesPerFrame());
-  wave.wBitsPerSample = static_cast<WORD>(BitsPerSample(format.encoding));
+PulseFormat WaveFormatOf(const SignalFormat& format) {
+  PulseFormat wave{};
+  wave.wFormatTag = format.encoding == SampleEncoding::kFloat32 ? kFloatFormat : kPcmFormat;
+  wave.nChannels = static_cast<std::uint16_t>(format.channels);
+  wave.nSamplesPerSec = static_cast<std::uint32_t>(format.sampleRate);
+  wave.nAvgBytesPerSec = static_cast<std::uint32_t>(format.BytesPerSecond());
+  wave.nBlockAlign = static_cast<std::uint16_t>(format.BytesPerFrame());
+  wave.wBitsPerSample = static_cast<std::uint16_t>(BitsPerSample(format.encoding));
   wave.cbSize = 0;
   return wave;
 }
@@ -36,32 +35,31 @@ std::string Reason(const std::string& reason) {
 }
 
 // The message for a device that failed to start, playing `format`.
-std::string MessageFor(MMRESULT result, const std::string& description,
+std::string MessageFor(PulseResult result, const std::string& description,
                        const SignalFormat& format = kDefaultSignalFormat) {
   switch (result) {
-    case MMSYSERR_NODRIVER:
+    case kNoServer:
       return "No sound output: the sound server is not running";
-    case MMSYSERR_NOTENABLED:
+    case kServerSilent:
       return "No sound output: the sound server does not answer";
-    case MMSYSERR_BADDEVICEID:
+    case kNoSuchDevice:
       return description.empty() ? "No sound output: the sound server has no outputs"
                                  : NoLongerAvailable(description);
-    case WAVERR_BADFORMAT:
+    case kBadFormat:
       return "No sound output: the sound server cannot play " + SoundOf(format);
     default:
-      return "No sound output: the sound server refused the stream" +
-             Reason(waveOutGetOpenReason());
+      return "No sound output: the sound server refused the stream" + Reason(PulseOpenReason());
   }
 }
 
 // The message for a device that stopped playing by itself.
-std::string FailureMessage(MMRESULT failure, const std::string& description) {
+std::string FailureMessage(PulseResult failure, const std::string& description) {
   switch (failure) {
-    case MMSYSERR_NODRIVER:
+    case kNoServer:
       return "The sound stopped: the sound server went away";
-    case MMSYSERR_NOTENABLED:
+    case kServerSilent:
       return "The sound stopped: the sound server stopped answering";
-    case MMSYSERR_BADDEVICEID:
+    case kNoSuchDevice:
       return description.empty() ? "The sound stopped: the sound output went away"
                                  : NoLongerAvailable(description);
     default:
@@ -75,7 +73,7 @@ std::string DescriptionOf(const std::string& name) {
   if (name.empty()) return {};
   std::string description;
   std::string serverName;
-  for (UINT device = 0; waveOutGetDevNames(device, &description, &serverName) == MMSYSERR_NOERROR;
+  for (std::uint32_t device = 0; PulseDeviceNames(device, &description, &serverName) == kPulseOk;
        ++device)
     if (serverName == name) return description;
   return name;
@@ -84,11 +82,11 @@ std::string DescriptionOf(const std::string& name) {
 // One wave-out device playing one header.
 class PulseStream final : public OutputStream {
  public:
-  PulseStream(HWAVEOUT device, std::string description)
+  PulseStream(PulseHandle device, std::string description)
       : device_(device), description_(std::move(description)) {}
   ~PulseStream() override {
     Stop();
-    waveOutClose(device_);
+    PulseClose(device_);
   }
   PulseStream(const PulseStream&) = delete;
   PulseStream& operator=(const PulseStream&) = delete;
@@ -97,55 +95,99 @@ class PulseStream final : public OutputStream {
     if (written_) return;
     written_ = true;
     header_.lpData = reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes.data()));
-    header_.dwBufferLength = static_cast<DWORD>(bytes.size());
-    header_.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+    header_.dwBufferLength = static_cast<std::uint32_t>(bytes.size());
+    header_.dwFlags = kHeaderBeginLoop | kHeaderEndLoop;
     header_.dwLoops = loop ? kLoopForever : 1u;
-    if (bytes.empty() || waveOutPrepareHeader(device_, &header_, sizeof(WAVEHDR)) != 0 ||
-        waveOutWrite(device_, &header_, sizeof(WAVEHDR)) != 0)
-      header_.dwFlags |= WHDR_DONE;
+    if (bytes.empty() || PulsePrepareHeader(device_, &header_, sizeof(PulseHeader)) != 0 ||
+        PulseWrite(device_, &header_, sizeof(PulseHeader)) != 0)
+      header_.dwFlags |= kHeaderDone;
   }
 
   void Stop() override {
     written_ = true;
-    waveOutReset(device_);
-    waveOutUnprepareHeader(device_, &header_, sizeof(WAVEHDR));
-    header_.dwFlags |= WHDR_DONE;
+    PulseReset(device_);
+    PulseUnprepareHeader(device_, &header_, sizeof(PulseHeader));
+    header_.dwFlags |= kHeaderDone;
   }
 
-  bool Done() const override { return (header_.dwFlags.load() & WHDR_DONE) != 0; }
+  bool Done() const override { return (header_.dwFlags.load() & kHeaderDone) != 0; }
 
   int OutputRate() const override {
-    DWORD rate = 0;
-    if (waveOutGetSinkRate(device_, &rate) != MMSYSERR_NOERROR) return 0;
+    std::uint32_t rate = 0;
+    if (PulseSinkRate(device_, &rate) != kPulseOk) return 0;
     return static_cast<int>(rate);
   }
 
   std::string Failure() const override {
-    const MMRESULT failure = waveOutGetError(device_);
-    if (failure == MMSYSERR_NOERROR || failure == MMSYSERR_INVALHANDLE) return {};
+    const PulseResult failure = PulseDeviceError(device_);
+    if (failure == kPulseOk || failure == kBadHandle) return {};
     return FailureMessage(failure, description_);
   }
 
  private:
-  HWAVEOUT device_;
+  PulseHandle device_;
   std::string description_;
-  WAVEHDR header_{};
+  PulseHeader header_{};
   bool written_ = false;
 };
 
+// The layer's answer about the server, in the seam's words.
+ServerReach ReachOf(PulseResult state) {
+  if (state == kNoServer) return ServerReach::kAbsent;
+  if (state == kServerSilent) return ServerReach::kSilent;
+  return ServerReach::kAnswers;
+}
+
 }  // namespace
 
+ServerReach PulseBackend::ListedReach() {
+  return ReachOf(PulseListError());
+}
+
+ServerReach PulseBackend::ReachNow() {
+  return ReachOf(PulseServerState());
+}
+
+std::vector<OutputInfo> PulseBackend::KnownOutputs() {
+  std::vector<OutputInfo> outputs(PulseCountKnownDevices());
+  for (std::uint32_t device = 0; device < outputs.size(); ++device) {
+    PulseDeviceNames(device, &outputs[device].description, &outputs[device].name);
+    std::uint32_t rate = 0;
+    if (PulseDeviceRate(device, &rate) == kPulseOk)
+      outputs[device].sampleRate = static_cast<int>(rate);
+  }
+  return outputs;
+}
+
+std::optional<std::string> PulseBackend::ListedName(std::uint32_t number) {
+  std::string name;
+  if (PulseDeviceNames(number, nullptr, &name) != kPulseOk) return std::nullopt;
+  return name;
+}
+
+std::uint64_t PulseBackend::Changes() {
+  return PulseDeviceChanges();
+}
+
+void PulseBackend::SetPatience(std::chrono::milliseconds patience) {
+  PulseSetPatience(static_cast<std::uint32_t>(patience.count()));
+}
+
+void PulseBackend::WaitForQuiet() {
+  PulseWaitForQuiet();
+}
+
 std::string PulseBackend::Unavailable() {
-  const MMRESULT state = waveOutGetServerState();
-  return state == MMSYSERR_NOERROR ? std::string() : MessageFor(state, {});
+  const PulseResult state = PulseServerState();
+  return state == kPulseOk ? std::string() : MessageFor(state, {});
 }
 
 std::vector<OutputInfo> PulseBackend::ListOutputs() {
-  std::vector<OutputInfo> outputs(waveOutGetNumDevs());
-  for (UINT device = 0; device < outputs.size(); ++device) {
-    waveOutGetDevNames(device, &outputs[device].description, &outputs[device].name);
-    DWORD rate = 0;
-    if (waveOutGetDevRate(device, &rate) == MMSYSERR_NOERROR)
+  std::vector<OutputInfo> outputs(PulseCountDevices());
+  for (std::uint32_t device = 0; device < outputs.size(); ++device) {
+    PulseDeviceNames(device, &outputs[device].description, &outputs[device].name);
+    std::uint32_t rate = 0;
+    if (PulseDeviceRate(device, &rate) == kPulseOk)
       outputs[device].sampleRate = static_cast<int>(rate);
   }
   return outputs;
@@ -153,11 +195,11 @@ std::vector<OutputInfo> PulseBackend::ListOutputs() {
 
 std::unique_ptr<OutputStream> PulseBackend::Open(const std::string& name,
                                                  const SignalFormat& format) {
-  const WAVEFORMATEX wave = WaveFormatOf(format);
-  HWAVEOUT device = nullptr;
-  const MMRESULT result = waveOutOpenSink(&device, name, &wave, buffering_);
+  const PulseFormat wave = WaveFormatOf(format);
+  PulseHandle device = nullptr;
+  const PulseResult result = PulseOpenSink(&device, name, &wave, buffering_);
   std::string description = DescriptionOf(name);
-  if (result != MMSYSERR_NOERROR) throw Error(MessageFor(result, description, format));
+  if (result != kPulseOk) throw Error(MessageFor(result, description, format));
   return std::make_unique<PulseStream>(device, std::move(description));
 }
 

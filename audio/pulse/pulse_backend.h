@@ -6,7 +6,7 @@
 // it stops with the fade past the sample the server is about to play, and is
 // gone once that has sounded (WaitForQuiet there waits for it).
 //
-// Calls give up on a server that does not answer as waveOutSetPatience says.
+// Calls give up on a server that does not answer as PulseSetPatience says.
 
 #include <memory>
 #include <string>
@@ -31,9 +31,15 @@ class PulseBackend final : public OutputBackend {
   // server refused the stream (<the server's reason>)", ...
   std::unique_ptr<OutputStream> Open(const std::string& name, const SignalFormat& format) override;
 
-  // Empty when the server can be reached now; else why not, as Open would
-  // say it.
-  static std::string Unavailable();
+  ServerReach ListedReach() override;
+  ServerReach ReachNow() override;
+  std::string Unavailable() override;
+  // The server's sinks as last heard, with their rates.
+  std::vector<OutputInfo> KnownOutputs() override;
+  std::optional<std::string> ListedName(std::uint32_t number) override;
+  std::uint64_t Changes() override;
+  void SetPatience(std::chrono::milliseconds patience) override;
+  void WaitForQuiet() override;
 
  private:
   Buffering buffering_;

@@ -18,19 +18,19 @@ namespace {
 
 // Open devices, for telling a live handle from a closed or made-up one.
 // Guarded by the main-loop lock.
-std::set<HWAVEOUT>& OpenDevices() {
-  static auto* const devices = new std::set<HWAVEOUT>();
+std::set<PulseHandle>& OpenDevices() {
+  static auto* const devices = new std::set<PulseHandle>();
   return *devices;
 }
 
-bool IsOpen(HWAVEOUT handle) {
+bool IsOpen(PulseHandle handle) {
   return handle && OpenDevices().count(handle) != 0;
 }
 
 // The server's sample format for the tag and the bits of a sample.
-pa_sample_format_t SampleFormatOf(WORD tag, WORD bits) {
-  if (tag == WAVE_FORMAT_IEEE_FLOAT) return bits == 32 ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_INVALID;
-  if (tag != WAVE_FORMAT_PCM) return PA_SAMPLE_INVALID;
+pa_sample_format_t SampleFormatOf(std::uint16_t tag, std::uint16_t bits) {
+  if (tag == kFloatFormat) return bits == 32 ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_INVALID;
+  if (tag != kPcmFormat) return PA_SAMPLE_INVALID;
   switch (bits) {
     case 8:
       return PA_SAMPLE_U8;
@@ -46,13 +46,13 @@ pa_sample_format_t SampleFormatOf(WORD tag, WORD bits) {
 }
 
 // The server sample format for a linear PCM format, or nothing.
-bool ToSampleSpec(const WAVEFORMATEX& format, pa_sample_spec& sampleSpec) {
+bool ToSampleSpec(const PulseFormat& format, pa_sample_spec& sampleSpec) {
   if (format.nChannels != 1 && format.nChannels != 2) return false;
   sampleSpec.format = SampleFormatOf(format.wFormatTag, format.wBitsPerSample);
   if (sampleSpec.format == PA_SAMPLE_INVALID) return false;
   sampleSpec.channels = static_cast<std::uint8_t>(format.nChannels);
   sampleSpec.rate = format.nSamplesPerSec;
-  const DWORD blockAlign = format.nChannels * format.wBitsPerSample / 8u;
+  const std::uint32_t blockAlign = format.nChannels * format.wBitsPerSample / 8u;
   return format.nBlockAlign == blockAlign &&
          format.nAvgBytesPerSec == format.nSamplesPerSec * blockAlign &&
          pa_sample_spec_valid(&sampleSpec) != 0;
@@ -68,11 +68,11 @@ std::string& OpenReason() {
 // Opens a device on the sink `sinkFor` names once the server is connected
 // (empty: the default sink; nothing: no such device).
 template <class SinkFor>
-MMRESULT Open(HWAVEOUT* phwo, const WAVEFORMATEX* pwfx, Buffering buffering, SinkFor sinkFor) {
-  if (!phwo || !pwfx) return MMSYSERR_INVALPARAM;
+PulseResult Open(PulseHandle* phwo, const PulseFormat* pwfx, Buffering buffering, SinkFor sinkFor) {
+  if (!phwo || !pwfx) return kBadParameter;
   *phwo = nullptr;
   pa_sample_spec sampleSpec;
-  if (!ToSampleSpec(*pwfx, sampleSpec)) return WAVERR_BADFORMAT;
+  if (!ToSampleSpec(*pwfx, sampleSpec)) return kBadFormat;
 
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
@@ -81,33 +81,32 @@ MMRESULT Open(HWAVEOUT* phwo, const WAVEFORMATEX* pwfx, Buffering buffering, Sin
   // Without a server there is no device to speak of.
   pa_context* context = pulse.Connected(call);
   if (!context) {
-    return pulse.Absence() == ServerAbsence::kNotAnswering ? MMSYSERR_NOTENABLED
-                                                           : MMSYSERR_NODRIVER;
+    return pulse.Absence() == ServerAbsence::kNotAnswering ? kServerSilent : kNoServer;
   }
   std::optional<std::string> sinkName = sinkFor(pulse, call);
-  if (!sinkName) return MMSYSERR_BADDEVICEID;
+  if (!sinkName) return kNoSuchDevice;
 
   auto* device = new WaveOutDevice(pulse, context, sampleSpec, std::move(*sinkName), buffering);
-  const MMRESULT result = device->Connect(call);
-  if (result != MMSYSERR_NOERROR) {
+  const PulseResult result = device->Connect(call);
+  if (result != kPulseOk) {
     if (device->ServerError() != 0) OpenReason() = pa_strerror(device->ServerError());
     delete device;
     return result;
   }
   OpenDevices().insert(device);
   *phwo = device;
-  return MMSYSERR_NOERROR;
+  return kPulseOk;
 }
 
-MMRESULT CheckHeader(HWAVEOUT hwo, const WAVEHDR* pwh, UINT cbwh) {
-  if (!IsOpen(hwo)) return MMSYSERR_INVALHANDLE;
-  if (!pwh || cbwh != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  return MMSYSERR_NOERROR;
+PulseResult CheckHeader(PulseHandle hwo, const PulseHeader* pwh, std::uint32_t cbwh) {
+  if (!IsOpen(hwo)) return kBadHandle;
+  if (!pwh || cbwh != sizeof(PulseHeader)) return kBadParameter;
+  return kPulseOk;
 }
 
 }  // namespace
 
-UINT waveOutGetNumDevs() {
+std::uint32_t PulseCountDevices() {
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
   const std::optional<std::vector<SinkInfo>> sinks = pulse.ListSinks(Call());
@@ -115,120 +114,120 @@ UINT waveOutGetNumDevs() {
   pulse.devicesListed = true;
   pulse.listingFailure.reset();
   if (!sinks) pulse.listingFailure = pulse.Absence();
-  return static_cast<UINT>(pulse.devices.size());
+  return static_cast<std::uint32_t>(pulse.devices.size());
 }
 
-MMRESULT waveOutGetListError() {
+PulseResult PulseListError() {
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
-  if (!pulse.listingFailure) return MMSYSERR_NOERROR;
-  return *pulse.listingFailure == ServerAbsence::kNotAnswering ? MMSYSERR_NOTENABLED
-                                                               : MMSYSERR_NODRIVER;
+  if (!pulse.listingFailure) return kPulseOk;
+  return *pulse.listingFailure == ServerAbsence::kNotAnswering ? kServerSilent : kNoServer;
 }
 
-void waveOutSetPatience(DWORD milliseconds) {
+void PulseSetPatience(std::uint32_t milliseconds) {
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
   pulse.SetPatience(std::chrono::milliseconds(milliseconds));
 }
 
-void waveOutWaitForQuiet() {
+void PulseWaitForQuiet() {
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
   pulse.WaitForQuiet();
 }
 
-MMRESULT waveOutGetDevCapsA(UINT uDeviceID, WAVEOUTCAPSA* pwoc, UINT cbwoc) {
-  if (!pwoc) return MMSYSERR_INVALPARAM;
+PulseResult PulseDeviceCaps(std::uint32_t uDeviceID, PulseCaps* pwoc, std::uint32_t cbwoc) {
+  if (!pwoc) return kBadParameter;
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
-  if (uDeviceID >= pulse.devices.size()) return MMSYSERR_BADDEVICEID;
+  if (uDeviceID >= pulse.devices.size()) return kNoSuchDevice;
   const SinkInfo& sink = pulse.devices[uDeviceID];
 
-  WAVEOUTCAPSA caps{};
+  PulseCaps caps{};
   caps.wMid = 0xFFFF;  // no registered manufacturer
   caps.vDriverVersion = 0x0100;
   const std::string name = CutAtCharacter(sink.description, sizeof caps.szPname - 1);
   std::memcpy(caps.szPname, name.data(), name.size());
   caps.dwFormats = 0x0FFF;  // 11.025 to 44.1 kHz, mono and stereo, 8 and 16 bits
-  caps.wChannels = std::max<WORD>(1, sink.channels);
+  caps.wChannels = std::max<std::uint16_t>(1, sink.channels);
   std::memcpy(pwoc, &caps, std::min<std::size_t>(cbwoc, sizeof caps));
-  return MMSYSERR_NOERROR;
+  return kPulseOk;
 }
 
-UINT waveOutGetKnownDevs() {
+std::uint32_t PulseCountKnownDevices() {
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
   pulse.devices = pulse.KnownSinks();
   pulse.devicesListed = true;
-  return static_cast<UINT>(pulse.devices.size());
+  return static_cast<std::uint32_t>(pulse.devices.size());
 }
 
-MMRESULT waveOutGetDevNames(UINT uDeviceID, std::string* description, std::string* serverName) {
+PulseResult PulseDeviceNames(std::uint32_t uDeviceID, std::string* description,
+                             std::string* serverName) {
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
-  if (uDeviceID >= pulse.devices.size()) return MMSYSERR_BADDEVICEID;
+  if (uDeviceID >= pulse.devices.size()) return kNoSuchDevice;
   const SinkInfo& sink = pulse.devices[uDeviceID];
   if (description) *description = sink.description;
   if (serverName) *serverName = sink.name;
-  return MMSYSERR_NOERROR;
+  return kPulseOk;
 }
 
-MMRESULT waveOutGetDevRate(UINT uDeviceID, DWORD* samplesPerSec) {
+PulseResult PulseDeviceRate(std::uint32_t uDeviceID, std::uint32_t* samplesPerSec) {
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
-  if (uDeviceID >= pulse.devices.size()) return MMSYSERR_BADDEVICEID;
-  if (!samplesPerSec) return MMSYSERR_INVALPARAM;
+  if (uDeviceID >= pulse.devices.size()) return kNoSuchDevice;
+  if (!samplesPerSec) return kBadParameter;
   *samplesPerSec = pulse.devices[uDeviceID].rate;
-  return MMSYSERR_NOERROR;
+  return kPulseOk;
 }
 
-std::uint64_t waveOutGetDevChanges() {
+std::uint64_t PulseDeviceChanges() {
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
   return pulse.Poll();
 }
 
-MMRESULT waveOutGetError(HWAVEOUT hwo) {
+PulseResult PulseDeviceError(PulseHandle hwo) {
   PulseConnection::Lock lock(PulseConnection::Instance());
-  if (!IsOpen(hwo)) return MMSYSERR_INVALHANDLE;
+  if (!IsOpen(hwo)) return kBadHandle;
   return hwo->Failure();
 }
 
-MMRESULT waveOutGetServerState() {
+PulseResult PulseServerState() {
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
-  if (pulse.Connected(Call())) return MMSYSERR_NOERROR;
-  return pulse.Absence() == ServerAbsence::kNotAnswering ? MMSYSERR_NOTENABLED : MMSYSERR_NODRIVER;
+  if (pulse.Connected(Call())) return kPulseOk;
+  return pulse.Absence() == ServerAbsence::kNotAnswering ? kServerSilent : kNoServer;
 }
 
-std::string waveOutGetOpenReason() {
+std::string PulseOpenReason() {
   PulseConnection::Lock lock(PulseConnection::Instance());
   return OpenReason();
 }
 
-MMRESULT waveOutOpenSink(HWAVEOUT* phwo, const std::string& serverName, const WAVEFORMATEX* pwfx,
-                         Buffering buffering) {
+PulseResult PulseOpenSink(PulseHandle* phwo, const std::string& serverName, const PulseFormat* pwfx,
+                          Buffering buffering) {
   return Open(phwo, pwfx, buffering, [&](PulseConnection&, const Call&) { return serverName; });
 }
 
-MMRESULT waveOutGetSinkRate(HWAVEOUT hwo, DWORD* samplesPerSec) {
+PulseResult PulseSinkRate(PulseHandle hwo, std::uint32_t* samplesPerSec) {
   PulseConnection::Lock lock(PulseConnection::Instance());
-  if (!IsOpen(hwo)) return MMSYSERR_INVALHANDLE;
-  if (!samplesPerSec) return MMSYSERR_INVALPARAM;
+  if (!IsOpen(hwo)) return kBadHandle;
+  if (!samplesPerSec) return kBadParameter;
   *samplesPerSec = hwo->SinkRate();
-  return MMSYSERR_NOERROR;
+  return kPulseOk;
 }
 
-MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
-                     DWORD_PTR dwInstance, DWORD fdwOpen) {
-  if (!phwo || !pwfx) return MMSYSERR_INVALPARAM;
+PulseResult PulseOpen(PulseHandle* phwo, std::uint32_t uDeviceID, const PulseFormat* pwfx,
+                      std::uintptr_t dwCallback, std::uintptr_t dwInstance, std::uint32_t fdwOpen) {
+  if (!phwo || !pwfx) return kBadParameter;
   *phwo = nullptr;
-  if (fdwOpen != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
-  if (dwCallback != 0 || dwInstance != 0) return MMSYSERR_INVALPARAM;
+  if (fdwOpen != kNoCallback) return kBadFlag;
+  if (dwCallback != 0 || dwInstance != 0) return kBadParameter;
   return Open(phwo, pwfx, Buffering::kQuickStop,
               [&](PulseConnection& pulse, const Call& call) -> std::optional<std::string> {
-                if (uDeviceID == WAVE_MAPPER) return std::string();
+                if (uDeviceID == kAnyDevice) return std::string();
                 if (!pulse.devicesListed) {
                   pulse.devices = pulse.ListSinks(call).value_or(std::vector<SinkInfo>());
                   pulse.devicesListed = true;
@@ -238,47 +237,47 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, D
               });
 }
 
-MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh) {
+PulseResult PulsePrepareHeader(PulseHandle hwo, PulseHeader* pwh, std::uint32_t cbwh) {
   PulseConnection::Lock lock(PulseConnection::Instance());
-  if (const MMRESULT result = CheckHeader(hwo, pwh, cbwh)) return result;
-  if (!pwh->lpData) return MMSYSERR_INVALPARAM;
-  pwh->dwFlags |= WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  if (const PulseResult result = CheckHeader(hwo, pwh, cbwh)) return result;
+  if (!pwh->lpData) return kBadParameter;
+  pwh->dwFlags |= kHeaderPrepared;
+  return kPulseOk;
 }
 
-MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh) {
+PulseResult PulseWrite(PulseHandle hwo, PulseHeader* pwh, std::uint32_t cbwh) {
   PulseConnection::Lock lock(PulseConnection::Instance());
-  if (const MMRESULT result = CheckHeader(hwo, pwh, cbwh)) return result;
-  const DWORD flags = pwh->dwFlags.load();
-  if (!(flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  pwh->dwFlags = (flags & ~WHDR_DONE) | WHDR_INQUEUE;
+  if (const PulseResult result = CheckHeader(hwo, pwh, cbwh)) return result;
+  const std::uint32_t flags = pwh->dwFlags.load();
+  if (!(flags & kHeaderPrepared)) return kUnprepared;
+  if (flags & kHeaderQueued) return kStillPlaying;
+  pwh->dwFlags = (flags & ~kHeaderDone) | kHeaderQueued;
   hwo->Write(pwh);
-  return MMSYSERR_NOERROR;
+  return kPulseOk;
 }
 
-MMRESULT waveOutReset(HWAVEOUT hwo) {
+PulseResult PulseReset(PulseHandle hwo) {
   PulseConnection::Lock lock(PulseConnection::Instance());
-  if (!IsOpen(hwo)) return MMSYSERR_INVALHANDLE;
+  if (!IsOpen(hwo)) return kBadHandle;
   hwo->Reset();
-  return MMSYSERR_NOERROR;
+  return kPulseOk;
 }
 
-MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT cbwh) {
+PulseResult PulseUnprepareHeader(PulseHandle hwo, PulseHeader* pwh, std::uint32_t cbwh) {
   PulseConnection::Lock lock(PulseConnection::Instance());
-  if (const MMRESULT result = CheckHeader(hwo, pwh, cbwh)) return result;
-  if (pwh->dwFlags.load() & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  pwh->dwFlags &= ~WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  if (const PulseResult result = CheckHeader(hwo, pwh, cbwh)) return result;
+  if (pwh->dwFlags.load() & kHeaderQueued) return kStillPlaying;
+  pwh->dwFlags &= ~kHeaderPrepared;
+  return kPulseOk;
 }
 
-MMRESULT waveOutClose(HWAVEOUT hwo) {
+PulseResult PulseClose(PulseHandle hwo) {
   PulseConnection::Lock lock(PulseConnection::Instance());
-  if (!IsOpen(hwo)) return MMSYSERR_INVALHANDLE;
-  if (hwo->Busy()) return WAVERR_STILLPLAYING;
+  if (!IsOpen(hwo)) return kBadHandle;
+  if (hwo->Busy()) return kStillPlaying;
   OpenDevices().erase(hwo);
   delete hwo;
-  return MMSYSERR_NOERROR;
+  return kPulseOk;
 }
 
 }  // namespace sonavel

@@ -41,9 +41,9 @@ constexpr pa_usec_t kHistoryTime = kTargetLatency + 250 * PA_USEC_PER_MSEC;
 constexpr auto kWatchEvery = std::chrono::milliseconds(250);
 constexpr auto kAskAfter = std::chrono::milliseconds(1000);
 
-void MarkDone(WAVEHDR* header) {
-  DWORD flags = header->dwFlags.load();
-  while (!header->dwFlags.compare_exchange_weak(flags, (flags & ~WHDR_INQUEUE) | WHDR_DONE)) {
+void MarkDone(PulseHeader* header) {
+  std::uint32_t flags = header->dwFlags.load();
+  while (!header->dwFlags.compare_exchange_weak(flags, (flags & ~kHeaderQueued) | kHeaderDone)) {
   }
 }
 
@@ -122,7 +122,7 @@ void WaveOutDevice::OnTiming(pa_stream* stream, int success, void* self) {
 
 void WaveOutDevice::Stall() {
   StopWatch();
-  failure_ = MMSYSERR_NOTENABLED;
+  failure_ = kServerSilent;
   CancelDrain();
   FinishAll();
   connection_.Wake();
@@ -140,7 +140,7 @@ void WaveOutDevice::Let() {
       break;
     case PA_STREAM_READY:
       pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      if (failure_ != MMSYSERR_NOERROR) {
+      if (failure_ != kPulseOk) {
         // A server that stopped answering would not play a fade either.
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
@@ -169,8 +169,8 @@ void WaveOutDevice::OnOrphanState(pa_stream* stream, void*) {
   pa_stream_unref(stream);
 }
 
-MMRESULT WaveOutDevice::Connect(const Call& call) {
-  if (!StartStream()) return stream_ ? MMSYSERR_ERROR : MMSYSERR_NOMEM;
+PulseResult WaveOutDevice::Connect(const Call& call) {
+  if (!StartStream()) return stream_ ? kPulseFailed : kNoMemory;
   connection_.WaitUntil([this] { return pa_stream_get_state(stream_) != PA_STREAM_CREATING; },
                         call);
   if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
@@ -185,8 +185,8 @@ MMRESULT WaveOutDevice::Connect(const Call& call) {
       pa_operation_unref(asking);
     }
   }
-  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) return MMSYSERR_NOERROR;
-  return failure_ != MMSYSERR_NOERROR ? failure_ : MMSYSERR_ERROR;
+  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) return kPulseOk;
+  return failure_ != kPulseOk ? failure_ : kPulseFailed;
 }
 
 bool WaveOutDevice::StartStream() {
@@ -223,32 +223,32 @@ bool WaveOutDevice::StartStream() {
                                     &attributes, flags, nullptr, nullptr) >= 0;
 }
 
-MMRESULT WaveOutDevice::FailureOf(pa_stream* stream) {
+PulseResult WaveOutDevice::FailureOf(pa_stream* stream) {
   // Only while the stream is still linked to its context: in its state
   // callback.
   pa_context* context = pa_stream_get_context(stream);
-  if (!context) return MMSYSERR_ERROR;
-  if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) return MMSYSERR_NODRIVER;
+  if (!context) return kPulseFailed;
+  if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) return kNoServer;
   switch (pa_context_errno(context)) {
     case PA_ERR_NOENTITY:  // not there
     case PA_ERR_KILLED:    // removed while in use
-      return MMSYSERR_BADDEVICEID;
+      return kNoSuchDevice;
     case PA_ERR_NOTSUPPORTED:
     case PA_ERR_INVALID:
-      return WAVERR_BADFORMAT;
+      return kBadFormat;
     default:
-      return MMSYSERR_ERROR;
+      return kPulseFailed;
   }
 }
 
-void WaveOutDevice::Write(WAVEHDR* header) {
+void WaveOutDevice::Write(PulseHeader* header) {
   const std::size_t frame = pa_frame_size(&sampleSpec_);
   const std::size_t length = header->dwBufferLength - header->dwBufferLength % frame;
-  const bool loops =
-      (header->dwFlags.load() & (WHDR_BEGINLOOP | WHDR_ENDLOOP)) == (WHDR_BEGINLOOP | WHDR_ENDLOOP);
+  const bool loops = (header->dwFlags.load() & (kHeaderBeginLoop | kHeaderEndLoop)) ==
+                     (kHeaderBeginLoop | kHeaderEndLoop);
   const std::uint64_t passes = loops && header->dwLoops > 0 ? header->dwLoops : 1;
   // After a reset the device plays on a fresh stream.
-  if (!stream_ && failure_ == MMSYSERR_NOERROR && length != 0) StartStream();
+  if (!stream_ && failure_ == kPulseOk && length != 0) StartStream();
   if (length == 0 || !stream_ || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
     MarkDone(header);
     return;
@@ -326,7 +326,7 @@ void WaveOutDevice::CancelDrain() {
 
 void WaveOutDevice::FinishAll() {
   for (const QueuedHeader& queued : queue_) MarkDone(queued.header);
-  for (WAVEHDR* header : written_) MarkDone(header);
+  for (PulseHeader* header : written_) MarkDone(header);
   queue_.clear();
   written_.clear();
 }

@@ -19,7 +19,7 @@
 namespace sonavel {
 
 // How long a stream that should be playing waits for a server that neither
-// asks for sound nor reads on before it fails (MMSYSERR_NOTENABLED).
+// asks for sound nor reads on before it fails (kServerSilent).
 inline constexpr std::chrono::seconds kSilenceLimit{5};
 
 class WaveOutDevice {
@@ -36,10 +36,10 @@ class WaveOutDevice {
   // Connects the stream and waits for the server to confirm it, in the call's
   // time. NOERROR also when the answer is still pending: a later failure
   // marks the headers done.
-  MMRESULT Connect(const Call& call);
+  PulseResult Connect(const Call& call);
 
-  // Queues a header the caller has marked WHDR_INQUEUE.
-  void Write(WAVEHDR* header);
+  // Queues a header the caller has marked kHeaderQueued.
+  void Write(PulseHeader* header);
 
   // Marks every header done and lets the stream go: what the server holds
   // of it ends with a short fade a margin past the sample it is about to
@@ -47,8 +47,8 @@ class WaveOutDevice {
   // stream.
   void Reset();
 
-  // Why the stream stopped by itself (see waveOutGetError).
-  MMRESULT Failure() const { return failure_; }
+  // Why the stream stopped by itself (see PulseDeviceError).
+  PulseResult Failure() const { return failure_; }
   // The server's error code for the failure (PA_ERR_*), 0 for none.
   int ServerError() const { return serverError_; }
 
@@ -61,7 +61,7 @@ class WaveOutDevice {
 
  private:
   struct QueuedHeader {
-    WAVEHDR* header;
+    PulseHeader* header;
     LoopingReader reader;
   };
 
@@ -89,7 +89,7 @@ class WaveOutDevice {
   void FinishAll();
 
   // Why a stream failed, as a result code.
-  static MMRESULT FailureOf(pa_stream* stream);
+  static PulseResult FailureOf(pa_stream* stream);
   static void OnState(pa_stream* stream, void* self);
   static void OnWritable(pa_stream* stream, std::size_t bytes, void* self);
   static void OnDrained(pa_stream* stream, int success, void* self);
@@ -103,7 +103,7 @@ class WaveOutDevice {
   pa_sample_spec sampleSpec_;
   std::string sinkName_;
   Buffering buffering_;
-  MMRESULT failure_ = MMSYSERR_NOERROR;
+  PulseResult failure_ = kPulseOk;
   int serverError_ = 0;
   std::uint32_t sinkRate_ = 0;
   bool sinkAnswered_ = false;
@@ -116,7 +116,7 @@ class WaveOutDevice {
   // Headers not yet handed to the server in full, first one being read.
   std::deque<QueuedHeader> queue_;
   // Headers handed over in full, waiting for the server to play them out.
-  std::vector<WAVEHDR*> written_;
+  std::vector<PulseHeader*> written_;
   // The drain in flight covers the first drainCovers_ headers of written_.
   pa_operation* drain_ = nullptr;
   std::size_t drainCovers_ = 0;

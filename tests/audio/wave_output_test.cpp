@@ -130,7 +130,7 @@ TEST_P(WaveOutputTargetTest, OneShotBufferArrivesBitExactOnItsSinkOnly) {
 INSTANTIATE_TEST_SUITE_P(Devices, WaveOutputTargetTest,
                          ::testing::Values(Target{0, 1, 13230},   // first device: the default sink
                                            Target{1, 0, 13230},   // second device: the other
-                                           Target{-1, 1, 13230},  // WAVE_MAPPER: default sink
+                                           Target{-1, 1, 13230},  // kAnyDevice: default sink
                                            Target{0, 1, 100}),  // shorter than the stream's buffer
                          [](const ::testing::TestParamInfo<Target>& info) {
                            const Target& t = info.param;
