@@ -6,7 +6,7 @@
 #include "audio/alsa/alsa_backend.h"
 #include "audio/pulse/pulse_backend.h"
 #include "audio/pulse/wave_out.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel {
 

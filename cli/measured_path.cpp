@@ -8,7 +8,7 @@
 #include "audio/pulse/pulse_capture.h"
 #include "audio/wave_output.h"
 #include "cli/play.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel::cli {
 namespace {
