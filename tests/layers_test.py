@@ -24,11 +24,11 @@ HEADERS = {
 }
 ALLOWED = {
     "os": {"os"},
-    "signal": {"os", "signal"},
+    "signal": {"signal"},
     "texts": {"os", "signal", "texts"},
     "files": {"os", "signal", "files"},
-    "analysis": {"os", "signal", "analysis"},
-    "audio": {"os", "signal", "audio"},
+    "analysis": {"signal", "analysis"},
+    "audio": {"signal", "audio"},
     "control": {"os", "signal", "texts", "files", "audio", "control"},
     "cli": {"os", "signal", "texts", "files", "analysis", "audio", "cli"},
     "ui": {"os", "signal", "texts", "files", "audio", "control", "ui"},
