@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "analysis/impulse_response.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel::analysis {
 

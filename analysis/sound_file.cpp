@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel::analysis {
 

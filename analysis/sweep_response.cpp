@@ -9,7 +9,7 @@
 #include "analysis/impulse_response.h"
 #include "analysis/real_fft.h"
 #include "analysis/strongest_frequency.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel::analysis {
 

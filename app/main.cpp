@@ -12,7 +12,7 @@
 #include "app/version.h"
 #include "audio/wave_output.h"
 #include "os/stop_signals.h"
-#include "synthesis/runtime_math.h"
+#include "signal/runtime_math.h"
 #include "ui/application_title.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"

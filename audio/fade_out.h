@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "synthesis/signal_format.h"
+#include "signal/signal_format.h"
 
 namespace sonavel {
 

@@ -5,7 +5,7 @@
 // from the moment it is opened until it is stopped. Each backend implements
 // these two classes in its own folder under audio/, beside its output.
 //
-// Errors are Error exceptions (synthesis/error.h) carrying the message the
+// Errors are Error exceptions (signal/error.h) carrying the message the
 // user sees, in the system's words.
 
 #include <chrono>

@@ -5,7 +5,7 @@
 // looped, and stops with a short fade. Each backend lives in a folder of its
 // own under audio/ and implements these two classes, nothing more.
 //
-// Errors are Error exceptions (synthesis/error.h) carrying the message the
+// Errors are Error exceptions (signal/error.h) carrying the message the
 // user sees, in the system's words, with the system's own reason in
 // parentheses where there is one.
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "synthesis/signal_format.h"
+#include "signal/signal_format.h"
 
 namespace sonavel {
 

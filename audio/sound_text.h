@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "synthesis/signal_format.h"
+#include "signal/signal_format.h"
 
 namespace sonavel {
 

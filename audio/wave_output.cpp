@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "audio/backends.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel {
 

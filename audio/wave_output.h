@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "audio/output_backend.h"
-#include "synthesis/signal_buffer.h"
+#include "signal/signal_buffer.h"
 
 namespace sonavel {
 

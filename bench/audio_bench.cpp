@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "audio/wave_output.h"
-#include "synthesis/generate_signal.h"
+#include "signal/generate_signal.h"
 #include "tests/support/cpu_hogs.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/samples.h"

@@ -41,11 +41,11 @@
 #include <vector>
 
 #include "bench/child_process.h"
-#include "synthesis/fast_samples.h"
-#include "synthesis/gain.h"
-#include "synthesis/generate_signal.h"
-#include "synthesis/stream_output.h"
-#include "synthesis/wav_file.h"
+#include "files/stream_output.h"
+#include "files/wav_file.h"
+#include "signal/fast_samples.h"
+#include "signal/gain.h"
+#include "signal/generate_signal.h"
 
 namespace {
 

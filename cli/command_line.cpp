@@ -10,12 +10,12 @@
 
 #include "audio/backends.h"
 #include "cli/option_words.h"
-#include "synthesis/channel.h"
-#include "synthesis/exact_sample.h"
-#include "synthesis/noise.h"
-#include "synthesis/signal_format.h"
-#include "synthesis/text_readers.h"
-#include "synthesis/waveform.h"
+#include "signal/channel.h"
+#include "signal/exact_sample.h"
+#include "signal/noise.h"
+#include "signal/signal_format.h"
+#include "signal/waveform.h"
+#include "texts/text_readers.h"
 
 namespace sonavel::cli {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "synthesis/tone_texts.h"
+#include "texts/tone_texts.h"
 
 namespace sonavel::cli {
 

@@ -25,14 +25,14 @@
 #include "cli/measurement_plot.h"
 #include "cli/play.h"
 #include "cli/printable.h"
+#include "files/file_output.h"
 #include "os/memory_reuse.h"
 #include "os/output_file.h"
-#include "synthesis/error.h"
-#include "synthesis/file_output.h"
-#include "synthesis/generate_signal.h"
-#include "synthesis/signal_format.h"
-#include "synthesis/sweep_law.h"
-#include "synthesis/tone_texts.h"
+#include "signal/error.h"
+#include "signal/generate_signal.h"
+#include "signal/signal_format.h"
+#include "signal/sweep_law.h"
+#include "texts/tone_texts.h"
 
 namespace sonavel::cli {
 

@@ -5,7 +5,7 @@
 
 #include "audio/wave_output.h"
 #include "cli/play.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel::cli {
 namespace {

@@ -13,7 +13,7 @@
 #include "audio/input_backend.h"
 #include "audio/output_backend.h"
 #include "cli/command_line.h"
-#include "synthesis/signal_buffer.h"
+#include "signal/signal_buffer.h"
 
 namespace sonavel::cli {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "analysis/real_fft.h"
-#include "synthesis/error.h"
-#include "synthesis/file_output.h"
+#include "files/file_output.h"
+#include "signal/error.h"
 
 namespace sonavel::cli {
 namespace {

@@ -12,7 +12,7 @@
 #include "audio/wave_output.h"
 #include "cli/command_line.h"
 #include "cli/stream_play.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel::cli {
 namespace {

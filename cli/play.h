@@ -9,7 +9,7 @@
 
 #include "audio/output_backend.h"
 #include "cli/stream_play.h"
-#include "synthesis/signal_buffer.h"
+#include "signal/signal_buffer.h"
 
 namespace sonavel::cli {
 

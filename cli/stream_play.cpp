@@ -8,7 +8,7 @@
 
 #include "cli/progress.h"
 #include "os/stop_signals.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "audio/output_backend.h"
-#include "synthesis/signal_buffer.h"
+#include "signal/signal_buffer.h"
 
 namespace sonavel::cli {
 

@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
-#include "synthesis/channel.h"
-#include "synthesis/error.h"
-#include "synthesis/pcm_file.h"
-#include "synthesis/text_readers.h"
-#include "synthesis/tone_texts.h"
-#include "synthesis/wav_file.h"
-#include "synthesis/waveform.h"
+#include "files/pcm_file.h"
+#include "files/wav_file.h"
+#include "signal/channel.h"
+#include "signal/error.h"
+#include "signal/waveform.h"
+#include "texts/text_readers.h"
+#include "texts/tone_texts.h"
 
 namespace sonavel {
 namespace {

@@ -25,10 +25,10 @@
 #include "control/generator_output.h"
 #include "control/generator_view.h"
 #include "control/synthesis_runner.h"
-#include "synthesis/signal_buffer.h"
-#include "synthesis/signal_format.h"
-#include "synthesis/tone_parameters.h"
-#include "synthesis/tone_texts.h"
+#include "signal/signal_buffer.h"
+#include "signal/signal_format.h"
+#include "signal/tone_parameters.h"
+#include "texts/tone_texts.h"
 
 namespace sonavel {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "audio/wave_output.h"
-#include "synthesis/signal_buffer.h"
+#include "signal/signal_buffer.h"
 
 namespace sonavel {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "synthesis/signal_buffer.h"
-#include "synthesis/tone_parameters.h"
+#include "signal/signal_buffer.h"
+#include "signal/tone_parameters.h"
 
 namespace sonavel {
 

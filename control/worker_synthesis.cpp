@@ -8,8 +8,8 @@
 #include <system_error>
 #include <thread>
 
-#include "synthesis/generate_signal.h"
-#include "synthesis/runtime_math.h"
+#include "signal/generate_signal.h"
+#include "signal/runtime_math.h"
 
 namespace sonavel {
 namespace {

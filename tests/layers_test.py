@@ -14,7 +14,9 @@ import sys
 # A header of each layer, and the layers each may include.
 HEADERS = {
     "os": "os/output_file.h",
-    "synthesis": "synthesis/error.h",
+    "signal": "signal/error.h",
+    "texts": "texts/tone_texts.h",
+    "files": "files/wav_file.h",
     "analysis": "analysis/sound_file.h",
     "audio": "audio/wave_output.h",
     "control": "control/generator_control.h",
@@ -25,13 +27,15 @@ HEADERS = {
 }
 ALLOWED = {
     "os": {"os"},
-    "synthesis": {"os", "synthesis"},
-    "analysis": {"os", "synthesis", "analysis"},
-    "audio": {"os", "synthesis", "audio"},
-    "control": {"os", "synthesis", "audio", "control"},
-    "cli": {"os", "synthesis", "analysis", "audio", "cli"},
-    "ui": {"os", "synthesis", "audio", "control", "ui"},
-    "win32": {"os", "synthesis", "audio", "control", "win32"},
+    "signal": {"signal"},
+    "texts": {"os", "signal", "texts"},
+    "files": {"os", "signal", "files"},
+    "analysis": {"signal", "analysis"},
+    "audio": {"signal", "audio"},
+    "control": {"os", "signal", "texts", "files", "audio", "control"},
+    "cli": {"os", "signal", "texts", "files", "analysis", "audio", "cli"},
+    "ui": {"os", "signal", "texts", "files", "audio", "control", "ui"},
+    "win32": {"os", "signal", "texts", "files", "audio", "control", "win32"},
 }
 
 

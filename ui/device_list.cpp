@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "synthesis/signal_format.h"
+#include "signal/signal_format.h"
 
 namespace sonavel {
 namespace {

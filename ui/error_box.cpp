@@ -9,7 +9,7 @@
 #include <exception>
 #include <new>
 
-#include "synthesis/error.h"
+#include "signal/error.h"
 #include "ui/application_title.h"
 
 namespace sonavel {

@@ -22,9 +22,9 @@
 #include "control/generator_output.h"
 #include "control/generator_view.h"
 #include "control/worker_synthesis.h"
-#include "synthesis/signal_format.h"
-#include "synthesis/tone_parameters.h"
-#include "synthesis/tone_texts.h"
+#include "signal/signal_format.h"
+#include "signal/tone_parameters.h"
+#include "texts/tone_texts.h"
 #include "ui/device_list.h"
 #include "ui/save_dialog.h"
 

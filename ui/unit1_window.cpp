@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "synthesis/channel.h"
-#include "synthesis/tone_texts.h"
-#include "synthesis/waveform.h"
+#include "signal/channel.h"
+#include "signal/waveform.h"
+#include "texts/tone_texts.h"
 #include "ui/accessible_controls.h"
 #include "ui/device_list.h"
 #include "ui/enter_clicks.h"

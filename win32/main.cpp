@@ -6,7 +6,7 @@
 
 #include "control/worker_synthesis.h"
 #include "os/stop_signals.h"
-#include "synthesis/runtime_math.h"
+#include "signal/runtime_math.h"
 #include "win32/application_window.h"
 #include "win32/message_loop.h"
 #include "win32/startup_notice.h"

@@ -6,8 +6,8 @@
 
 #include <iterator>
 
-#include "synthesis/channel.h"
-#include "synthesis/waveform.h"
+#include "signal/channel.h"
+#include "signal/waveform.h"
 #include "win32/texts.h"
 #include "win32/unit1.h"
 #include "win32/window_font.h"

@@ -11,7 +11,7 @@
 #include "audio/alsa/alsa_backend.h"
 #include "audio/alsa/alsa_messages.h"
 #include "audio/alsa/alsa_pcm.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel {
 namespace {

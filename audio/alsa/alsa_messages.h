@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "synthesis/signal_format.h"
+#include "signal/signal_format.h"
 
 namespace sonavel {
 

@@ -7,7 +7,7 @@
 #include <alsa/asoundlib.h>
 
 #include "audio/alsa/alsa_messages.h"
-#include "synthesis/signal_format.h"
+#include "signal/signal_format.h"
 
 namespace sonavel {
 

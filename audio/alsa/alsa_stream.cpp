@@ -13,7 +13,7 @@
 #include "audio/alsa/alsa_messages.h"
 #include "audio/alsa/alsa_pcm.h"
 #include "audio/fade_out.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "audio/pulse/wave_out.h"
 #include "audio/sound_text.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel {
 namespace {

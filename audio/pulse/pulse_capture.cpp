@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "audio/pulse/pulse_connection.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel {
 namespace {

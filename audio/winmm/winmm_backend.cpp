@@ -5,7 +5,7 @@
 #include <mmsystem.h>
 
 #include "audio/winmm/winmm_stream.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel {
 namespace {

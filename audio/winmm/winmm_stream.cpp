@@ -13,7 +13,7 @@
 
 #include "audio/fade_out.h"
 #include "audio/winmm/winmm_messages.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel {
 namespace {

@@ -11,7 +11,7 @@
 #include <limits>
 #include <numbers>
 
-#include "synthesis/error.h"
+#include "signal/error.h"
 #include "tests/analysis/pcm_writer.h"
 #include "tests/support/command.h"
 #include "tests/support/test_directory.h"

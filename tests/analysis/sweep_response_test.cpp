@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "analysis/impulse_response.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel::test {
 namespace {

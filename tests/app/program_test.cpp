@@ -15,9 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "synthesis/gain.h"
-#include "synthesis/generate_signal.h"
-#include "synthesis/tone_texts.h"
+#include "signal/gain.h"
+#include "signal/generate_signal.h"
 #include "tests/app/window_probe.h"
 #include "tests/app/x_server.h"
 #include "tests/support/command.h"
@@ -26,6 +25,7 @@
 #include "tests/support/samples.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/sound_checks.h"
+#include "texts/tone_texts.h"
 
 namespace sonavel::test {
 namespace {

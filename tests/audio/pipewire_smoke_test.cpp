@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "audio/wave_output.h"
-#include "synthesis/gain.h"
-#include "synthesis/generate_signal.h"
+#include "signal/gain.h"
+#include "signal/generate_signal.h"
 #include "tests/support/command.h"
 #include "tests/support/samples.h"
 #include "tests/support/wait.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "synthesis/error.h"
+#include "signal/error.h"
 #include "tests/support/pulse_server.h"
 
 namespace sonavel {

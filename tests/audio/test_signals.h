@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "synthesis/signal_buffer.h"
+#include "signal/signal_buffer.h"
 #include "tests/support/samples.h"
 
 namespace sonavel::test {

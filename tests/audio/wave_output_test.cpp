@@ -10,7 +10,7 @@
 
 #include "audio/fade_out.h"
 #include "audio/pulse/wave_out_device.h"
-#include "synthesis/generate_signal.h"
+#include "signal/generate_signal.h"
 #include "tests/audio/test_signals.h"
 #include "tests/support/error_message.h"
 #include "tests/support/pulse_server.h"

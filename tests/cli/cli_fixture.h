@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "synthesis/gain.h"
-#include "synthesis/generate_signal.h"
+#include "signal/gain.h"
+#include "signal/generate_signal.h"
 #include "tests/support/command.h"
 
 namespace sonavel::test {

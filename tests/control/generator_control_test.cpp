@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "synthesis/gain.h"
-#include "synthesis/generate_signal.h"
-#include "synthesis/tone_texts.h"
+#include "signal/gain.h"
+#include "signal/generate_signal.h"
 #include "tests/control/fake_view.h"
 #include "tests/control/null_output.h"
 #include "tests/control/step_synthesis.h"
 #include "tests/support/test_directory.h"
 #include "tests/support/wav_reader.h"
+#include "texts/tone_texts.h"
 
 namespace sonavel::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "control/generator_output.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel::test {
 

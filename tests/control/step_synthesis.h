@@ -13,7 +13,7 @@
 
 #include "control/clock.h"
 #include "control/synthesis_runner.h"
-#include "synthesis/generate_signal.h"
+#include "signal/generate_signal.h"
 
 namespace sonavel::test {
 

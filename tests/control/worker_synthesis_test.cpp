@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "synthesis/error.h"
-#include "synthesis/gain.h"
-#include "synthesis/generate_signal.h"
+#include "signal/error.h"
+#include "signal/gain.h"
+#include "signal/generate_signal.h"
 #include "tests/support/test_directory.h"
 #include "tests/support/wait.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel::test {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "synthesis/signal_format.h"
+#include "signal/signal_format.h"
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/samples.h"
 #include "tests/support/wait.h"

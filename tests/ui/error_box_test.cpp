@@ -11,7 +11,7 @@
 #include <string>
 
 #include "dialog_driver.h"
-#include "synthesis/error.h"
+#include "signal/error.h"
 
 namespace sonavel {
 namespace {

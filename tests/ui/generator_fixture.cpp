@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <utility>
 
-#include "synthesis/generate_signal.h"
+#include "signal/generate_signal.h"
 #include "tests/support/samples.h"
 #include "ui/spin_button.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "synthesis/tone_parameters.h"
+#include "signal/tone_parameters.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/wait.h"
 #include "ui/unit1.h"

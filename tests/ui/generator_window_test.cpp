@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "generator_fixture.h"
-#include "synthesis/error.h"
-#include "synthesis/gain.h"
+#include "signal/error.h"
+#include "signal/gain.h"
 #include "tests/support/error_message.h"
 #include "ui/spin_button.h"
 
@@ -372,7 +372,7 @@ TEST_F(GeneratorWindowTest, ReadsAConstantToneFromFEdit) {
   EXPECT_EQ(p.Gain, GainOf(-20));
 }
 
-// The rules themselves are the tone texts' (tests/synthesis); the window only
+// The rules themselves are the tone texts' (tests/texts); the window only
 // hands over the texts of the page shown.
 TEST_F(GeneratorWindowTest, ReadsASweepFromTheSweepPage) {
   TGenerator& w = Window();

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "synthesis/gain.h"
-#include "synthesis/generate_signal.h"
-#include "synthesis/wav_file.h"
+#include "files/wav_file.h"
+#include "signal/gain.h"
+#include "signal/generate_signal.h"
 #include "tests/app/x_server.h"
 #include "tests/support/command.h"
 #include "tests/support/pulse_server.h"

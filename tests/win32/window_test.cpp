@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "synthesis/generate_signal.h"
+#include "signal/generate_signal.h"
 #include "tests/control/null_output.h"
 #include "tests/control/step_synthesis.h"
 #include "win32/error_box.h"

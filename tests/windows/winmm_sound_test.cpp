@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "synthesis/gain.h"
-#include "synthesis/generate_signal.h"
-#include "synthesis/signal_format.h"
+#include "signal/gain.h"
+#include "signal/generate_signal.h"
+#include "signal/signal_format.h"
 #include "tests/support/command.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/samples.h"

@@ -1,0 +1,138 @@
+#include "texts/tone_texts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+
+#include "signal/error.h"
+#include "signal/gain.h"
+#include "texts/text_readers.h"
+
+namespace sonavel {
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Plain decimal digits, at most 19 of them, or none.
+bool ReadDigits(const std::string& text, std::uint64_t& value) {
+  if (text.empty() || text.size() > 19) return false;
+  value = 0;
+  for (const char c : text) {
+    if (!IsDigit(c)) return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return true;
+}
+
+[[noreturn]] void NotValid(const std::string& text) {
+  throw Error(InvalidIntegerMessage(text));
+}
+
+std::uint64_t ReadSeed(const std::string& text) {
+  // 20 digits reach 2^64 - 1; checked against wrapping.
+  if (text.empty() || text.size() > 20) NotValid(text);
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (!IsDigit(c)) NotValid(text);
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) NotValid(text);
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::int32_t WholeLevelOf(const std::string& text) {
+  // A strict whole number, hexadecimal ones too, is the number it always was.
+  const std::optional<std::int32_t> whole = ReadStrictWholeNumber(text);
+  const std::optional<long double> level =
+      whole ? std::optional<long double>(*whole) : ReadLeadingRealNumber(text);
+  if (!level) return 0;
+  // Clamped before the conversion: the number may be as large as an infinity.
+  const long double quieter = std::floor(*level);
+  if (!(quieter < kHighestWholeLevel)) return kHighestWholeLevel;
+  if (quieter < kLowestWholeLevel) return kLowestWholeLevel;
+  return static_cast<std::int32_t>(quieter);
+}
+
+std::int32_t SampleCountOf(std::int32_t seconds, int sampleRate) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds) *
+                                   static_cast<std::uint32_t>(sampleRate));
+}
+
+std::int32_t SampleCountOfText(const std::string& duration, int sampleRate) {
+  const std::size_t point = duration.find('.');
+  if (point == std::string::npos) return SampleCountOf(ReadWholeNumber(duration), sampleRate);
+  // Whole seconds and up to three decimals: thousandths, an exact integer.
+  const std::string whole = duration.substr(0, point);
+  std::string decimals = duration.substr(point + 1);
+  std::uint64_t seconds = 0;
+  std::uint64_t fraction = 0;
+  if (!ReadDigits(whole, seconds) || seconds > 1000000 || decimals.size() > 3 ||
+      !ReadDigits(decimals, fraction))
+    NotValid(duration);
+  decimals.resize(3, '0');
+  ReadDigits(decimals, fraction);
+  const std::uint64_t thousandths = seconds * 1000 + fraction;
+  // thousandths·rate/1000 to the nearest, a half up.
+  const std::uint64_t count = (thousandths * static_cast<std::uint64_t>(sampleRate) + 500) / 1000;
+  if (count > INT32_MAX) NotValid(duration);
+  return static_cast<std::int32_t>(count);
+}
+
+SignalFormat ReadSignalFormat(const ToneTexts& texts) {
+  std::uint64_t rate = 0;
+  if (!ReadDigits(texts.rate, rate) || rate > 1000000 || !IsSampleRate(static_cast<int>(rate)))
+    NotValid(texts.rate);
+  for (const EncodingName& e : kEncodings) {
+    if (texts.bits == e.key)
+      return SignalFormat{static_cast<int>(rate), ChannelCountOf(texts.channel), e.encoding};
+  }
+  NotValid(texts.bits);
+}
+
+ToneParameters ReadToneTexts(const ToneTexts& texts, const SignalFormat& format) {
+  ToneParameters parameters;
+  parameters.Gain =
+      texts.levelDecimals ? GainOf(ReadRealNumber(texts.level)) : GainOf(WholeLevelOf(texts.level));
+  parameters.LevelsInWholeDecibels = !texts.levelDecimals;
+  parameters.SampleCount = texts.durationDecimals
+                               ? SampleCountOfText(texts.duration, format.sampleRate)
+                               : SampleCountOf(ReadWholeNumber(texts.duration), format.sampleRate);
+  if (texts.mode == ToneMode::kConstant) {
+    parameters.StartFrequency = ReadWholeNumber(texts.frequency);
+    parameters.FinalFrequency = ReadWholeNumber(texts.frequency);
+  } else {
+    parameters.StartFrequency = ReadWholeNumber(texts.initialFrequency);
+    parameters.FinalFrequency = ReadWholeNumber(texts.finalFrequency);
+    if (texts.logarithmic)
+      parameters.Law = texts.synchronised ? SweepLaw::kLogarithmicSync : SweepLaw::kLogarithmic;
+    // The synchronised sweep lasts as its rounded L says.
+    if (parameters.Law == SweepLaw::kLogarithmicSync)
+      parameters.SampleCount =
+          SynchronisedSweepSamples(parameters.StartFrequency, parameters.FinalFrequency,
+                                   parameters.SampleCount, format.sampleRate);
+  }
+  parameters.Waveform = texts.waveform;
+  parameters.Channel = texts.channel;
+  parameters.Seed = ReadSeed(texts.seed);
+  if (!texts.band.empty()) {
+    const std::size_t colon = texts.band.find(':');
+    if (colon == std::string::npos) NotValid(texts.band);
+    parameters.BandLow = ReadWholeNumber(texts.band.substr(0, colon));
+    parameters.BandHigh = ReadWholeNumber(texts.band.substr(colon + 1));
+  }
+  const std::int32_t fadeMilliseconds = ReadWholeNumber(texts.fade);
+  if (fadeMilliseconds > 0 && parameters.SampleCount > 0) {
+    const std::int64_t frames =
+        (static_cast<std::int64_t>(fadeMilliseconds) * format.sampleRate + 500) / 1000;
+    parameters.FadeFrames = std::min<std::int64_t>(frames, parameters.SampleCount / 2);
+  }
+  return parameters;
+}
+
+}  // namespace sonavel
