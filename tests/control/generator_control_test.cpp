@@ -473,6 +473,23 @@ TEST_F(GeneratorControlRules, ClosingDuringALongSynthesisCancelsItAndNothingSoun
   }
 }
 
+// A stop that reaches the rules while a start's synthesis runs (a field set
+// by an assistive tool, the window destroyed) cancels the synthesis, and
+// ends it, before its signal is let go.
+TEST_F(GeneratorControlRules, AStopDuringALongSynthesisCancelsIt) {
+  synthesis_.hold = true;
+  control_.OnButtonClick();
+  ASSERT_EQ(control_.Now(), State::kSynthesising);
+  control_.ParameterChanged();
+  EXPECT_EQ(synthesis_.cancels, 1);
+  EXPECT_FALSE(synthesis_.Running()) << "let go of while it ran";
+  ExpectIdle();
+  EXPECT_TRUE(output_.played.empty());
+  Tick(3);
+  EXPECT_TRUE(output_.played.empty());
+  EXPECT_EQ(view_.closes, 0);
+}
+
 // Closing the window while a one-shot plays stops it in the same call: no
 // tick is needed for the window to go.
 TEST_F(GeneratorControlRules, ClosingDuringAOneShotStopsItAtOnce) {

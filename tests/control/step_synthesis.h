@@ -54,7 +54,9 @@ class StepSynthesis : public SynthesisRunner {
   struct Step : RunningSynthesis {
     Step(StepSynthesis& runner, const ToneParameters& parameters, SignalBuffer& buffer)
         : runner(runner), parameters(parameters), buffer(buffer) {}
+    // As the program's: one still under way is cancelled.
     ~Step() override {
+      if (!ended) Cancel();
       if (runner.current_ == this) runner.current_ = nullptr;
     }
     void Compute() {
