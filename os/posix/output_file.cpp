@@ -15,35 +15,12 @@ OutputFile OutputFile::StandardOutput() {
   return file;
 }
 
-OutputFile OutputFile::Adopt(int descriptor) {
-  OutputFile file;
-  file.handle_ = descriptor;
-  file.owned_ = true;
-  return file;
-}
-
 int OutputFile::Open(const std::string& path) {
   Close();
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   *this = Adopt(fd);
   return 0;
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), owned_(std::exchange(other.owned_, false)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-    owned_ = std::exchange(other.owned_, false);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  Close();
 }
 
 std::size_t OutputFile::WriteSome(const void* data, std::size_t size, int& error) {

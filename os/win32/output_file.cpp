@@ -23,13 +23,6 @@ OutputFile OutputFile::StandardOutput() {
   return file;
 }
 
-OutputFile OutputFile::Adopt(int descriptor) {
-  OutputFile file;
-  file.handle_ = descriptor;
-  file.owned_ = true;
-  return file;
-}
-
 int OutputFile::Open(const std::string& path) {
   Close();
   std::wstring wide;
@@ -41,22 +34,6 @@ int OutputFile::Open(const std::string& path) {
   if (error != 0) return error;
   *this = Adopt(fd);
   return 0;
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), owned_(std::exchange(other.owned_, false)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-    owned_ = std::exchange(other.owned_, false);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  Close();
 }
 
 std::size_t OutputFile::WriteSome(const void* data, std::size_t size, int& error) {
