@@ -13,6 +13,7 @@
 #include "audio/input_backend.h"
 #include "audio/output_backend.h"
 #include "cli/command_line.h"
+#include "measurement/played_output.h"
 #include "signal/signal_buffer.h"
 
 namespace sonavel::cli {
@@ -36,7 +37,7 @@ std::string InputList(const SoundBackend& backend, InputBackend& inputs);
 InputInfo FindInput(const SoundBackend& backend, InputBackend& inputs, const std::string& input);
 
 // The output -D names, on which the signal plays once.
-class MeasuredOutput {
+class MeasuredOutput : public measurement::PlayedOutput {
  public:
   // On the server: the device by its number or name as --list-devices shows
   // them (UsageError when not listed). On ALSA: the device by its ALSA name,
@@ -45,15 +46,15 @@ class MeasuredOutput {
                  const SignalFormat& format);
 
   // Starts playing `buffer` once; it must outlive the playing.
-  void Play(const SignalBuffer& buffer);
+  void Play(const SignalBuffer& buffer) override;
   // True once played out, or once the output failed.
-  bool Done() const;
+  bool Done() const override;
   // Empty unless the output failed by itself; then why.
-  std::string Failure() const;
+  std::string Failure() const override;
   // Ends the sound (with its fade when it still plays); returns at once.
-  void Stop();
+  void Stop() override;
   // Waits until the last of the sound has been heard: the process may end.
-  void WaitForQuiet();
+  void WaitForQuiet() override;
 
  private:
   int device_ = -1;                       // the server's device number

@@ -2,7 +2,9 @@
 a header of a layer above is not found, while its own and those below are.
 Reads the compiler's commands from the build's compile_commands.json. And a
 sound backend is reached through audio/'s table alone: outside audio/ (and
-the tests, which test the backends) nothing includes audio/<backend>/."""
+the tests, which test the backends) nothing includes audio/<backend>/. The
+measurement layer's model of a plot is apart from cairo: cairo's headers
+are found from measurement/cairo/ alone."""
 
 import json
 import re
@@ -19,6 +21,7 @@ HEADERS = {
     "files": "files/wav_file.h",
     "analysis": "analysis/sound_file.h",
     "audio": "audio/wave_output.h",
+    "measurement": "measurement/plot.h",
     "control": "control/generator_control.h",
     "cli": "cli/play.h",
     "ui": "ui/unit1.h",
@@ -32,8 +35,9 @@ ALLOWED = {
     "files": {"os", "signal", "files"},
     "analysis": {"signal", "analysis"},
     "audio": {"signal", "audio"},
+    "measurement": {"os", "signal", "files", "analysis", "audio", "measurement"},
     "control": {"os", "signal", "texts", "files", "audio", "control"},
-    "cli": {"os", "signal", "texts", "files", "analysis", "audio", "cli"},
+    "cli": {"os", "signal", "texts", "files", "analysis", "audio", "measurement", "cli"},
     "ui": {"os", "signal", "texts", "files", "audio", "control", "ui"},
     "win32": {"os", "signal", "texts", "files", "audio", "control", "win32"},
 }
@@ -97,6 +101,14 @@ def main():
             if found != (other in allowed):
                 faults.append(f"{layer}: {header} is {'found' if found else 'not found'}")
     faults += backend_includes(root)
+    # cairo is seen by its renderer, not by the plot's model.
+    drawn = {"measurement": False, "measurement/cairo": True}
+    for folder, sees in drawn.items():
+        sources = [e for e in commands if pathlib.Path(e["file"]).resolve().parent == root / folder]
+        if sources:
+            checked += 1
+            if preprocesses(sources[0], "cairo.h") != sees:
+                faults.append(f"{folder}: cairo.h is {'not found' if sees else 'found'}")
     for fault in faults:
         print(fault)
     if checked == 0:
