@@ -20,11 +20,12 @@ constexpr std::int64_t kWholeTransform = std::int64_t{1} << 20;
 // seconds, and the windows of the harmonics and the peak's surroundings.
 constexpr double kLongestTailSeconds = 8;
 
-// The lags kept ahead of the peak (the 2nd and 3rd harmonics' windows reach
-// back L*(ln 3 + ln 4)/2, and the peak's surroundings 50 ms) and after it.
+// The lags kept ahead of the peak (the highest harmonic's window reaches back
+// L*(ln k + ln(k + 1))/2, and the peak's surroundings 50 ms) and after it.
 std::int64_t LagsBefore(const SweepReference& sweep) {
+  const double reach = 0.5 * (std::log(kHighestHarmonic) + std::log(kHighestHarmonic + 1.0));
   return static_cast<std::int64_t>(
-             std::ceil(1.3 * sweep.law.rateSeconds * sweep.rate + 0.05 * sweep.rate)) +
+             std::ceil(reach * sweep.law.rateSeconds * sweep.rate + 0.05 * sweep.rate)) +
          4;
 }
 std::int64_t LagsAfter(const SweepReference& sweep) {

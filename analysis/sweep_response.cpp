@@ -56,21 +56,50 @@ double RisingEdge(double position, double from, double length) {
 }
 
 // `ir` from `centre` - `before` to `centre` + `after`, tapered at both ends,
-// as a spectrum of `size` points (at least the piece's length: the piece's
-// spectrum sampled every rate/size Hz).
-std::vector<std::complex<double>> WindowedSpectrum(const ImpulseResponse& ir, double centre,
-                                                   double before, double after, std::size_t size) {
-  const auto first = static_cast<std::int64_t>(std::floor(centre - before));
+// from lag `first` on.
+struct WindowedPiece {
+  std::vector<double> values;
+  std::int64_t first = 0;
+};
+WindowedPiece Windowed(const ImpulseResponse& ir, double centre, double before, double after) {
+  WindowedPiece piece;
+  piece.first = static_cast<std::int64_t>(std::floor(centre - before));
   const auto last = static_cast<std::int64_t>(std::ceil(centre + after));
-  // The transform pads the piece with zeros to `size`.
-  std::vector<double> piece(static_cast<std::size_t>(last - first + 1), 0.0);
-  for (std::int64_t i = first; i <= last; ++i) {
+  piece.values.assign(static_cast<std::size_t>(last - piece.first + 1), 0.0);
+  for (std::int64_t i = piece.first; i <= last; ++i) {
     const double t = static_cast<double>(i);
     const double w = RisingEdge(t, centre - before, 0.5 * before) *
                      RisingEdge(-t, -(centre + after), kTaperShare * after);
-    piece[static_cast<std::size_t>(i - first)] = w * ir.At(i);
+    piece.values[static_cast<std::size_t>(i - piece.first)] = w * ir.At(i);
   }
-  return RealSpectrum(piece, size);
+  return piece;
+}
+
+// The piece's spectrum at `size` points (at least the piece's length: the
+// piece's spectrum sampled every rate/size Hz); the transform pads it with
+// zeros.
+std::vector<std::complex<double>> WindowedSpectrum(const ImpulseResponse& ir, double centre,
+                                                   double before, double after, std::size_t size) {
+  return RealSpectrum(Windowed(ir, centre, before, after).values, size);
+}
+
+// The linear response's spectrum, and that of the same piece weighted by
+// each lag's distance from `centre`: their ratio's real part is the group
+// delay, in samples from `centre`.
+struct LinearSpectra {
+  std::vector<std::complex<double>> plain, timed;
+  std::int64_t first = 0;
+};
+LinearSpectra LinearSpectraOf(const ImpulseResponse& ir, double centre, double before, double after,
+                              std::size_t size) {
+  WindowedPiece piece = Windowed(ir, centre, before, after);
+  LinearSpectra spectra;
+  spectra.first = piece.first;
+  spectra.plain = RealSpectrum(piece.values, size);
+  for (std::size_t i = 0; i < piece.values.size(); ++i)
+    piece.values[i] *= static_cast<double>(piece.first) + static_cast<double>(i) - centre;
+  spectra.timed = RealSpectrum(piece.values, size);
+  return spectra;
 }
 
 // The RMS magnitude of `spectrum` over the 1/24-octave band around `hz`,
@@ -90,6 +119,56 @@ double BandMagnitude(const std::vector<std::complex<double>>& spectrum, double h
   const double share = position - static_cast<double>(below);
   return std::sqrt((1 - share) * std::norm(spectrum[below]) +
                    share * std::norm(spectrum[below + 1]));
+}
+
+// The bins of the band around `hz`, or the two that enclose it when it holds
+// none, each with its weight.
+std::vector<std::pair<std::size_t, double>> BandBins(std::size_t bins, double hz, double binHz) {
+  const double half = std::exp2(0.5 / kBandsPerOctave);
+  const auto low = static_cast<std::size_t>(std::ceil(hz / half / binHz));
+  const auto high = std::min(static_cast<std::size_t>(std::floor(hz * half / binHz)), bins - 1);
+  std::vector<std::pair<std::size_t, double>> band;
+  if (high >= low) {
+    for (std::size_t k = low; k <= high; ++k) band.emplace_back(k, 1.0);
+    return band;
+  }
+  const double position = hz / binHz;
+  const auto below = std::min(static_cast<std::size_t>(position), bins - 2);
+  const double share = position - static_cast<double>(below);
+  return {{below, 1 - share}, {below + 1, share}};
+}
+
+double Wrapped(double radians) {
+  return radians - 2 * std::numbers::pi * std::ceil(radians / (2 * std::numbers::pi) - 0.5);
+}
+
+// The phase at `hz` and the group delay over its band, of the response whose
+// peak lies at lag `centre`: the phase is read relative to the peak, where
+// it turns slowly from bin to bin, between the two bins that enclose `hz`.
+PhasePoint PhaseAt(const LinearSpectra& spectra, double centre, double hz, double binHz,
+                   double rate) {
+  const std::size_t size = 2 * (spectra.plain.size() - 1);
+  const double fromFirst = centre - static_cast<double>(spectra.first);
+  const auto atPeak = [&](std::size_t k) {
+    return std::arg(spectra.plain[k] *
+                    std::polar(1.0, 2 * std::numbers::pi * static_cast<double>(k) * fromFirst /
+                                        static_cast<double>(size)));
+  };
+  const double position = hz / binHz;
+  const auto below = std::min(static_cast<std::size_t>(position), spectra.plain.size() - 2);
+  const double share = position - static_cast<double>(below);
+  const double a = atPeak(below);
+  const double relative = a + share * Wrapped(atPeak(below + 1) - a);
+  const double radians = Wrapped(relative - 2 * std::numbers::pi * hz * centre / rate);
+  double weighted = 0, power = 0;
+  for (const auto& [k, weight] : BandBins(spectra.plain.size(), hz, binHz)) {
+    weighted += weight * std::real(spectra.timed[k] * std::conj(spectra.plain[k]));
+    power += weight * std::norm(spectra.plain[k]);
+  }
+  const double delay = centre + (power > 0 ? weighted / power : 0.0);
+  // -180 degrees is told as 180.
+  const double degrees = radians * 180 / std::numbers::pi;
+  return {hz, degrees <= -180 ? degrees + 360 : degrees, 1000 * delay / rate};
 }
 
 // The band centres 1000 * 2^(i/24) from `low` to `high` Hz.
@@ -265,23 +344,21 @@ std::optional<SweepResponse> ResponseOfImpulse(const ImpulseResponse& ir,
   // length resolves: the bands' averages at the low end, a bin or two wide,
   // stay within a few hundredths of a decibel of finer sampling.
   double longest = 0;
-  for (int k = 1; k <= 3; ++k) longest = std::max(longest, before(k) + after(k) + 2);
+  for (int k = 1; k <= kHighestHarmonic; ++k) longest = std::max(longest, before(k) + after(k) + 2);
   // Windows of seconds are sampled at least twice as finely, and at least
   // as finely as 2^20 points would.
   const double points = std::min(8 * longest, std::max(2 * longest, kFinePoints));
   const std::size_t size = std::max(n, FastSizeAtLeast(static_cast<std::size_t>(points)));
   const double binHz = rate / static_cast<double>(size);
-  // The three windows' spectra do not depend on one another: the
-  // harmonics' are taken beside the fundamental's.
-  const auto windowSpectrum = [&](int k) {
-    return WindowedSpectrum(ir, centre - gap(k), before(k), after(k), size);
-  };
-  const auto harmonicSpectrum = [&](int k) {
-    return std::async(std::launch::async, windowSpectrum, k);
-  };
-  std::future<std::vector<std::complex<double>>> second = harmonicSpectrum(2),
-                                                 third = harmonicSpectrum(3);
-  const auto linear = windowSpectrum(1);
+  // The windows' spectra do not depend on one another: the harmonics' are
+  // taken beside the fundamental's.
+  std::vector<std::future<std::vector<std::complex<double>>>> harmonics;
+  for (int k = 2; k <= kHighestHarmonic; ++k)
+    harmonics.push_back(std::async(std::launch::async, [&, k] {
+      return WindowedSpectrum(ir, centre - gap(k), before(k), after(k), size);
+    }));
+  const LinearSpectra spectra = LinearSpectraOf(ir, centre, before(1), after(1), size);
+  const std::vector<std::complex<double>>& linear = spectra.plain;
   // The frequencies the sweep passed while the recording ran, an octave
   // inside where the recording cuts it: a cut rings through the octave
   // beside it.
@@ -293,17 +370,25 @@ std::optional<SweepResponse> ResponseOfImpulse(const ImpulseResponse& ir,
   if (!(high > low)) return std::nullopt;
   const bool hasReference = low <= kReference && kReference <= high;
   const double reference = hasReference ? BandMagnitude(linear, kReference, binHz) : 1.0;
-  for (const double hz : BandCentres(low, high))
+  for (const double hz : BandCentres(low, high)) {
     result.response.push_back({hz, 20 * std::log10(BandMagnitude(linear, hz, binHz) / reference)});
+    result.phase.push_back(PhaseAt(spectra, centre, hz, binHz, rate));
+  }
 
-  for (int k : {2, 3}) {
-    const auto harmonic = (k == 2 ? second : third).get();
-    std::vector<ResponsePoint>& curve = k == 2 ? result.h2 : result.h3;
+  for (int k = 2; k <= kHighestHarmonic; ++k) {
+    const auto harmonic = harmonics[static_cast<std::size_t>(k - 2)].get();
+    std::vector<ResponsePoint>& curve = result.harmonics.emplace_back();
     for (const double hz :
          BandCentres(low, std::min({kHighest, high, law.endHz / 1.02 / k, 0.5 * rate / k})))
       curve.push_back({hz, 20 * std::log10(BandMagnitude(harmonic, k * hz, binHz) /
                                            BandMagnitude(linear, hz, binHz))});
   }
+  // The impulse response from the sweep's start (from the window's start
+  // when the peak lies ahead of it) to the window's end.
+  result.impulseFirstLag = centre < 0 ? spectra.first : 0;
+  const auto impulseEnd = static_cast<std::int64_t>(std::ceil(centre + after(1)));
+  for (std::int64_t lag = result.impulseFirstLag; lag <= impulseEnd; ++lag)
+    result.impulse.push_back(ir.At(lag));
   return result;
 }
 

@@ -32,6 +32,20 @@ struct ResponsePoint {
   double hz, db;
 };
 
+// The response's phase at a band's centre, and its group delay over the band.
+struct PhasePoint {
+  double hz;
+  // The phase of the response, from the sweep's start in the recording (a
+  // delay of d seconds alone gives -360*f*d), in (-180, 180].
+  double degrees;
+  // -d(phase)/d(omega), averaged over the band weighted by power: a delay of
+  // d seconds alone gives 1000*d.
+  double groupDelayMs;
+};
+
+// The harmonics measured: 2 to this one.
+inline constexpr int kHighestHarmonic = 5;
+
 struct SweepResponse {
   // Where the impulse response peaks, from the start of the recording; less
   // than 0 when the recording is ahead of the sweep.
@@ -44,10 +58,23 @@ struct SweepResponse {
   // band, in dB relative to that at 1 kHz (relative to unity gain when the
   // sweep does not reach 1 kHz).
   std::vector<ResponsePoint> response;
-  // The 2nd and 3rd harmonics, by the frequency that excites them, in dB
-  // relative to the fundamental at that frequency; as far as the harmonic
-  // lies within the sweep and below half the rate.
-  std::vector<ResponsePoint> h2, h3;
+  // The phase and group delay at the same bands.
+  std::vector<PhasePoint> phase;
+  // Harmonics 2 to kHighestHarmonic (harmonics[k - 2] for harmonic k), by
+  // the frequency that excites them, in dB relative to the fundamental at
+  // that frequency; as far as the harmonic lies within the sweep and below
+  // half the rate.
+  std::vector<std::vector<ResponsePoint>> harmonics;
+  // The impulse response, unwindowed, one value a sample from lag
+  // impulseFirstLag (a lag of d: d samples after the sweep's start in the
+  // recording) to the end of the window the response was taken over. It
+  // begins at the sweep's start, lag 0, unless the peak lies ahead of it
+  // (a recording that begins after the sweep did): then where the window
+  // begins. The harmonics' responses lie ahead of the window, so only a
+  // delay longer than the gap to the 2nd harmonic's (L*ln(2)/2) brings them
+  // into it.
+  std::vector<double> impulse;
+  std::int64_t impulseFirstLag = 0;
 };
 
 // The sweep's spectrum at the transform size that deconvolves recordings of

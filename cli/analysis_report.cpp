@@ -50,14 +50,21 @@ std::string ResponseLines(const std::optional<analysis::SweepResponse>& response
   if (!response) return Line("response", "none: the channel is silent");
   std::string lines = Line("delay", Printed("%.3f ms", response->delayMs));
   lines += Line("impulse response", Printed("taken to %.0f ms after its peak", response->windowMs));
-  lines += Line("response", "      Hz      dB   h2 dB   h3 dB");
+  std::string heading = "      Hz      dB   phase   gd ms";
+  for (int k = 2; k <= analysis::kHighestHarmonic; ++k)
+    heading += "   h" + std::to_string(k) + " dB";
+  lines += Line("response", heading);
   for (std::size_t band = 0; band < response->response.size(); ++band) {
     const double hz = response->response[band].hz;
     // The bands on the 1/3-octave grid through 1 kHz.
     const double third = 3 * std::log2(hz / 1000);
     if (std::fabs(third - std::round(third)) > 1e-6) continue;
-    lines += Line("", Printed("%8.1f", hz) + CurveAt(response->response, band) +
-                          CurveAt(response->h2, band) + CurveAt(response->h3, band));
+    std::string row = Printed("%8.1f", hz) + CurveAt(response->response, band);
+    if (band < response->phase.size())
+      row += Printed("%8.1f", response->phase[band].degrees) +
+             Printed("%8.3f", response->phase[band].groupDelayMs);
+    for (const auto& harmonic : response->harmonics) row += CurveAt(harmonic, band);
+    lines += Line("", row);
   }
   return lines;
 }
@@ -68,6 +75,20 @@ std::string JsonCurve(const std::vector<analysis::ResponsePoint>& curve) {
   for (std::size_t i = 0; i < curve.size(); ++i)
     json += (i == 0 ? "{\"hz\":" : ",{\"hz\":") + JsonNumber(curve[i].hz, 2) +
             ",\"db\":" + JsonNumber(curve[i].db, 3) + "}";
+  return json + "]";
+}
+
+// [{"hz":..,"db":..,"phase_deg":..,"group_delay_ms":..},...]
+std::string JsonResponse(const analysis::SweepResponse& r) {
+  std::string json = "[";
+  for (std::size_t i = 0; i < r.response.size(); ++i) {
+    const bool phased = i < r.phase.size();
+    json += (i == 0 ? "{\"hz\":" : ",{\"hz\":") + JsonNumber(r.response[i].hz, 2) +
+            ",\"db\":" + JsonNumber(r.response[i].db, 3) + ",\"phase_deg\":" +
+            JsonNumber(phased ? std::optional(r.phase[i].degrees) : std::nullopt, 2) +
+            ",\"group_delay_ms\":" +
+            JsonNumber(phased ? std::optional(r.phase[i].groupDelayMs) : std::nullopt, 4) + "}";
+  }
   return json + "]";
 }
 
@@ -116,9 +137,12 @@ std::string ChannelJson(const ChannelAnalysis& channel, bool withResponse) {
 }
 
 std::string ResponseJson(const std::optional<analysis::SweepResponse>& r) {
-  std::string json = ",\"response\":" + (r ? JsonCurve(r->response) : "null");
-  json += ",\"h2\":" + (r ? JsonCurve(r->h2) : "null");
-  json += ",\"h3\":" + (r ? JsonCurve(r->h3) : "null");
+  std::string json = ",\"response\":" + (r ? JsonResponse(*r) : "null");
+  for (int k = 2; k <= analysis::kHighestHarmonic; ++k) {
+    const auto index = static_cast<std::size_t>(k - 2);
+    json += ",\"h" + std::to_string(k) +
+            "\":" + (r && index < r->harmonics.size() ? JsonCurve(r->harmonics[index]) : "null");
+  }
   json += ",\"delay_ms\":" + JsonNumber(r ? std::optional(r->delayMs) : std::nullopt, 3);
   json += ",\"ir_ms\":" + JsonNumber(r ? std::optional(r->windowMs) : std::nullopt, 0);
   return json;

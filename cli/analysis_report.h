@@ -14,7 +14,7 @@ namespace sonavel::cli {
 std::string ChannelLines(const analysis::ChannelAnalysis& channel, bool withResponse);
 // One channel's object of the JSON.
 std::string ChannelJson(const analysis::ChannelAnalysis& channel, bool withResponse);
-// The response keys ("response", "h2", "h3", "delay_ms", "ir_ms"), each after a comma,
+// The response keys ("response", "h2" to "h5", "delay_ms", "ir_ms"), each after a comma,
 // to follow other members of an object; null values for a silent channel.
 std::string ResponseJson(const std::optional<analysis::SweepResponse>& response);
 
@@ -26,8 +26,9 @@ std::string HumanReport(const std::vector<analysis::FileAnalysis>& files, bool w
 // {"files":[{"path","rate","bits","format","encoding","frames","seconds",
 // "channels":[{"peak_dbfs","rms_dbfs","dc","clipped","frequency_hz","thd_db",
 // "thdn_db","noise_dbfs"}]}]} on one line: a level of silence, and the tone's
-// values without a steady tone, are null. `withResponse` adds "response",
-// "h2" and "h3" ([{"hz","db"},...]), "delay_ms" and "ir_ms" (how far after
+// values without a steady tone, are null. `withResponse` adds "response"
+// ([{"hz","db","phase_deg","group_delay_ms"},...]), "h2" to "h5"
+// ([{"hz","db"},...]), "delay_ms" and "ir_ms" (how far after
 // its peak the impulse response was taken) to each channel, null for a
 // silent one.
 std::string JsonReport(const std::vector<analysis::FileAnalysis>& files, bool withResponse);

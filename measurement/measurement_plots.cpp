@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <limits>
 #include <map>
 #include <numbers>
 
@@ -43,6 +45,25 @@ std::string Titled(const std::string& name, const std::string& what) {
   return name + ": " + what;
 }
 
+// "2nd", "3rd", "4th", ...
+std::string Ordinal(int k) {
+  return std::to_string(k) + (k == 2 ? "nd" : k == 3 ? "rd" : "th");
+}
+
+// In (-180, 180].
+double WrappedDegrees(double degrees) {
+  return degrees - 360 * std::ceil(degrees / 360 - 0.5);
+}
+
+// The step of 1, 2 or 5 times a power of ten that cuts `span` into at most
+// `lines` pieces.
+double GridStep(double span, int lines) {
+  const double power = std::pow(10, std::floor(std::log10(span / lines)));
+  for (const double factor : {1.0, 2.0, 5.0})
+    if (span / (factor * power) <= lines) return factor * power;
+  return 10 * power;
+}
+
 PlotSeries SeriesOf(const std::vector<analysis::ResponsePoint>& points, int ink,
                     std::string label) {
   PlotSeries series{std::move(label), {}, ink};
@@ -57,9 +78,10 @@ std::vector<PlotPanel> ResponsePanels(const analysis::SweepResponse& response,
   PlotPanel magnitude;
   magnitude.title = Titled(name, "response");
   magnitude.x = FrequencyAxis();
-  magnitude.series = {SeriesOf(response.response, 0, "response"),
-                      SeriesOf(response.h2, 1, "2nd harmonic"),
-                      SeriesOf(response.h3, 2, "3rd harmonic")};
+  magnitude.series = {SeriesOf(response.response, 0, "response")};
+  for (std::size_t i = 0; i < response.harmonics.size(); ++i)
+    magnitude.series.push_back(SeriesOf(response.harmonics[i], static_cast<int>(i) + 1,
+                                        Ordinal(static_cast<int>(i) + 2) + " harmonic"));
   // From above the response's highest point down to the lowest point of any
   // curve, at most 120 dB down, on a grid of 6 or 12 dB through 0 dB.
   double highest = 0, lowest = -24;
@@ -71,7 +93,42 @@ std::vector<PlotPanel> ResponsePanels(const analysis::SweepResponse& response,
   const double step = highest - std::max(lowest, -120.0) > 60 ? 12 : 6;
   magnitude.y = LinearAxis("dB", step * std::floor(std::max(lowest, -120.0) / step),
                            step * std::ceil((highest + 1) / step), step);
-  return {magnitude};
+
+  // The phase turns by 360 degrees every 1/delay Hz: less the delay, what
+  // the path does besides delaying shows. The curve breaks where it wraps.
+  PlotPanel phase;
+  char title[64];
+  std::snprintf(title, sizeof title, "phase, less the delay of %.3f ms", response.delayMs);
+  phase.title = Titled(name, title);
+  phase.x = FrequencyAxis();
+  phase.y = LinearAxis("degrees", -180, 180, 45);
+  PlotSeries turned{"phase", {}, 0};
+  PlotSeries delay{"group delay", {}, 0};
+  for (const analysis::PhasePoint& p : response.phase) {
+    const double degrees = WrappedDegrees(p.degrees + 360 * p.hz * response.delayMs / 1000);
+    if (!turned.points.empty() && std::fabs(degrees - turned.points.back().y) > 180)
+      turned.points.push_back({p.hz, std::numeric_limits<double>::quiet_NaN()});
+    turned.points.push_back({p.hz, degrees});
+    delay.points.push_back({p.hz, p.groupDelayMs});
+  }
+  phase.series.push_back(std::move(turned));
+
+  PlotPanel group;
+  group.title = Titled(name, "group delay");
+  group.x = FrequencyAxis();
+  // Around the values there are, within 100 ms before the delay and 500 ms
+  // after it (a room's modes), on a grid of 1, 2 or 5 times a power of ten.
+  double least = response.delayMs, most = response.delayMs;
+  for (const PlotPoint& p : delay.points) {
+    least = std::min(least, std::max(p.y, response.delayMs - 100));
+    most = std::max(most, std::min(p.y, response.delayMs + 500));
+  }
+  if (most - least < 1) least -= 0.5, most += 0.5;
+  const double gridStep = GridStep(most - least, 8);
+  group.y = LinearAxis("ms", gridStep * std::floor(least / gridStep),
+                       gridStep * std::ceil(most / gridStep), gridStep);
+  group.series.push_back(std::move(delay));
+  return {magnitude, phase, group};
 }
 
 PlotPanel SpectrumPanel(std::span<const double> samples, int rate, std::optional<double> toneHz,

@@ -175,7 +175,7 @@ TEST_F(AnalyzeFileTest, ALongRecordingOfASweepIsDeconvolvedInPieces) {
   EXPECT_NEAR(r.delayMs, 30000, 0.01);
   ASSERT_GT(r.response.size(), 200u);
   for (const auto& p : r.response) EXPECT_NEAR(p.db, 0.0, 0.05) << p.hz << " Hz";
-  for (const auto& p : r.h2) EXPECT_LT(p.db, -80) << p.hz << " Hz";
+  for (const auto& p : r.harmonics[0]) EXPECT_LT(p.db, -80) << p.hz << " Hz";
 }
 
 // An empty raw file has nothing to measure, and says so.

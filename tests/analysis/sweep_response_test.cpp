@@ -223,19 +223,36 @@ TEST(SweepResponse, PiecesGiveWhatOneTransformGives) {
   EXPECT_NEAR(inPieces->delayMs, whole.delayMs, 1e-4);
   EXPECT_NEAR(whole.delayMs, 1000 * 1234 / kRate, 0.01);
   EXPECT_NEAR(inPieces->windowMs, whole.windowMs, 20);
-  for (const auto& [got, want, within] :
-       {std::tuple{&inPieces->response, &whole.response, 0.02},
-        std::tuple{&inPieces->h2, &whole.h2, 0.5}, std::tuple{&inPieces->h3, &whole.h3, 0.5}}) {
+  std::vector<std::tuple<const std::vector<analysis::ResponsePoint>*,
+                         const std::vector<analysis::ResponsePoint>*, double>>
+      curves = {{&inPieces->response, &whole.response, 0.02}};
+  ASSERT_EQ(inPieces->harmonics.size(), whole.harmonics.size());
+  ASSERT_EQ(whole.harmonics.size(), 4u);
+  for (std::size_t k = 0; k < whole.harmonics.size(); ++k)
+    curves.emplace_back(&inPieces->harmonics[k], &whole.harmonics[k], 0.5);
+  for (const auto& [got, want, within] : curves) {
     ASSERT_EQ(got->size(), want->size());
     ASSERT_FALSE(got->empty());
     for (std::size_t i = 0; i < got->size(); ++i) {
       EXPECT_EQ((*got)[i].hz, (*want)[i].hz);
-      // The first band, at the sweep's start, is the harmonics' edge.
-      if (i > 0 || got == &inPieces->response) {
+      // The harmonics' lowest bands hold the sweep's abrupt start, which
+      // the mode at 80 Hz rings on into the 4th's; what lies 80 dB down is
+      // the noise of either.
+      if ((got == &inPieces->response || (*got)[i].hz >= 30) && (*want)[i].db > -80) {
         EXPECT_NEAR((*got)[i].db, (*want)[i].db, within) << (*got)[i].hz << " Hz";
       }
     }
   }
+  // The group delay within 0.5 %: the windows' ends differ by some
+  // milliseconds, and the mode still rings there.
+  ASSERT_EQ(inPieces->phase.size(), whole.phase.size());
+  for (std::size_t i = 0; i < whole.phase.size(); ++i) {
+    const double delay = whole.phase[i].groupDelayMs;
+    EXPECT_NEAR(inPieces->phase[i].groupDelayMs, delay, std::max(0.01, 0.005 * delay))
+        << whole.phase[i].hz << " Hz";
+    EXPECT_NEAR(std::remainder(inPieces->phase[i].degrees - whole.phase[i].degrees, 360), 0, 0.5);
+  }
+  EXPECT_EQ(inPieces->impulseFirstLag, whole.impulseFirstLag);
 }
 
 // The sweep itself, 10 ms late and 6 dB down: a flat response, that delay,
@@ -256,36 +273,91 @@ TEST(SweepResponse, ADelayedCopyIsFlatAndLate) {
                                    std::floor(24 * std::log2(r.response.back().hz / 1000) + 0.5) -
                                    std::floor(24 * std::log2(r.response.front().hz / 1000) - 0.5)));
   for (const auto& p : r.response) EXPECT_NEAR(p.db, 0.0, 0.05) << p.hz << " Hz";
-  for (const auto* curve : {&r.h2, &r.h3}) {
-    ASSERT_FALSE(curve->empty());
-    for (const auto& p : *curve) EXPECT_LT(p.db, -80) << p.hz << " Hz";
+  ASSERT_EQ(r.harmonics.size(), 4u);
+  for (const auto& curve : r.harmonics) {
+    ASSERT_FALSE(curve.empty());
+    for (const auto& p : curve) EXPECT_LT(p.db, -80) << p.hz << " Hz";
   }
 }
 
-// A memoryless nonlinearity y = x + a2*x^2 + a3*x^3 on a sweep of amplitude
-// A: the 2nd harmonic is a2*A^2/2, the 3rd a3*A^3/4, the fundamental
-// A + 3*a3*A^3/4; here both harmonics come to -60.03 dB, at every frequency
-// up to a sixth of the rate (above it the cubic made here folds back below
-// half the rate, as no recording through an anti-alias filter would).
-TEST(SweepResponse, HarmonicsOfAKnownNonlinearity) {
-  const double a = 0.5, a2 = 0.004, a3 = 0.016;
-  const auto sweep = LogSweep(20, 20000, 5, a);
+// The phase and group delay of a known path: a delay of d samples alone,
+// phase -360*f*d/rate and group delay d/rate; and behind it a first-order
+// low-pass y[n] = (1 - p)*x[n] + p*y[n-1], whose response (1 - p)/(1 -
+// p*e^-jw) has the phase -atan2(p*sin w, 1 - p*cos w) and the group delay
+// (p*cos w - p^2)/(1 - 2p*cos w + p^2) samples. Its magnitude too, relative
+// to 1 kHz.
+TEST(SweepResponse, PhaseAndGroupDelayOfADelayAndALowPass) {
+  const std::vector<double> sweep = LogSweep(20, 20000, 3, 0.5);
+  const SweepLaw law = ReadSweepLaw(sweep, kRate, "ref");
+  const struct {
+    int delay;
+    double cornerHz;  // 0: none
+  } cases[] = {{37, 0}, {0, 0}, {100, 2000}, {5, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.delay << " samples, low-pass at " << c.cornerHz << " Hz");
+    const double p = c.cornerHz > 0 ? std::exp(-2 * std::numbers::pi * c.cornerHz / kRate) : 0.0;
+    std::vector<double> recording(static_cast<std::size_t>(c.delay), 0.0);
+    double y = 0;
+    for (std::size_t i = 0; i < sweep.size() + 4800; ++i) {
+      y = (1 - p) * (i < sweep.size() ? 0.5 * sweep[i] : 0.0) + p * y;
+      recording.push_back(y);
+    }
+    const SweepResponse r = *MeasureSweepResponse(recording, sweep, law, kRate);
+    const auto response = [&](double hz) {
+      const double w = 2 * std::numbers::pi * hz / kRate;
+      return (1 - p) / (1.0 - p * std::polar(1.0, -w)) * std::polar(1.0, -w * c.delay);
+    };
+    ASSERT_EQ(r.phase.size(), r.response.size());
+    ASSERT_GT(r.phase.size(), 200u);
+    for (std::size_t i = 0; i < r.phase.size(); ++i) {
+      const double hz = r.phase[i].hz, w = 2 * std::numbers::pi * hz / kRate;
+      ASSERT_EQ(hz, r.response[i].hz);
+      const double degrees = std::arg(response(hz)) * 180 / std::numbers::pi;
+      const double samples =
+          c.delay + (p * std::cos(w) - p * p) / (1 - 2 * p * std::cos(w) + p * p);
+      EXPECT_NEAR(std::remainder(r.phase[i].degrees - degrees, 360), 0, 0.2) << hz << " Hz";
+      EXPECT_GT(r.phase[i].degrees, -180);
+      EXPECT_LE(r.phase[i].degrees, 180);
+      EXPECT_NEAR(r.phase[i].groupDelayMs, 1000 * samples / kRate, 0.002) << hz << " Hz";
+      EXPECT_NEAR(r.response[i].db, 20 * std::log10(std::abs(response(hz) / response(1000))), 0.02)
+          << hz << " Hz";
+    }
+  }
+}
+
+// A memoryless nonlinearity y = x + a2*x^2 + a3*x^3 + a4*x^4 + a5*x^5 on a
+// sweep of amplitude A. With sin^2 = (1 - cos 2t)/2, sin^3 = (3 sin t -
+// sin 3t)/4, sin^4 = (3 - 4 cos 2t + cos 4t)/8 and sin^5 = (10 sin t - 5 sin 3t
+// + sin 5t)/16, the fundamental is A + 3/4 a3 A^3 + 5/8 a5 A^5, the 2nd
+// harmonic 1/2 a2 A^2 + 1/2 a4 A^4, the 3rd 1/4 a3 A^3 + 5/16 a5 A^5, the 4th
+// 1/8 a4 A^4 and the 5th 1/16 a5 A^5. At 96 kHz a sweep to 9 kHz keeps the
+// 5th harmonic below half the rate, so nothing folds back; each harmonic is
+// read wherever it lies within the sweep.
+TEST(SweepResponse, HarmonicsTwoToFiveOfAKnownNonlinearity) {
+  constexpr double kFast = 96000;
+  const double a = 0.5, a2 = 0.004, a3 = 0.016, a4 = 0.05, a5 = 0.1;
+  const auto sweep = LogSweep(20, 9000, 4, a, kFast);
   std::vector<double> recording;
-  for (const double v : sweep) recording.push_back(v + a2 * v * v + a3 * v * v * v);
-  recording.resize(recording.size() + 4800, 0.0);
+  for (const double v : sweep)
+    recording.push_back(v + a2 * v * v + a3 * v * v * v + a4 * v * v * v * v +
+                        a5 * v * v * v * v * v);
+  recording.resize(recording.size() + 9600, 0.0);
   const SweepResponse r =
-      *MeasureSweepResponse(recording, sweep, ReadSweepLaw(sweep, kRate, "ref"), kRate);
-  const double fundamental = a + 0.75 * a3 * a * a * a;
-  const double h2 = 20 * std::log10(a2 * a * a / 2 / fundamental);
-  const double h3 = 20 * std::log10(a3 * a * a * a / 4 / fundamental);
-  EXPECT_NEAR(h2, -60.03, 0.01);
-  for (const auto& [curve, expected, top] :
-       {std::tuple{&r.h2, h2, 9000.0}, std::tuple{&r.h3, h3, 6000.0}}) {
-    ASSERT_FALSE(curve->empty());
-    EXPECT_GT(curve->back().hz, top);
-    for (const auto& p : *curve)
-      if (p.hz >= 30 && p.hz < kRate / 6) {
-        EXPECT_NEAR(p.db, expected, 0.2) << p.hz << " Hz";
+      *MeasureSweepResponse(recording, sweep, ReadSweepLaw(sweep, kFast, "ref"), kFast);
+  const double a2p = a * a, a3p = a2p * a, a4p = a3p * a, a5p = a4p * a;
+  const double fundamental = a + 0.75 * a3 * a3p + 0.625 * a5 * a5p;
+  const double expected[] = {0.5 * a2 * a2p + 0.5 * a4 * a4p, 0.25 * a3 * a3p + 0.3125 * a5 * a5p,
+                             0.125 * a4 * a4p, 0.0625 * a5 * a5p};
+  ASSERT_EQ(r.harmonics.size(), 4u);
+  for (int k = 2; k <= 5; ++k) {
+    SCOPED_TRACE(testing::Message() << "harmonic " << k);
+    const auto& curve = r.harmonics[static_cast<std::size_t>(k - 2)];
+    const double db = 20 * std::log10(expected[k - 2] / fundamental);
+    ASSERT_FALSE(curve.empty());
+    EXPECT_GT(curve.back().hz, 0.95 * 9000 / 1.02 / k);
+    for (const auto& p : curve)
+      if (p.hz >= 30) {
+        EXPECT_NEAR(p.db, db, 0.3) << p.hz << " Hz";
       }
   }
   for (const auto& p : r.response) EXPECT_NEAR(p.db, 0.0, 0.05) << p.hz << " Hz";
@@ -308,8 +380,12 @@ TEST(SweepResponse, ASpectrumTakenAheadChangesNothing) {
     SCOPED_TRACE(spectrum->size);
     const SweepResponse r = *MeasureSweepResponse(recording, sweep, law, kRate, spectrum);
     EXPECT_EQ(r.delayMs, taken.delayMs);
-    for (const auto& [got, want] : {std::pair{&r.response, &taken.response},
-                                    std::pair{&r.h2, &taken.h2}, std::pair{&r.h3, &taken.h3}}) {
+    std::vector<std::pair<const std::vector<analysis::ResponsePoint>*,
+                          const std::vector<analysis::ResponsePoint>*>>
+        curves = {{&r.response, &taken.response}};
+    for (std::size_t k = 0; k < taken.harmonics.size(); ++k)
+      curves.emplace_back(&r.harmonics[k], &taken.harmonics[k]);
+    for (const auto& [got, want] : curves) {
       ASSERT_EQ(got->size(), want->size());
       ASSERT_FALSE(got->empty());
       for (std::size_t i = 0; i < got->size(); ++i) {

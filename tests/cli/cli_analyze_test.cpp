@@ -305,10 +305,12 @@ TEST_F(CliAnalyzeTest, ASilentChannelHasNoResponse) {
   ASSERT_EQ(report.exitCode, 0) << report.err;
   // A delay free of echoes is taken to halfway to where the 8th harmonic
   // would lie: L*ln(8)/2 = 2 s*ln(8)/ln(1000)/2 = 301 ms.
-  EXPECT_NE(report.out.find("    delay           5.000 ms\n"
-                            "    impulse response taken to 301 ms after its peak\n"
-                            "    response              Hz      dB   h2 dB   h3 dB\n"),
-            std::string::npos)
+  EXPECT_NE(
+      report.out.find(
+          "    delay           5.000 ms\n"
+          "    impulse response taken to 301 ms after its peak\n"
+          "    response              Hz      dB   phase   gd ms   h2 dB   h3 dB   h4 dB   h5 dB\n"),
+      std::string::npos)
       << report.out;
   EXPECT_NE(report.out.find("\n                      1000.0    0.00 "), std::string::npos);
   EXPECT_NE(report.out.find("  channel 2\n"), std::string::npos);

@@ -31,7 +31,7 @@ import json, sys
 data = json.load(open(sys.argv[1], encoding="utf-8"))
 keys = ["latency_ms", "transparent", "first_difference", "gain_db", "checked_percent",
         "recording"]
-response = ["response", "h2", "h3", "delay_ms", "ir_ms"]
+response = ["response", "h2", "h3", "h4", "h5", "delay_ms", "ir_ms"]
 assert list(data) == keys, list(data)
 # A sweep's keys close the recording's object, as they close a channel's in analyze.
 recording = list(data["recording"])
