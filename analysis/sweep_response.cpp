@@ -385,7 +385,7 @@ std::optional<SweepResponse> ResponseOfImpulse(const ImpulseResponse& ir,
   }
   // The impulse response from the sweep's start (from the window's start
   // when the peak lies ahead of it) to the window's end.
-  result.impulseFirstLag = centre < 0 ? spectra.first : 0;
+  result.impulseFirstLag = std::lround(centre) < 0 ? spectra.first : 0;
   const auto impulseEnd = static_cast<std::int64_t>(std::ceil(centre + after(1)));
   for (std::int64_t lag = result.impulseFirstLag; lag <= impulseEnd; ++lag)
     result.impulse.push_back(ir.At(lag));

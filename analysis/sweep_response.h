@@ -68,9 +68,9 @@ struct SweepResponse {
   // The impulse response, unwindowed, one value a sample from lag
   // impulseFirstLag (a lag of d: d samples after the sweep's start in the
   // recording) to the end of the window the response was taken over. It
-  // begins at the sweep's start, lag 0, unless the peak lies ahead of it
-  // (a recording that begins after the sweep did): then where the window
-  // begins. The harmonics' responses lie ahead of the window, so only a
+  // begins at the sweep's start, lag 0, unless the peak lies ahead of it by
+  // more than half a sample (a recording that begins after the sweep did):
+  // then where the window begins. The harmonics' responses lie ahead of the window, so only a
   // delay longer than the gap to the 2nd harmonic's (L*ln(2)/2) brings them
   // into it.
   std::vector<double> impulse;

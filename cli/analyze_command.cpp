@@ -12,6 +12,12 @@
 #include "cli/analysis_report.h"
 #include "cli/command_line.h"
 #include "cli/option_words.h"
+#include "cli/response_csv.h"
+#include "files/file_output.h"
+#include "measurement/cairo/plot_drawing.h"
+#include "measurement/file_plots.h"
+#include "measurement/impulse_file.h"
+#include "os/output_file.h"
 
 namespace sonavel::cli {
 
@@ -29,8 +35,16 @@ frequency, THD (harmonics 2 to 10), THD+N and noise floor.
                          2, left, right or both for two, interleaved
       --response REF     FILE is a recording of the logarithmic sweep REF:
                          also its delay, its response in 1/24 octaves from
-                         20 Hz to 20 kHz relative to 1 kHz, and its 2nd and
-                         3rd harmonic distortion
+                         20 Hz to 20 kHz relative to 1 kHz with its phase
+                         and group delay, and its harmonic distortion, 2nd
+                         to 5th
+      --csv              with --response: print the response as CSV instead
+                         of the report, a row a band of each channel
+      --impulse OUT.wav  with --response: also write the impulse response
+                         of FILE's channels as 32-bit float WAV
+      --plot OUT         also draw the response (with --response) or each
+                         channel's spectrum into OUT, a PNG or an SVG by its
+                         ending
   -h, --help             this help, then exit 0
 )";
 
@@ -39,6 +53,9 @@ namespace {
 constexpr const char* kCommand = "analyze";
 constexpr int kJson = 1000;
 constexpr int kResponse = 1001;
+constexpr int kCsv = 1002;
+constexpr int kImpulse = 1003;
+constexpr int kPlot = 1004;
 constexpr int kRate = 'r';
 constexpr int kBits = 'b';
 constexpr int kChannel = 'c';
@@ -48,6 +65,9 @@ constexpr int kMaxRate = 768000;
 const option kOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"response", required_argument, nullptr, kResponse},
+    {"csv", no_argument, nullptr, kCsv},
+    {"impulse", required_argument, nullptr, kImpulse},
+    {"plot", required_argument, nullptr, kPlot},
     {"rate", required_argument, nullptr, kRate},
     {"bits", required_argument, nullptr, kBits},
     {"channel", required_argument, nullptr, kChannel},
@@ -72,8 +92,8 @@ bool IsAnalyzeCommand(int argc, char* argv[]) {
 }
 
 std::string Analyze(int argc, char* argv[]) {
-  bool json = false;
-  std::optional<std::string> reference;
+  bool json = false, csv = false;
+  std::optional<std::string> reference, impulse, plot;
   bool help = false;  // given after every value is checked, as for the generator
   std::optional<analysis::RawFormat> raw;
   const auto rawFormat = [&]() -> analysis::RawFormat& {
@@ -94,6 +114,17 @@ std::string Analyze(int argc, char* argv[]) {
       case kResponse:
         if (value.empty()) Reject(c, value, "a file name");
         reference = value;
+        break;
+      case kCsv:
+        csv = true;
+        break;
+      case kImpulse:
+        if (!measurement::IsImpulseName(value)) Reject(c, value, "a file name ending in .wav");
+        impulse = value;
+        break;
+      case kPlot:
+        if (!measurement::IsPlotName(value)) Reject(c, value, "a file name ending in .png or .svg");
+        plot = value;
         break;
       case kRate: {
         const std::optional<std::int64_t> rate = WholeNumberIn(value, 1, kMaxRate);
@@ -131,7 +162,7 @@ std::string Analyze(int argc, char* argv[]) {
       case ':':
         throw UsageError(LongName(optopt) + ": a value is missing");
       default: {  // '?'
-        if (optopt >= kJson || optopt == 'h')
+        if (optopt == kJson || optopt == kCsv || optopt == 'h')
           throw UsageError(LongName(optopt) + ": takes no value");
         throw UsageError("unknown option '" +
                          (optopt != 0 ? "-" + std::string(1, static_cast<char>(optopt))
@@ -142,13 +173,40 @@ std::string Analyze(int argc, char* argv[]) {
   }
   if (help) return kAnalyzeUsage;
   if (optind >= argc) throw UsageError(std::string(kCommand) + ": no FILE given");
+  if (json && csv) throw UsageError("--csv: cannot be given with --json");
+  if ((csv || impulse) && !reference)
+    throw UsageError(LongName(csv ? kCsv : kImpulse) + ": needs --response REF");
+  if ((impulse || plot) && argc - optind > 1)
+    throw UsageError(LongName(impulse ? kImpulse : kPlot) + ": takes one FILE");
 
   std::optional<analysis::SweepReference> sweep;
   if (reference) sweep = analysis::ReadSweepReference(*reference, raw);
   std::vector<analysis::FileAnalysis> files;
   for (int i = optind; i < argc; ++i)
     files.push_back(analysis::AnalyzeFile(argv[i], raw, sweep ? &*sweep : nullptr));
-  return json ? JsonReport(files, sweep.has_value()) : HumanReport(files, sweep.has_value());
+  const std::string report = csv    ? FilesResponseCsv(files)
+                             : json ? JsonReport(files, sweep.has_value())
+                                    : HumanReport(files, sweep.has_value());
+  if (!impulse && !plot) return report;
+  // What was measured is printed before anything is written: a file that
+  // cannot be saved does not lose it.
+  os::OutputFile standardOutput = os::OutputFile::StandardOutput();
+  WriteAll(standardOutput, "standard output",
+           {Bytes(reinterpret_cast<const std::uint8_t*>(report.data()), report.size())});
+  const analysis::FileAnalysis& file = files.front();
+  if (impulse) {
+    std::vector<std::optional<analysis::SweepResponse>> responses;
+    for (const analysis::ChannelAnalysis& channel : file.channels)
+      responses.push_back(channel.response);
+    measurement::SaveImpulseResponses(responses, file.format.rate, *impulse);
+  }
+  if (plot) {
+    measurement::Plot picture;
+    picture.panels =
+        sweep ? measurement::FileResponsePanels(file) : measurement::FileSpectrumPanels(file, raw);
+    measurement::SavePlot(picture, *plot);
+  }
+  return "";
 }
 
 }  // namespace sonavel::cli

@@ -13,20 +13,23 @@
 #include "cli/measured_path.h"
 #include "cli/play.h"
 #include "cli/printable.h"
+#include "cli/response_csv.h"
 #include "files/file_output.h"
 #include "measurement/cairo/plot_drawing.h"
+#include "measurement/impulse_file.h"
 #include "measurement/measurement_plots.h"
 #include "measurement/path_measurement.h"
 #include "os/output_file.h"
 #include "signal/error.h"
 #include "signal/signal_format.h"
+#include "signal/sweep_law.h"
 #include "texts/tone_texts.h"
 
 namespace sonavel::cli {
 
 const char* const kMeasureUsage =
-    R"(sonavel-cli measure [SIGNAL OPTIONS] -D OUTPUT --input INPUT [--json]
-                    [--plot FILE]
+    R"(sonavel-cli measure [SIGNAL OPTIONS] -D OUTPUT --input INPUT
+                    [--json | --csv] [--plot FILE] [--impulse FILE.wav]
 Plays the signal (-w, -f, -s, -d, -l and the other signal options of
 sonavel-cli) on OUTPUT while recording INPUT, lines the recording up with
 what was sent, and checks that every piece of the signal arrived in its
@@ -34,7 +37,7 @@ place: where samples were lost, repeated or replaced by silence, it says
 where and exits 1. Otherwise it reports the latency, whether every sample
 came back unchanged (transparent), the gain, how much was checked, and for
 a tone its frequency, THD and THD+N, for a logarithmic sweep the response
-and its harmonics.
+with its phase and group delay, and its harmonics 2 to 5.
   -D, --device OUTPUT    output device: its number or exact name from
                          --list-devices, or the server's name of the sink
                          (default: the server's default)
@@ -47,8 +50,12 @@ and its harmonics.
                          by its ALSA name (-D hw:0 --input hw:1, say);
                          --list-inputs then prints "name<TAB>description"
       --json             print one JSON object instead of the report
+      --csv              a logarithmic sweep: print its response as CSV
+                         instead of the report, a row a band
       --plot FILE        draw the response (the spectrum for a tone) into
                          FILE, a PNG or an SVG by its ending
+      --impulse FILE.wav a logarithmic sweep: also write its impulse
+                         response as 32-bit float WAV
   -h, --help             this help, then exit 0
 )";
 
@@ -58,8 +65,8 @@ constexpr const char* kCommand = "measure";
 
 struct MeasureRequest {
   std::vector<std::string> signalArguments;  // for the generator's reader
-  std::optional<std::string> input, plot;
-  bool json = false, listInputs = false, help = false;
+  std::optional<std::string> input, plot, impulse;
+  bool json = false, csv = false, listInputs = false, help = false;
 };
 
 // Takes measure's own options out; the rest are the generator's.
@@ -78,6 +85,8 @@ MeasureRequest Split(int argc, char* argv[]) {
     };
     if (argument == "--json") {
       request.json = true;
+    } else if (argument == "--csv") {
+      request.csv = true;
     } else if (argument == "--list-inputs") {
       request.listInputs = true;
     } else if (argument == "-h" || argument == "--help") {
@@ -92,6 +101,10 @@ MeasureRequest Split(int argc, char* argv[]) {
       if (!measurement::IsPlotName(*plot))
         throw UsageError("--plot: '" + *plot + "' is not a file name ending in .png or .svg");
       request.plot = plot;
+    } else if (const auto impulse = value("--impulse")) {
+      if (!measurement::IsImpulseName(*impulse))
+        throw UsageError("--impulse: '" + *impulse + "' is not a file name ending in .wav");
+      request.impulse = impulse;
     } else {
       request.signalArguments.push_back(argument);
     }
@@ -143,6 +156,7 @@ std::string Measure(int argc, char* argv[]) {
     throw UsageError("measure: takes no --version or --list-devices");
   if (signal.loop) throw UsageError("measure: --loop cannot be measured");
   if (request.help) return kMeasureUsage;
+  if (request.json && request.csv) throw UsageError("--csv: cannot be given with --json");
   const SignalFormat format = ReadSignalFormat(signal.tone);
   // What comes back is compared sample for sample, and recorded as the
   // input gives it: 16-bit mono.
@@ -157,27 +171,36 @@ std::string Measure(int argc, char* argv[]) {
   const InputInfo input = FindInput(backend, *inputs, *request.input);
 
   const ToneParameters parameters = ReadToneTexts(signal.tone, format);
+  // A response is measured from a logarithmic sine sweep alone.
+  const bool sweep = IsLogarithmic(parameters.Law) && parameters.Waveform == Waveform::kSine;
+  if ((request.csv || request.impulse) && !sweep)
+    throw UsageError(std::string(request.csv ? "--csv" : "--impulse") +
+                     ": needs a logarithmic sine sweep (-s F0:F1 --log)");
   const measurement::PathMeasurement m = measurement::MeasurePath(
       {parameters, format, &output, inputs.get(), input.name, *request.input});
+  const std::optional<analysis::SweepResponse>& response = m.recording.response;
+  if ((request.csv || request.impulse) && !response)
+    throw Error("The sweep is too short for its response to be measured");
 
-  // The measurement is printed before the plot is drawn: a plot that
-  // cannot be saved does not lose it.
-  const std::string report = Report(m, request);
+  // The measurement is printed before the plot and the impulse response are
+  // written: a file that cannot be saved does not lose it.
+  const std::string report = request.csv ? ResponseCsv(*response) : Report(m, request);
+  if (!request.plot && !request.impulse) return report;
+  os::OutputFile standardOutput = os::OutputFile::StandardOutput();
+  WriteAll(standardOutput, "standard output",
+           {Bytes(reinterpret_cast<const std::uint8_t*>(report.data()), report.size())});
+  if (request.impulse) measurement::SaveImpulseResponses({response}, m.rate, *request.impulse);
   if (request.plot) {
-    os::OutputFile standardOutput = os::OutputFile::StandardOutput();
-    WriteAll(standardOutput, "standard output",
-             {Bytes(reinterpret_cast<const std::uint8_t*>(report.data()), report.size())});
     measurement::Plot plot;
-    if (m.recording.response)
-      plot.panels = measurement::ResponsePanels(*m.recording.response);
+    if (response)
+      plot.panels = measurement::ResponsePanels(*response);
     else
       plot.panels = {measurement::SpectrumPanel(
           m.aligned, m.rate,
           m.recording.tone ? std::optional(m.recording.tone->frequency) : std::nullopt)};
     measurement::SavePlot(plot, *request.plot);
-    return "";
   }
-  return report;
+  return "";
 }
 
 }  // namespace sonavel::cli

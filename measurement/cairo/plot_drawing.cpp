@@ -92,8 +92,9 @@ class PanelDrawing {
       }
       cairo_stroke(cr);
     }
-    Marks(cr);
     cairo_restore(cr);
+    // A mark's label may stand above the panel's top.
+    Marks(cr);
     Legend(cr);
   }
 
