@@ -210,6 +210,44 @@ TEST_F(CliMeasureTest, ALogarithmicSweepGivesTheResponse) {
   EXPECT_EQ(bands, 237u);
 }
 
+// Through a path that changes nothing, a sweep's response as CSV and its
+// impulse response are what analyze gives of the sweep itself, byte for
+// byte; the report is not printed beside the CSV.
+TEST_F(CliMeasureTest, ASweepsCsvAndImpulseAreWhatAnalyzeGivesOfTheSweep) {
+  const std::vector<std::string> sweep = {"-s", "20:20000", "--log", "-d", "2", "-l", "-6"};
+  std::vector<std::string> measure = {
+      "measure", "-D",        "Sonavel Test Output A", "--input", "sonavel_test_a.monitor",
+      "--csv",   "--impulse", Path("measured.wav")};
+  measure.insert(measure.end(), sweep.begin(), sweep.end());
+  const CommandOutput measured = RunCli(measure);
+  ASSERT_EQ(measured.exitCode, 0) << measured.err;
+  std::vector<std::string> make = sweep;
+  make.insert(make.end(), {"-o", Path("sweep.wav")});
+  ASSERT_EQ(RunCli(make).exitCode, 0);
+  const CommandOutput analyzed = RunCli({"analyze", "--csv", "--response", Path("sweep.wav"),
+                                         "--impulse", Path("analyzed.wav"), Path("sweep.wav")});
+  ASSERT_EQ(analyzed.exitCode, 0) << analyzed.err;
+  // analyze's rows, less their file and channel.
+  std::istringstream rows(analyzed.out);
+  std::string expected, row;
+  std::getline(rows, row);
+  EXPECT_EQ(row, "file,channel,hz,db,phase_deg,group_delay_ms,h2_db,h3_db,h4_db,h5_db");
+  expected = row.substr(std::string("file,channel,").size()) + "\n";
+  const std::string lead = Path("sweep.wav") + ",1,";
+  while (std::getline(rows, row)) {
+    ASSERT_EQ(row.rfind(lead, 0), 0u) << row;
+    expected += row.substr(lead.size()) + "\n";
+  }
+  EXPECT_EQ(measured.out, expected);
+  EXPECT_EQ(std::count(measured.out.begin(), measured.out.end(), '\n'), 238) << "237 bands";
+  const auto bytes = [&](const std::string& name) {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_GT(bytes("measured.wav").size(), 44100u * 4 / 10);
+  EXPECT_TRUE(bytes("measured.wav") == bytes("analyzed.wav"));
+}
+
 // Software volume scales every sample: no longer transparent, and the gain
 // is what the server says the volume is in dB.
 TEST_F(CliMeasureTest, ALoweredVolumeGivesTheVolumesGain) {
@@ -389,6 +427,18 @@ TEST_F(CliMeasureTest, RefusesWhatCannotBeMeasured) {
       {{"-D", a, "--input", "1", "-b", "24"},
        2,
        "sonavel-cli: measure: measures 16-bit mono signals only\n"},
+      {{"-D", a, "--input", "1", "-f", "1000", "--csv"},
+       2,
+       "sonavel-cli: --csv: needs a logarithmic sine sweep (-s F0:F1 --log)\n"},
+      {{"-D", a, "--input", "1", "-s", "20:20000", "--impulse", "ir.wav"},
+       2,
+       "sonavel-cli: --impulse: needs a logarithmic sine sweep (-s F0:F1 --log)\n"},
+      {{"-D", a, "--input", "1", "-s", "20:20000", "--log", "--impulse", "ir.raw"},
+       2,
+       "sonavel-cli: --impulse: 'ir.raw' is not a file name ending in .wav\n"},
+      {{"-D", a, "--input", "1", "--csv", "--json"},
+       2,
+       "sonavel-cli: --csv: cannot be given with --json\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;
