@@ -477,7 +477,8 @@ TEST_F(CliAnalyzeTest, HelpNamesTheOptions) {
   const CommandOutput help = RunCli({"analyze", "--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("sonavel-cli analyze [OPTIONS] FILE...\n", 0), 0u);
-  for (const char* option : {"--json", "--response", "--rate", "--bits", "--channel", "--help"})
+  for (const char* option : {"--json", "--response", "--csv", "--impulse", "--plot", "--rate",
+                             "--bits", "--channel", "--help"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
