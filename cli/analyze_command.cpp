@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "measurement/file_plots.h"
 #include "measurement/impulse_file.h"
 #include "os/output_file.h"
+#include "signal/error.h"
 
 namespace sonavel::cli {
 
@@ -194,6 +196,11 @@ std::string Analyze(int argc, char* argv[]) {
   WriteAll(standardOutput, "standard output",
            {Bytes(reinterpret_cast<const std::uint8_t*>(report.data()), report.size())});
   const analysis::FileAnalysis& file = files.front();
+  const bool silent = std::none_of(file.channels.begin(), file.channels.end(),
+                                   [](const auto& channel) { return channel.response; });
+  if (sweep && silent)
+    throw Error(std::string(impulse ? "The impulse response" : "The plot") +
+                " cannot be made: every channel of " + file.path + " is silent");
   if (impulse) {
     std::vector<std::optional<analysis::SweepResponse>> responses;
     for (const analysis::ChannelAnalysis& channel : file.channels)

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/analysis/pcm_writer.h"
@@ -242,6 +243,25 @@ TEST_F(CliResponseOutputsTest, APlotHasAPanelForEachChannelAndMeasure) {
   std::ifstream in(Path("plot.svg"));
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("<svg"), std::string::npos);
+}
+
+// A recording whose every channel is silent has no response to draw or
+// write: the report says so, and the files are refused with status 1.
+TEST_F(CliResponseOutputsTest, ASilentRecordingHasNothingToWrite) {
+  WriteRawFloat(Path("ref.f32"), Sweep(1));
+  WriteRawFloat(Path("silence.f32"), std::vector<float>(kRate, 0.0f));
+  for (const auto& [option, name, what] :
+       {std::tuple{"--impulse", "ir.wav", "The impulse response"},
+        std::tuple{"--plot", "plot.png", "The plot"}}) {
+    const CommandOutput run =
+        Analyze({"--response", Path("ref.f32"), option, Path(name), Path("silence.f32")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("    response        none: the channel is silent\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, std::string("sonavel-cli: ") + what + " cannot be made: every channel of " +
+                           Path("silence.f32") + " is silent\n");
+    EXPECT_FALSE(std::filesystem::exists(Path(name)));
+  }
 }
 
 // What cannot be followed is refused with status 2 before any file is read
