@@ -315,10 +315,10 @@ TEST(SweepResponse, PhaseAndGroupDelayOfADelayAndALowPass) {
       const double degrees = std::arg(response(hz)) * 180 / std::numbers::pi;
       const double samples =
           c.delay + (p * std::cos(w) - p * p) / (1 - 2 * p * std::cos(w) + p * p);
-      EXPECT_NEAR(std::remainder(r.phase[i].degrees - degrees, 360), 0, 0.2) << hz << " Hz";
+      EXPECT_NEAR(std::remainder(r.phase[i].degrees - degrees, 360), 0, 0.01) << hz << " Hz";
       EXPECT_GT(r.phase[i].degrees, -180);
       EXPECT_LE(r.phase[i].degrees, 180);
-      EXPECT_NEAR(r.phase[i].groupDelayMs, 1000 * samples / kRate, 0.002) << hz << " Hz";
+      EXPECT_NEAR(r.phase[i].groupDelayMs, 1000 * samples / kRate, 0.0005) << hz << " Hz";
       EXPECT_NEAR(r.response[i].db, 20 * std::log10(std::abs(response(hz) / response(1000))), 0.02)
           << hz << " Hz";
     }
