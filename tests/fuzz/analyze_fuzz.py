@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Fuzzes `sonavel-cli analyze` with damaged WAV, FLAC and raw files, alone
-and as recordings of a sweep (--response).
+and as recordings of a sweep (--response), now and then with a plot, the
+response as CSV or the impulse response written beside the report.
 
     analyze_fuzz.py SONAVEL_CLI COUNT [SEED [long]]
 
@@ -130,6 +131,8 @@ def main():
             f.write(data)
         if i % 2 == 0:
             command = [cli, "analyze", "--json", path]
+            if rng.random() < 0.1:
+                command[2:2] = ["--plot", os.path.join(folder, "plot.svg")]
             counts["files"] += 1
         else:
             # A damaged recording of a sweep, or a recording of a damaged sweep.
@@ -137,6 +140,11 @@ def main():
             pair = [path, reference] if rng.random() < 0.3 else [reference, path]
             command = [cli, "analyze", "--response"] + pair
             counts["responses"] += 1
+            # What is written beside the report: the response as CSV, the
+            # impulse response, a plot.
+            if rng.random() < 0.3:
+                command[2:2] = rng.choice([["--csv"], ["--impulse", os.path.join(folder, "ir.wav")],
+                                           ["--plot", os.path.join(folder, "plot.png")]])
         if rng.random() < 0.1:
             command[2:2] = ["-r", str(rng.choice([8000, 44100, 96000])),
                             "-b", rng.choice(["16", "24", "32", "float"]),
