@@ -102,25 +102,6 @@ LinearSpectra LinearSpectraOf(const ImpulseResponse& ir, double centre, double b
   return spectra;
 }
 
-// The RMS magnitude of `spectrum` over the 1/24-octave band around `hz`,
-// or between the bins that enclose `hz` when the band holds none.
-double BandMagnitude(const std::vector<std::complex<double>>& spectrum, double hz, double binHz) {
-  const double half = std::exp2(0.5 / kBandsPerOctave);
-  const auto low = static_cast<std::size_t>(std::ceil(hz / half / binHz));
-  const auto high =
-      std::min(static_cast<std::size_t>(std::floor(hz * half / binHz)), spectrum.size() - 1);
-  if (high >= low) {
-    double power = 0;
-    for (std::size_t k = low; k <= high; ++k) power += std::norm(spectrum[k]);
-    return std::sqrt(power / static_cast<double>(high - low + 1));
-  }
-  const double position = hz / binHz;
-  const auto below = std::min(static_cast<std::size_t>(position), spectrum.size() - 2);
-  const double share = position - static_cast<double>(below);
-  return std::sqrt((1 - share) * std::norm(spectrum[below]) +
-                   share * std::norm(spectrum[below + 1]));
-}
-
 // The bins of the band around `hz`, or the two that enclose it when it holds
 // none, each with its weight.
 std::vector<std::pair<std::size_t, double>> BandBins(std::size_t bins, double hz, double binHz) {
@@ -136,6 +117,17 @@ std::vector<std::pair<std::size_t, double>> BandBins(std::size_t bins, double hz
   const auto below = std::min(static_cast<std::size_t>(position), bins - 2);
   const double share = position - static_cast<double>(below);
   return {{below, 1 - share}, {below + 1, share}};
+}
+
+// The RMS magnitude of `spectrum` over the 1/24-octave band around `hz`,
+// or between the bins that enclose `hz` when the band holds none.
+double BandMagnitude(const std::vector<std::complex<double>>& spectrum, double hz, double binHz) {
+  double power = 0, weights = 0;
+  for (const auto& [k, weight] : BandBins(spectrum.size(), hz, binHz)) {
+    power += weight * std::norm(spectrum[k]);
+    weights += weight;
+  }
+  return std::sqrt(power / weights);
 }
 
 double Wrapped(double radians) {
