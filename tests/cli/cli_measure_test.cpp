@@ -212,12 +212,12 @@ TEST_F(CliMeasureTest, ALogarithmicSweepGivesTheResponse) {
 
 // Through a path that changes nothing, a sweep's response as CSV and its
 // impulse response are what analyze gives of the sweep itself, byte for
-// byte; the report is not printed beside the CSV.
+// byte; the report is not printed beside the CSV; the plot is drawn too.
 TEST_F(CliMeasureTest, ASweepsCsvAndImpulseAreWhatAnalyzeGivesOfTheSweep) {
   const std::vector<std::string> sweep = {"-s", "20:20000", "--log", "-d", "2", "-l", "-6"};
   std::vector<std::string> measure = {
       "measure", "-D",        "Sonavel Test Output A", "--input", "sonavel_test_a.monitor",
-      "--csv",   "--impulse", Path("measured.wav")};
+      "--csv",   "--impulse", Path("measured.wav"),    "--plot",  Path("response.png")};
   measure.insert(measure.end(), sweep.begin(), sweep.end());
   const CommandOutput measured = RunCli(measure);
   ASSERT_EQ(measured.exitCode, 0) << measured.err;
@@ -246,6 +246,11 @@ TEST_F(CliMeasureTest, ASweepsCsvAndImpulseAreWhatAnalyzeGivesOfTheSweep) {
   };
   EXPECT_GT(bytes("measured.wav").size(), 44100u * 4 / 10);
   EXPECT_TRUE(bytes("measured.wav") == bytes("analyzed.wav"));
+  // The response's three panels: 450, 300 and 300 pixels high.
+  const std::string png = bytes("response.png");
+  ASSERT_GE(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x04\x1a", 8)) << "800 by 1050";
 }
 
 // Software volume scales every sample: no longer transparent, and the gain
