@@ -72,7 +72,7 @@ struct SweepResponse {
   // more than half a sample (a recording that begins after the sweep did):
   // then where the window begins. The harmonics' responses lie ahead of the window, so only a
   // delay longer than the gap to the 2nd harmonic's (L*ln(2)/2) brings them
-  // into it.
+  // into it. Lags an impulse response does not hold read 0 (ImpulseResponse::At).
   std::vector<double> impulse;
   std::int64_t impulseFirstLag = 0;
 };
