@@ -1,0 +1,347 @@
+// Where the real program's objects are, as a magnifier or a screen reader's
+// mouse review learns it over AT-SPI, checked against where the X server
+// shows them: at 1x and at 2x scaling, every object of the main window.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "tests/app/orca.h"
+#include "tests/app/session_bus.h"
+#include "tests/app/x_server.h"
+#include "tests/support/command.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/scoped_environment.h"
+
+namespace sonavel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Box&) const = default;
+  bool operator<(const Box& other) const {
+    return std::tie(x, y, width, height) < std::tie(other.x, other.y, other.width, other.height);
+  }
+  Box Moved(int dx, int dy) const { return {x + dx, y + dy, width, height}; }
+  Box Scaled(int factor) const { return {x * factor, y * factor, width * factor, height * factor}; }
+  bool Holds(const Box& inner) const {
+    return inner.x >= x && inner.y >= y && inner.x + inner.width <= x + width &&
+           inner.y + inner.height <= y + height;
+  }
+  bool HoldsPoint(int px, int py) const {
+    return px >= x && py >= y && px < x + width && py < y + height;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& box) {
+  return out << box.x << "," << box.y << "," << box.width << "," << box.height;
+}
+
+std::vector<int> Numbers(const std::string& text) {
+  std::vector<int> numbers;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, ',');) numbers.push_back(std::stoi(part));
+  return numbers;
+}
+
+Box BoxOf(const std::string& text) {
+  const std::vector<int> n = Numbers(text);
+  return n.size() == 4 ? Box{n[0], n[1], n[2], n[3]} : Box{-1, -1, -1, -1};
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  return fields;
+}
+
+// One object as tests/app/places.py tells it.
+struct Place {
+  std::string path, role, name;
+  Box screen, window;
+  std::vector<int> positionOnScreen, positionInWindow, size;
+  bool containsOnScreen = false, containsInWindow = false;
+  std::string atCentreOnScreen, atCentreInWindow;
+};
+
+// A text's characters as places.py tells them.
+struct TextPlaces {
+  std::string path;
+  std::vector<Box> characters;
+  Box rangeOnScreen, rangeInWindow;
+  std::vector<int> offsetsOnScreen, offsetsInWindow;
+};
+
+struct Reading {
+  std::vector<Place> places;
+  std::vector<TextPlaces> texts;
+  std::string raw;
+
+  const Place* At(const std::string& path) const {
+    for (const Place& place : places)
+      if (place.path == path) return &place;
+    return nullptr;
+  }
+  const Place* Named(const std::string& role, const std::string& name) const {
+    for (const Place& place : places)
+      if (place.role == role && place.name == name) return &place;
+    return nullptr;
+  }
+};
+
+Reading ReadPlaces() {
+  const CommandOutput result = RunCommand({"/usr/bin/python3", SONAVEL_PLACES, "sonavel"}, 120s);
+  EXPECT_EQ(result.exitCode, 0) << "the places could not be read: " << result.err;
+  Reading reading;
+  reading.raw = result.out;
+  std::istringstream lines(result.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() == 7 && f[0] == "text") {
+      TextPlaces text{f[1], {}, BoxOf(f[3]), BoxOf(f[4]), Numbers(f[5]), Numbers(f[6])};
+      std::istringstream characters(f[2]);
+      for (std::string box; characters >> box;) text.characters.push_back(BoxOf(box));
+      reading.texts.push_back(text);
+    } else if (f.size() == 12) {
+      reading.places.push_back({f[0], f[1], f[2], BoxOf(f[3]), BoxOf(f[4]), Numbers(f[5]),
+                                Numbers(f[6]), Numbers(f[7]), f[8] == "1", f[9] == "1", f[10],
+                                f[11]});
+    } else {
+      ADD_FAILURE() << "not a line of places: " << line;
+    }
+  }
+  return reading;
+}
+
+// Where X shows a window: "Absolute upper-left X/Y", "Width", "Height".
+Box XGeometry(const std::string& window) {
+  const std::string info = RunCommand({"xwininfo", "-id", window}, 20s).out;
+  Box box{-1, -1, -1, -1};
+  std::istringstream lines(info);
+  for (std::string line; std::getline(lines, line);) {
+    std::sscanf(line.c_str(), " Absolute upper-left X: %d", &box.x);
+    std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &box.y);
+    std::sscanf(line.c_str(), " Width: %d", &box.width);
+    std::sscanf(line.c_str(), " Height: %d", &box.height);
+  }
+  return box;
+}
+
+// Every window of the X server where it shows on the screen: each line of
+// "xwininfo -tree" ends in its size, its place in its parent and its place
+// on the screen ("122x42+424+272  +654+466").
+std::set<Box> XWindows() {
+  const std::string tree = RunCommand({"xwininfo", "-root", "-tree"}, 20s).out;
+  std::set<Box> windows;
+  std::istringstream lines(tree);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.rfind("  +");
+    if (at == std::string::npos) continue;
+    const std::size_t sizeAt = line.rfind(' ', at - 1);
+    Box box;
+    int dx = 0, dy = 0;
+    if (std::sscanf(line.c_str() + sizeAt + 1, "%dx%d%d%d  %d%d", &box.width, &box.height, &dx, &dy,
+                    &box.x, &box.y) == 6)
+      windows.insert(box);
+  }
+  return windows;
+}
+
+// Starts openbox and waits until it manages the screen (it then names itself
+// on the root window).
+bool StartWindowManager(std::optional<Command>& windowManager) {
+  windowManager.emplace(std::vector<std::string>{"openbox"}, Command::InBackground{});
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (RunCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, 20s).out.find("window id") ==
+         std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "openbox did not start";
+      return false;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// The program at one scale, past its notice, and what the desktop and the X
+// server say of it. With every widget a native window of its own, the X
+// server knows where each one shows.
+struct Shown {
+  Reading reading;
+  Box window;  // the main window, as X has it
+  std::set<Box> xWindows;
+};
+
+// How the program is scaled: the variable and its value; and whether a
+// window manager frames the window, which the user then moves to a corner
+// that is odd in the screen's pixels (half a pixel of the toolkit's).
+struct Scaling {
+  std::string variable, value;
+  bool windowManager = false;
+  std::string Name() const {
+    return variable + "=" + value + (windowManager ? ", moved under a window manager" : "");
+  }
+};
+
+Shown ShowAt(const Scaling& scaling) {
+  ScopedEnvironment environment;
+  environment.Set("QT_QPA_PLATFORM", "xcb");
+  environment.Set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  environment.Set(scaling.variable, scaling.value);
+  environment.Set("QT_USE_NATIVE_WINDOWS", "1");
+  XServer x;
+  std::optional<Command> windowManager;
+  if (scaling.windowManager && !StartWindowManager(windowManager)) return {};
+  SessionBus bus;
+  PulseServer sound;
+  Command program({SONAVEL_PROGRAM}, Command::InBackground{});
+  Shown shown;
+  const std::string notice = x.WaitForWindow("sonavel", 60s);
+  if (notice.empty()) {
+    ADD_FAILURE() << "no start-up notice";
+    return shown;
+  }
+  x.Keys(notice, {"Return"});
+  const std::string window = x.WaitForWindow("Sonavel", 30s);
+  if (window.empty()) {
+    ADD_FAILURE() << "no main window after the notice";
+    return shown;
+  }
+  if (scaling.windowManager) {
+    const Box before = XGeometry(window);
+    RunCommand({"xdotool", "windowmove", "--sync", window, "101", "77"}, 20s);
+    const Box after = XGeometry(window);
+    EXPECT_NE(after, before) << "the window did not move";
+    EXPECT_TRUE(after.x % 2 == 1 || after.y % 2 == 1) << "not an odd corner: " << after;
+  }
+  shown.reading = ReadPlaces();
+  shown.window = XGeometry(window);
+  shown.xWindows = XWindows();
+  return shown;
+}
+
+bool IsUnder(const std::string& path, const std::string& ancestor) {
+  return path == ancestor || path.starts_with(ancestor + ".");
+}
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string::npos ? std::string() : path.substr(0, dot);
+}
+
+// The objects the toolkit draws inside a widget of its own, which have no
+// window of their own to be checked against.
+bool HasOwnWindow(const Place& place) {
+  return place.role != "page tab" && place.role != "menu item";
+}
+
+// Every object is where X shows it, told alike by each call and in both
+// kinds of coordinates, and found again at its centre; each character of a
+// field is where the caret goes before and after it.
+void ExpectTrue(const Shown& shown, const std::string& scale) {
+  SCOPED_TRACE(scale);
+  const Reading& reading = shown.reading;
+  ASSERT_GT(reading.places.size(), 20u) << reading.raw;
+  const Place* frame = reading.At("0");
+  ASSERT_NE(frame, nullptr) << reading.raw;
+  EXPECT_EQ(frame->screen, shown.window);
+  const int ox = shown.window.x, oy = shown.window.y;
+  for (const Place& place : reading.places) {
+    SCOPED_TRACE(place.path + " " + place.role + " '" + place.name + "' at " +
+                 (std::ostringstream() << place.screen).str());
+    if (HasOwnWindow(place)) {
+      EXPECT_TRUE(shown.xWindows.contains(place.screen)) << "no window of X shows there";
+    } else if (const Place* parent = reading.At(ParentOf(place.path))) {
+      EXPECT_TRUE(parent->screen.Holds(place.screen)) << "outside " << parent->screen;
+    }
+    EXPECT_EQ(place.window, place.screen.Moved(-ox, -oy));
+    EXPECT_EQ(place.positionOnScreen, (std::vector<int>{place.screen.x, place.screen.y}));
+    EXPECT_EQ(place.positionInWindow, (std::vector<int>{place.window.x, place.window.y}));
+    EXPECT_EQ(place.size, (std::vector<int>{place.screen.width, place.screen.height}));
+    EXPECT_TRUE(place.containsOnScreen);
+    EXPECT_TRUE(place.containsInWindow);
+    // At its centre: itself, when nothing is inside it; else whatever shows
+    // there (another control may lie over a page), where it shows.
+    const bool leaf =
+        std::none_of(reading.places.begin(), reading.places.end(), [&](const Place& other) {
+          return other.path != place.path && IsUnder(other.path, place.path);
+        });
+    const int cx = place.screen.x + place.screen.width / 2;
+    const int cy = place.screen.y + place.screen.height / 2;
+    for (const std::string& found : {place.atCentreOnScreen, place.atCentreInWindow}) {
+      if (leaf) {
+        EXPECT_EQ(found, place.path);
+      } else {
+        const Place* there = reading.At(found);
+        ASSERT_NE(there, nullptr) << "found " << found;
+        EXPECT_TRUE(there->screen.HoldsPoint(cx, cy)) << "found " << found;
+      }
+    }
+  }
+  int fields = 0;
+  for (const TextPlaces& text : reading.texts) {
+    const Place* field = reading.At(text.path);
+    ASSERT_NE(field, nullptr);
+    if (field->role != "text") continue;  // a list's entry has no places of its own
+    ++fields;
+    SCOPED_TRACE("the text of " + field->name);
+    Box range = text.characters.front();
+    for (std::size_t i = 0; i < text.characters.size(); ++i) {
+      const Box& character = text.characters[i];
+      EXPECT_TRUE(field->screen.Holds(character)) << "character " << i << " at " << character;
+      const int right = std::max(range.x + range.width, character.x + character.width);
+      const int bottom = std::max(range.y + range.height, character.y + character.height);
+      range.x = std::min(range.x, character.x);
+      range.y = std::min(range.y, character.y);
+      range.width = right - range.x;
+      range.height = bottom - range.y;
+    }
+    EXPECT_EQ(text.rangeOnScreen, range);
+    EXPECT_EQ(text.rangeInWindow, range.Moved(-ox, -oy));
+    std::vector<int> expected;
+    for (int i = 0; i < static_cast<int>(text.characters.size()); ++i) {
+      expected.push_back(i);
+      expected.push_back(i + 1);
+    }
+    EXPECT_EQ(text.offsetsOnScreen, expected);
+    EXPECT_EQ(text.offsetsInWindow, expected);
+  }
+  EXPECT_EQ(fields, 2) << "Amplitude and Frequency";
+}
+
+TEST(DesktopPlaces, EveryObjectIsWhereItShowsAtOnceAndTwiceTheScale) {
+  const Scaling once{"QT_SCALE_FACTOR", "1"};
+  const Shown atOnce = ShowAt(once);
+  ExpectTrue(atOnce, once.Name());
+  for (const Scaling& twice :
+       {Scaling{"QT_SCALE_FACTOR", "2"}, Scaling{"QT_SCREEN_SCALE_FACTORS", "2", true}}) {
+    const Shown atTwice = ShowAt(twice);
+    ExpectTrue(atTwice, twice.Name());
+    // The form at twice the scale is the same form, twice as large: so are
+    // the places of the objects drawn inside a widget (the tabs, the menu
+    // bar's items), which X knows nothing of.
+    ASSERT_EQ(atTwice.reading.places.size(), atOnce.reading.places.size()) << atTwice.reading.raw;
+    for (const Place& place : atOnce.reading.places) {
+      const Place* there = atTwice.reading.At(place.path);
+      ASSERT_NE(there, nullptr) << place.path;
+      EXPECT_EQ(there->name, place.name);
+      EXPECT_EQ(there->window, place.window.Scaled(2))
+          << twice.Name() << ": " << place.path << " " << place.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sonavel::test
