@@ -343,5 +343,51 @@ TEST(DesktopPlaces, EveryObjectIsWhereItShowsAtOnceAndTwiceTheScale) {
   }
 }
 
+// Orca's mouse review at twice the scale: the pointer moved over a control,
+// where it shows on the screen, has orca say that control. Where each one
+// shows is taken from the form at 1x (checked against X above), twice as
+// large, from the window's corner as X has it.
+TEST(DesktopPlaces, OrcasMouseReviewNamesTheControlUnderThePointerAtTwiceTheScale) {
+  const Shown atOnce = ShowAt({"QT_SCALE_FACTOR", "1"});
+  struct Target {
+    std::string role, name, said;
+  };
+  // A label, a tab drawn inside the tab bar, a field, and On, which had the
+  // focus (and was said) at the start.
+  const std::vector<Target> targets = {{"label", "Channel:", "Channel:"},
+                                       {"page tab", "Sweep", "Sweep"},
+                                       {"text", "Frequency", "Frequency"},
+                                       {"push button", "On", "On"}};
+  ScopedEnvironment environment;
+  environment.Set("QT_QPA_PLATFORM", "xcb");
+  environment.Set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  environment.Set("QT_SCALE_FACTOR", "2");
+  XServer x;
+  std::optional<Command> windowManager;
+  ASSERT_TRUE(StartWindowManager(windowManager));
+  SessionBus bus;
+  PulseServer sound;
+  Orca orca(/*mouseReview=*/true);
+  Command program({SONAVEL_PROGRAM}, Command::InBackground{});
+  const std::string notice = x.WaitForWindow("sonavel", 60s);
+  ASSERT_FALSE(notice.empty()) << "no start-up notice";
+  x.Keys(notice, {"Return"});
+  const std::string window = x.WaitForWindow("Sonavel", 30s);
+  ASSERT_FALSE(window.empty()) << "no main window after the notice";
+  ASSERT_TRUE(orca.Hears("On")) << "the focus at the start\n" << orca.Said();
+  const Box corner = XGeometry(window);
+  for (const Target& target : targets) {
+    const Place* place = atOnce.reading.Named(target.role, target.name);
+    ASSERT_NE(place, nullptr) << target.name << " in\n" << atOnce.reading.raw;
+    const Box shows = place->window.Scaled(2).Moved(corner.x, corner.y);
+    RunCommand({"xdotool", "mousemove", "--sync", std::to_string(shows.x + shows.width / 2),
+                std::to_string(shows.y + shows.height / 2)},
+               20s);
+    EXPECT_TRUE(orca.Hears(target.said))
+        << "the pointer over " << target.name << " at " << shows << "\n"
+        << orca.Said();
+  }
+}
+
 }  // namespace
 }  // namespace sonavel::test
