@@ -1,11 +1,13 @@
 #include "ui/desktop_places.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include "ui/accessible_paths.h"
 #include "ui/desktop_pixels.h"
@@ -67,6 +69,22 @@ QAccessibleInterface* ShownChildAt(QAccessibleInterface* parent, const QPoint& a
   return nullptr;
 }
 
+// The menu or drop-down list open over `node` at `at`, if there is one: it
+// shows over everything, though it hangs from its menu or list, which may
+// lie elsewhere.
+QAccessibleInterface* OpenPopupAt(QAccessibleInterface* node, const QPoint& at) {
+  QWidget* open = QApplication::activePopupWidget();
+  if (open == nullptr || !open->isVisible()) return nullptr;
+  QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(open);
+  if (popup == nullptr || !popup->rect().contains(at)) return nullptr;
+  if (node->role() == QAccessible::Application) return popup;
+  for (QAccessibleInterface* up = popup->parent(); up != nullptr; up = up->parent()) {
+    if (up == node) return popup;
+    if (up->role() == QAccessible::Application) break;
+  }
+  return nullptr;
+}
+
 void Reply(const QDBusConnection& bus, const QDBusMessage& message, const QVariantList& values) {
   bus.send(message.createReply(values));
 }
@@ -104,8 +122,8 @@ bool AnswerComponent(QAccessibleInterface* node, const QDBusMessage& message,
       return true;
     }
     const QPoint at = Asked(node, in[0].toInt(), in[1].toInt(), origin);
-    QAccessibleInterface* found = nullptr;
-    QAccessibleInterface* child = ShownChildAt(node, at);
+    QAccessibleInterface* found = OpenPopupAt(node, at);
+    QAccessibleInterface* child = ShownChildAt(found != nullptr ? found : node, at);
     for (int depth = 0; child != nullptr && depth < 64; ++depth) {
       found = child;
       child = ShownChildAt(found, at);

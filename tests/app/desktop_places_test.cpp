@@ -175,13 +175,45 @@ bool StartWindowManager(std::optional<Command>& windowManager) {
   return true;
 }
 
-// The program at one scale, past its notice, and what the desktop and the X
-// server say of it. With every widget a native window of its own, the X
-// server knows where each one shows.
-struct Shown {
+// What the desktop and the X server say of the program's windows at one
+// moment. With every widget a native window of its own, the X server knows
+// where each one shows.
+struct Scene {
+  std::string name;
   Reading reading;
-  Box window;  // the main window, as X has it
   std::set<Box> xWindows;
+};
+
+// Reads the places until `ready` holds of them (the program draws a window
+// or a page a moment after the keys that ask for it).
+template <typename Ready>
+Scene Look(const std::string& name, Ready ready) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  Scene scene{name, ReadPlaces(), {}};
+  while (!ready(scene.reading) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(100ms);
+    scene.reading = ReadPlaces();
+  }
+  EXPECT_TRUE(ready(scene.reading)) << name << " did not show:\n" << scene.reading.raw;
+  scene.xWindows = XWindows();
+  return scene;
+}
+
+// Whether some object showing is `role` named `name`.
+auto Showing(const std::string& role, const std::string& name) {
+  return [role, name](const Reading& reading) { return reading.Named(role, name) != nullptr; };
+}
+
+// The program at one scale: its notice, the main window on each page, with
+// its File menu open, with the About box, and with an error box.
+struct Shown {
+  Box window;  // the main window, as X has it
+  std::vector<Scene> scenes;
+  const Scene* Main() const {
+    for (const Scene& scene : scenes)
+      if (scene.name == "the main window") return &scene;
+    return nullptr;
+  }
 };
 
 // How the program is scaled: the variable and its value; and whether a
@@ -213,6 +245,7 @@ Shown ShowAt(const Scaling& scaling) {
     ADD_FAILURE() << "no start-up notice";
     return shown;
   }
+  shown.scenes.push_back(Look("the start-up notice", Showing("push button", "OK")));
   x.Keys(notice, {"Return"});
   const std::string window = x.WaitForWindow("Sonavel", 30s);
   if (window.empty()) {
@@ -226,9 +259,30 @@ Shown ShowAt(const Scaling& scaling) {
     EXPECT_NE(after, before) << "the window did not move";
     EXPECT_TRUE(after.x % 2 == 1 || after.y % 2 == 1) << "not an odd corner: " << after;
   }
-  shown.reading = ReadPlaces();
   shown.window = XGeometry(window);
-  shown.xWindows = XWindows();
+  shown.scenes.push_back(Look("the main window", Showing("push button", "On")));
+  // From On to the page tabs, and the Sweep page.
+  x.Keys(window, {"Tab", "Tab", "Tab", "Tab", "Tab", "Right"});
+  shown.scenes.push_back(Look("the Sweep page", Showing("check box", "Logarithmic")));
+  x.Keys(window, {"alt+f"});
+  shown.scenes.push_back(Look("the File menu", Showing("menu item", "Exit")));
+  x.Keys(window, {"Escape", "Escape"});
+  x.Keys(window, {"alt+a"});
+  const std::string about = x.WaitForWindow("About", 30s);
+  EXPECT_FALSE(about.empty()) << "no About box";
+  shown.scenes.push_back(Look("the About box", Showing("dialog", "About")));
+  if (!about.empty()) x.Keys(about, {"Return"});
+  EXPECT_TRUE(x.WaitForNoWindow("About", 30s));
+  // On without a sound server: the error box.
+  sound.Kill();
+  x.Keys(window, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"});
+  const std::string box = x.WaitForWindow("Sonavel ", 30s);
+  EXPECT_FALSE(box.empty()) << "no error box";
+  shown.scenes.push_back(Look("the error box", [](const Reading& reading) {
+    return std::any_of(reading.places.begin(), reading.places.end(), [](const Place& place) {
+      return place.role == "alert" || place.role == "dialog";
+    });
+  }));
   return shown;
 }
 
@@ -241,39 +295,63 @@ std::string ParentOf(const std::string& path) {
   return dot == std::string::npos ? std::string() : path.substr(0, dot);
 }
 
+// Whether the object at `above` shows over the one at `below`: it is in a
+// menu that is open, or it comes after it among the children of a parent
+// they share, which the window draws later.
+bool ShowsOver(const Reading& reading, const std::string& above, const std::string& below) {
+  for (std::string path = above; !path.empty(); path = ParentOf(path)) {
+    const Place* place = reading.At(path);
+    if (place != nullptr && (place->role == "menu" || place->role == "popup menu")) return true;
+  }
+  std::istringstream a(above), b(below);
+  std::string i, j;
+  while (std::getline(a, i, '.') && std::getline(b, j, '.')) {
+    if (i != j) return std::stoi(i) > std::stoi(j);
+  }
+  return false;
+}
+
 // The objects the toolkit draws inside a widget of its own, which have no
-// window of their own to be checked against.
+// window of their own to be checked against: the tabs, a menu's items and
+// separators, and a check box's part that takes a click.
 bool HasOwnWindow(const Place& place) {
-  return place.role != "page tab" && place.role != "menu item";
+  return place.role != "page tab" && place.role != "menu item" && place.role != "separator" &&
+         place.role != "check box";
 }
 
 // Every object is where X shows it, told alike by each call and in both
-// kinds of coordinates, and found again at its centre; each character of a
-// field is where the caret goes before and after it.
-void ExpectTrue(const Shown& shown, const std::string& scale) {
-  SCOPED_TRACE(scale);
-  const Reading& reading = shown.reading;
-  ASSERT_GT(reading.places.size(), 20u) << reading.raw;
-  const Place* frame = reading.At("0");
-  ASSERT_NE(frame, nullptr) << reading.raw;
-  EXPECT_EQ(frame->screen, shown.window);
-  const int ox = shown.window.x, oy = shown.window.y;
+// kinds of coordinates (the window's being its top-level window's), and
+// found again at its centre; each character of a field is where the caret
+// goes before and after it. Returns how many fields it checked.
+int ExpectTrue(const Scene& scene, const Box& mainWindow) {
+  SCOPED_TRACE(scene.name);
+  const Reading& reading = scene.reading;
+  EXPECT_FALSE(reading.places.empty()) << reading.raw;
   for (const Place& place : reading.places) {
     SCOPED_TRACE(place.path + " " + place.role + " '" + place.name + "' at " +
                  (std::ostringstream() << place.screen).str());
+    if (place.role == "frame" && place.name == "Sonavel") {
+      EXPECT_EQ(place.screen, mainWindow);
+    }
     if (HasOwnWindow(place)) {
-      EXPECT_TRUE(shown.xWindows.contains(place.screen)) << "no window of X shows there";
+      EXPECT_TRUE(scene.xWindows.contains(place.screen)) << "no window of X shows there";
     } else if (const Place* parent = reading.At(ParentOf(place.path))) {
       EXPECT_TRUE(parent->screen.Holds(place.screen)) << "outside " << parent->screen;
     }
+    const Place* top = reading.At(place.path.substr(0, place.path.find('.')));
+    if (top == nullptr) {
+      ADD_FAILURE() << "no window holds it";
+      continue;
+    }
+    const int ox = top->screen.x, oy = top->screen.y;
     EXPECT_EQ(place.window, place.screen.Moved(-ox, -oy));
     EXPECT_EQ(place.positionOnScreen, (std::vector<int>{place.screen.x, place.screen.y}));
     EXPECT_EQ(place.positionInWindow, (std::vector<int>{place.window.x, place.window.y}));
     EXPECT_EQ(place.size, (std::vector<int>{place.screen.width, place.screen.height}));
     EXPECT_TRUE(place.containsOnScreen);
     EXPECT_TRUE(place.containsInWindow);
-    // At its centre: itself, when nothing is inside it; else whatever shows
-    // there (another control may lie over a page), where it shows.
+    // At its centre: itself, when nothing is inside it or over it; else
+    // whatever shows there, where it shows (nothing, in a gap of a window).
     const bool leaf =
         std::none_of(reading.places.begin(), reading.places.end(), [&](const Place& other) {
           return other.path != place.path && IsUnder(other.path, place.path);
@@ -281,22 +359,22 @@ void ExpectTrue(const Shown& shown, const std::string& scale) {
     const int cx = place.screen.x + place.screen.width / 2;
     const int cy = place.screen.y + place.screen.height / 2;
     for (const std::string& found : {place.atCentreOnScreen, place.atCentreInWindow}) {
-      if (leaf) {
+      if (leaf && !ShowsOver(reading, found, place.path)) {
         EXPECT_EQ(found, place.path);
-      } else {
+      } else if (found != "none" || place.path.find('.') != std::string::npos) {
         const Place* there = reading.At(found);
-        ASSERT_NE(there, nullptr) << "found " << found;
-        EXPECT_TRUE(there->screen.HoldsPoint(cx, cy)) << "found " << found;
+        EXPECT_TRUE(there != nullptr && there->screen.HoldsPoint(cx, cy)) << "found " << found;
       }
     }
   }
   int fields = 0;
   for (const TextPlaces& text : reading.texts) {
     const Place* field = reading.At(text.path);
-    ASSERT_NE(field, nullptr);
-    if (field->role != "text") continue;  // a list's entry has no places of its own
+    EXPECT_NE(field, nullptr) << text.path;
+    if (field == nullptr || field->role != "text") continue;  // a list's entry has no places
     ++fields;
     SCOPED_TRACE("the text of " + field->name);
+    const Place* top = reading.At(text.path.substr(0, text.path.find('.')));
     Box range = text.characters.front();
     for (std::size_t i = 0; i < text.characters.size(); ++i) {
       const Box& character = text.characters[i];
@@ -309,7 +387,7 @@ void ExpectTrue(const Shown& shown, const std::string& scale) {
       range.height = bottom - range.y;
     }
     EXPECT_EQ(text.rangeOnScreen, range);
-    EXPECT_EQ(text.rangeInWindow, range.Moved(-ox, -oy));
+    EXPECT_EQ(text.rangeInWindow, range.Moved(-top->screen.x, -top->screen.y));
     std::vector<int> expected;
     for (int i = 0; i < static_cast<int>(text.characters.size()); ++i) {
       expected.push_back(i);
@@ -318,35 +396,58 @@ void ExpectTrue(const Shown& shown, const std::string& scale) {
     EXPECT_EQ(text.offsetsOnScreen, expected);
     EXPECT_EQ(text.offsetsInWindow, expected);
   }
-  EXPECT_EQ(fields, 2) << "Amplitude and Frequency";
+  return fields;
 }
 
-TEST(DesktopPlaces, EveryObjectIsWhereItShowsAtOnceAndTwiceTheScale) {
-  const Scaling once{"QT_SCALE_FACTOR", "1"};
-  const Shown atOnce = ShowAt(once);
-  ExpectTrue(atOnce, once.Name());
-  for (const Scaling& twice :
-       {Scaling{"QT_SCALE_FACTOR", "2"}, Scaling{"QT_SCREEN_SCALE_FACTORS", "2", true}}) {
-    const Shown atTwice = ShowAt(twice);
-    ExpectTrue(atTwice, twice.Name());
-    // The form at twice the scale is the same form, twice as large: so are
-    // the places of the objects drawn inside a widget (the tabs, the menu
-    // bar's items), which X knows nothing of.
-    ASSERT_EQ(atTwice.reading.places.size(), atOnce.reading.places.size()) << atTwice.reading.raw;
-    for (const Place& place : atOnce.reading.places) {
-      const Place* there = atTwice.reading.At(place.path);
-      ASSERT_NE(there, nullptr) << place.path;
-      EXPECT_EQ(there->name, place.name);
-      EXPECT_EQ(there->window, place.window.Scaled(2))
-          << twice.Name() << ": " << place.path << " " << place.name;
+void ExpectTrue(const Shown& shown, const std::string& scaling) {
+  SCOPED_TRACE(scaling);
+  ASSERT_EQ(shown.scenes.size(), 6u);
+  for (const Scene& scene : shown.scenes) {
+    const int fields = ExpectTrue(scene, shown.window);
+    if (&scene == shown.Main()) {
+      EXPECT_EQ(fields, 2) << "Amplitude and Frequency";
     }
   }
 }
 
-// Orca's mouse review at twice the scale: the pointer moved over a control,
-// where it shows on the screen, has orca say that control. Where each one
-// shows is taken from the form at 1x (checked against X above), twice as
-// large, from the window's corner as X has it.
+TEST(DesktopPlaces, EveryObjectIsWhereItShowsAtOnceAndTwiceTheScale) {
+  const Scaling single{"QT_SCALE_FACTOR", "1"};
+  const Shown atOnce = ShowAt(single);
+  ExpectTrue(atOnce, single.Name());
+  for (const Scaling& doubled :
+       {Scaling{"QT_SCALE_FACTOR", "2"}, Scaling{"QT_SCREEN_SCALE_FACTORS", "2", true}}) {
+    const Shown atTwice = ShowAt(doubled);
+    ExpectTrue(atTwice, doubled.Name());
+    // The form at twice the scale is the same form, twice as large: so are
+    // the places of the objects drawn inside a widget (the tabs, the menus'
+    // items, a check box's part that takes a click), which X knows nothing
+    // of, each in its parent. (A menu and the boxes are windows of their
+    // own, placed anew, half a pixel apart at an odd corner.)
+    ASSERT_EQ(atTwice.scenes.size(), atOnce.scenes.size());
+    for (std::size_t i = 0; i < atOnce.scenes.size(); ++i) {
+      const Scene& once = atOnce.scenes[i];
+      const Scene& twice = atTwice.scenes[i];
+      if (once.name.ends_with(" box") || once.name.ends_with(" notice")) continue;
+      SCOPED_TRACE(doubled.Name() + ", " + once.name);
+      for (const Place& place : once.reading.places) {
+        if (!IsUnder(place.path, "0")) continue;
+        const Place* there = twice.reading.At(place.path);
+        ASSERT_NE(there, nullptr) << place.path << " in\n" << twice.reading.raw;
+        EXPECT_EQ(there->name, place.name);
+        if (place.role == "menu" || place.role == "popup menu") continue;
+        const Place* parent = once.reading.At(ParentOf(place.path));
+        const Place* parentThere = twice.reading.At(ParentOf(place.path));
+        // A window's own corner is placed anew.
+        const Box in = parent != nullptr ? parent->screen : place.screen;
+        const Box inThere = parentThere != nullptr ? parentThere->screen : there->screen;
+        EXPECT_EQ(there->screen.Moved(-inThere.x, -inThere.y),
+                  place.screen.Moved(-in.x, -in.y).Scaled(2))
+            << place.path << " " << place.name;
+      }
+    }
+  }
+}
+
 TEST(DesktopPlaces, OrcasMouseReviewNamesTheControlUnderThePointerAtTwiceTheScale) {
   const Shown atOnce = ShowAt({"QT_SCALE_FACTOR", "1"});
   struct Target {
@@ -377,8 +478,9 @@ TEST(DesktopPlaces, OrcasMouseReviewNamesTheControlUnderThePointerAtTwiceTheScal
   ASSERT_TRUE(orca.Hears("On")) << "the focus at the start\n" << orca.Said();
   const Box corner = XGeometry(window);
   for (const Target& target : targets) {
-    const Place* place = atOnce.reading.Named(target.role, target.name);
-    ASSERT_NE(place, nullptr) << target.name << " in\n" << atOnce.reading.raw;
+    ASSERT_NE(atOnce.Main(), nullptr);
+    const Place* place = atOnce.Main()->reading.Named(target.role, target.name);
+    ASSERT_NE(place, nullptr) << target.name << " in\n" << atOnce.Main()->reading.raw;
     const Box shows = place->window.Scaled(2).Moved(corner.x, corner.y);
     RunCommand({"xdotool", "mousemove", "--sync", std::to_string(shows.x + shows.width / 2),
                 std::to_string(shows.y + shows.height / 2)},

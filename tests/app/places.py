@@ -4,7 +4,7 @@
 
 PROGRAM is the application's name on the accessibility bus. Walks every
 object of its windows that is showing and prints one line for each, fields
-separated by tabs:
+separated by tabs (a name's runs of blanks and line breaks become one blank):
 
     path (indices from the application, "0.3.1"), role, name,
     extents on the screen, extents in the window ("x,y,width,height"),
@@ -106,7 +106,7 @@ def main():
             return path_of(found, paths)
 
         print("\t".join([
-            path, obj.getRoleName(), obj.name, box(on_screen), box(in_window),
+            path, obj.getRoleName(), " ".join(obj.name.split()), box(on_screen), box(in_window),
             pair(component.getPosition(SCREEN)), pair(component.getPosition(WINDOW)),
             pair(component.getSize()),
             "1" if component.contains(cx, cy, SCREEN) else "0",
