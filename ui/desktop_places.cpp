@@ -69,6 +69,22 @@ QAccessibleInterface* ShownChildAt(QAccessibleInterface* parent, const QPoint& a
   return nullptr;
 }
 
+// Whether `popup` opened from `node` (or from one of its children): by the
+// widgets, as a list's drop-down, or by the objects, as a menu from its item
+// in the menu bar.
+bool OpenedFrom(QAccessibleInterface* node, QWidget* open, QAccessibleInterface* popup) {
+  if (node->role() == QAccessible::Application) return true;
+  if (auto* widget = qobject_cast<QWidget*>(node->object())) {
+    for (QWidget* up = open; up != nullptr; up = up->parentWidget())
+      if (up == widget) return true;
+  }
+  for (QAccessibleInterface* up = popup->parent(); up != nullptr; up = up->parent()) {
+    if (up == node) return true;
+    if (up->role() == QAccessible::Application) break;
+  }
+  return false;
+}
+
 // The menu or drop-down list open over `node` at `at`, if there is one: it
 // shows over everything, though it hangs from its menu or list, which may
 // lie elsewhere.
@@ -77,12 +93,7 @@ QAccessibleInterface* OpenPopupAt(QAccessibleInterface* node, const QPoint& at) 
   if (open == nullptr || !open->isVisible()) return nullptr;
   QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(open);
   if (popup == nullptr || !popup->rect().contains(at)) return nullptr;
-  if (node->role() == QAccessible::Application) return popup;
-  for (QAccessibleInterface* up = popup->parent(); up != nullptr; up = up->parent()) {
-    if (up == node) return popup;
-    if (up->role() == QAccessible::Application) break;
-  }
-  return nullptr;
+  return OpenedFrom(node, open, popup) ? popup : nullptr;
 }
 
 void Reply(const QDBusConnection& bus, const QDBusMessage& message, const QVariantList& values) {

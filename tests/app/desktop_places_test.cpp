@@ -205,7 +205,8 @@ auto Showing(const std::string& role, const std::string& name) {
 }
 
 // The program at one scale: its notice, the main window on each page, with
-// its File menu open, with the About box, and with an error box.
+// a list open, with its File menu open, with the About box, and with an
+// error box.
 struct Shown {
   Box window;  // the main window, as X has it
   std::vector<Scene> scenes;
@@ -261,8 +262,15 @@ Shown ShowAt(const Scaling& scaling) {
   }
   shown.window = XGeometry(window);
   shown.scenes.push_back(Look("the main window", Showing("push button", "On")));
-  // From On to the page tabs, and the Sweep page.
-  x.Keys(window, {"Tab", "Tab", "Tab", "Tab", "Tab", "Right"});
+  // From On to the Wave Form list, open; then on to the page tabs, and the
+  // Sweep page.
+  x.Keys(window, {"Tab", "Tab", "alt+Down"});
+  shown.scenes.push_back(Look("the Wave Form list open", [](const Reading& reading) {
+    return std::any_of(reading.places.begin(), reading.places.end(), [](const Place& place) {
+      return place.name == "Triangular" && place.role != "combo box";
+    });
+  }));
+  x.Keys(window, {"Escape", "Tab", "Tab", "Tab", "Right"});
   shown.scenes.push_back(Look("the Sweep page", Showing("check box", "Logarithmic")));
   x.Keys(window, {"alt+f"});
   shown.scenes.push_back(Look("the File menu", Showing("menu item", "Exit")));
@@ -313,10 +321,11 @@ bool ShowsOver(const Reading& reading, const std::string& above, const std::stri
 
 // The objects the toolkit draws inside a widget of its own, which have no
 // window of their own to be checked against: the tabs, a menu's items and
-// separators, and a check box's part that takes a click.
+// separators, a list's entries and a check box's part that takes a click.
 bool HasOwnWindow(const Place& place) {
-  return place.role != "page tab" && place.role != "menu item" && place.role != "separator" &&
-         place.role != "check box";
+  for (const char* drawn : {"page tab", "menu item", "separator", "list item", "check box"})
+    if (place.role == drawn) return false;
+  return true;
 }
 
 // Every object is where X shows it, told alike by each call and in both
@@ -336,7 +345,14 @@ int ExpectTrue(const Scene& scene, const Box& mainWindow) {
     if (HasOwnWindow(place)) {
       EXPECT_TRUE(scene.xWindows.contains(place.screen)) << "no window of X shows there";
     } else if (const Place* parent = reading.At(ParentOf(place.path))) {
-      EXPECT_TRUE(parent->screen.Holds(place.screen)) << "outside " << parent->screen;
+      // A list's entries reach as wide as their texts, past a narrow list:
+      // they start in it.
+      if (place.role == "list item") {
+        EXPECT_TRUE(parent->screen.HoldsPoint(place.screen.x, place.screen.y))
+            << "outside " << parent->screen;
+      } else {
+        EXPECT_TRUE(parent->screen.Holds(place.screen)) << "outside " << parent->screen;
+      }
     }
     const Place* top = reading.At(place.path.substr(0, place.path.find('.')));
     if (top == nullptr) {
@@ -401,7 +417,7 @@ int ExpectTrue(const Scene& scene, const Box& mainWindow) {
 
 void ExpectTrue(const Shown& shown, const std::string& scaling) {
   SCOPED_TRACE(scaling);
-  ASSERT_EQ(shown.scenes.size(), 6u);
+  ASSERT_EQ(shown.scenes.size(), 7u);
   for (const Scene& scene : shown.scenes) {
     const int fields = ExpectTrue(scene, shown.window);
     if (&scene == shown.Main()) {
@@ -421,8 +437,9 @@ TEST(DesktopPlaces, EveryObjectIsWhereItShowsAtOnceAndTwiceTheScale) {
     // The form at twice the scale is the same form, twice as large: so are
     // the places of the objects drawn inside a widget (the tabs, the menus'
     // items, a check box's part that takes a click), which X knows nothing
-    // of, each in its parent. (A menu and the boxes are windows of their
-    // own, placed anew, half a pixel apart at an odd corner.)
+    // of, each in its parent. (A menu, a list's drop-down and the boxes are
+    // windows of their own, placed anew, half a pixel apart at an odd
+    // corner.)
     ASSERT_EQ(atTwice.scenes.size(), atOnce.scenes.size());
     for (std::size_t i = 0; i < atOnce.scenes.size(); ++i) {
       const Scene& once = atOnce.scenes[i];
@@ -434,7 +451,7 @@ TEST(DesktopPlaces, EveryObjectIsWhereItShowsAtOnceAndTwiceTheScale) {
         const Place* there = twice.reading.At(place.path);
         ASSERT_NE(there, nullptr) << place.path << " in\n" << twice.reading.raw;
         EXPECT_EQ(there->name, place.name);
-        if (place.role == "menu" || place.role == "popup menu") continue;
+        if (place.role == "menu" || place.role == "popup menu" || place.role == "list") continue;
         const Place* parent = once.reading.At(ParentOf(place.path));
         const Place* parentThere = twice.reading.At(ParentOf(place.path));
         // A window's own corner is placed anew.
