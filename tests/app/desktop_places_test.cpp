@@ -217,9 +217,10 @@ struct Shown {
   }
 };
 
-// How the program is scaled: the variable and its value; and whether a
-// window manager frames the window, which the user then moves to a corner
-// that is odd in the screen's pixels (half a pixel of the toolkit's).
+// How the program is scaled: the variable and its value (an X resource,
+// Xft.dpi, is set on the X server); and whether a window manager frames the
+// window, which the user then moves to a corner that is odd in the screen's
+// pixels (half a pixel of the toolkit's).
 struct Scaling {
   std::string variable, value;
   bool windowManager = false;
@@ -232,9 +233,14 @@ Shown ShowAt(const Scaling& scaling) {
   ScopedEnvironment environment;
   environment.Set("QT_QPA_PLATFORM", "xcb");
   environment.Set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-  environment.Set(scaling.variable, scaling.value);
+  if (!scaling.variable.starts_with("Xft.")) environment.Set(scaling.variable, scaling.value);
   environment.Set("QT_USE_NATIVE_WINDOWS", "1");
   XServer x;
+  if (scaling.variable.starts_with("Xft.")) {
+    RunCommand({"xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                scaling.variable + ":\t" + scaling.value + "\n"},
+               20s);
+  }
   std::optional<Command> windowManager;
   if (scaling.windowManager && !StartWindowManager(windowManager)) return {};
   SessionBus bus;
@@ -431,7 +437,8 @@ TEST(DesktopPlaces, EveryObjectIsWhereItShowsAtOnceAndTwiceTheScale) {
   const Shown atOnce = ShowAt(single);
   ExpectTrue(atOnce, single.Name());
   for (const Scaling& doubled :
-       {Scaling{"QT_SCALE_FACTOR", "2"}, Scaling{"QT_SCREEN_SCALE_FACTORS", "2", true}}) {
+       {Scaling{"QT_SCALE_FACTOR", "2"}, Scaling{"QT_SCREEN_SCALE_FACTORS", "2", true},
+        Scaling{"Xft.dpi", "192"}}) {
     const Shown atTwice = ShowAt(doubled);
     ExpectTrue(atTwice, doubled.Name());
     // The form at twice the scale is the same form, twice as large: so are
