@@ -58,7 +58,13 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
   const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
   const int wide = std::min(screen != nullptr ? screen->availableGeometry().width() / 2 : 500, 500);
   box.setText(WrappableText(ErrorBoxText(message), QFontMetrics(box.font()), wide / 2));
-  box.exec();
+  // The user's answer (OK, Esc or the close box) is what ends the box. Work
+  // done inside its event loop (the rules' ticks, a refilled list, the
+  // window's own changes) may hide it meanwhile: it shows again. A box still
+  // shown when its loop ends was ended by the program's end, and lets it end.
+  do {
+    box.exec();
+  } while (box.clickedButton() == nullptr && !box.isVisible());
 }
 
 void ShowCurrentException(QWidget* parent) {

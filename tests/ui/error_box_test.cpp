@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -88,10 +93,76 @@ TEST(ShowErrorBox, WrapsALongFileNameSoTheWholeMessageShows) {
     EXPECT_LE(text.width(), label->width()) << "the text runs off the box";
     EXPECT_LE(text.height(), label->height()) << "lines of the text are hidden";
     EXPECT_GE(text.height(), 3 * label->fontMetrics().lineSpacing()) << "not wrapped";
-    box->accept();
+    box->button(QMessageBox::Ok)->click();
   });
   ShowErrorBox(nullptr, message);
   EXPECT_TRUE(inspected);
+}
+
+// Work done inside the box's event loop (a tick of the rules, say) that hides
+// it does not end it: it shows again, and only the user's answer ends it.
+TEST(ShowErrorBox, StaysUntilTheUserAnswersWhateverHidesItMeanwhile) {
+  const struct {
+    const char* way;
+    std::function<void(QMessageBox&)> hide;
+  } ways[] = {
+      {"hide", [](QMessageBox& box) { box.hide(); }},
+      {"setVisible", [](QMessageBox& box) { box.setVisible(false); }},
+      {"done", [](QMessageBox& box) { box.done(QMessageBox::Ok); }},
+      {"reject", [](QMessageBox& box) { box.reject(); }},
+      {"accept", [](QMessageBox& box) { box.accept(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    int shown = 0;
+    bool wasShown = false;
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      const bool showing = box != nullptr && box->isVisible();
+      if (showing && !wasShown) ++shown;
+      wasShown = showing;
+      if (!showing) return;
+      if (shown == 1) {
+        way.hide(*box);
+        wasShown = box->isVisible();
+      } else if (!answered) {
+        answered = true;
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    poll.start();
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the box came back no more";
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    limit.start(30000);
+    ShowErrorBox(nullptr, QStringLiteral("The sound stopped: the sound server went away."));
+    EXPECT_EQ(shown, 2) << "the box ended without the user's answer";
+    EXPECT_TRUE(answered);
+  }
+}
+
+// Esc and the close box are the user's answers too.
+TEST(ShowErrorBox, EndsByEscOrItsCloseBox) {
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Esc" : "close box");
+    int handled = 0;
+    test::DialogDriver driver([&](QWidget* dialog) {
+      ++handled;
+      if (escape)
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      else
+        dialog->close();
+    });
+    ShowErrorBox(nullptr, QStringLiteral("No sound output: the sound server is not running"));
+    EXPECT_EQ(handled, 1);
+    EXPECT_FALSE(driver.LeftOpen());
+  }
 }
 
 // Only a word too wide gets the marks, and only between whole characters.
