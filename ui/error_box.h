@@ -26,7 +26,8 @@ QString WrappableText(const QString& text, const QFontMetrics& metrics, int widt
 
 // Shows the modal error box over `parent` and returns when the user has
 // dismissed it (OK, Esc or its close box); hidden by anything else while it
-// waits, it shows again. The program's end still ends it. The message wraps
+// waits, it shows again; a held key's repeats are no answer. The program's
+// end still ends it. The message wraps
 // within the box, long paths and all.
 void ShowErrorBox(QWidget* parent, const QString& message);
 

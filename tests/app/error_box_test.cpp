@@ -49,19 +49,27 @@ class BoxWithoutOutput : public ::testing::Test {
     return window;
   }
 
-  // Presses On with the mouse, Space or Enter, and expects the box to stay
-  // until its OK, each way in turn.
+  // Presses On with the mouse, Space or Enter, or holds Enter down past the
+  // X server's delay before it repeats the key (660 ms), and expects the box
+  // to stay until its OK, each way in turn.
   void ExpectEachBoxStaysUntilOk(const std::string& window) {
-    for (const char* way : {"space", "Return", "click"}) {
+    for (const std::string way : {"held Return", "space", "Return", "click"}) {
       SCOPED_TRACE(way);
-      if (std::string(way) == "click") {
+      if (way == "click") {
         // On, where the window lays it out under its menu bar.
         RunCommand({"xdotool", "mousemove", "--sync", "--window", window, "240", "165"}, 20s);
         RunCommand({"xdotool", "click", "1"}, 20s);
+      } else if (way == "held Return") {
+        RunCommand({"xdotool", "windowfocus", "--sync", window}, 20s);
+        RunCommand({"xdotool", "keydown", "Return"}, 20s);
       } else {
         x_.Keys(window, {way});
       }
       const std::string box = x_.WaitForWindow("Sonavel ", 30s);
+      if (way == "held Return") {
+        std::this_thread::sleep_for(1500ms);
+        RunCommand({"xdotool", "keyup", "Return"}, 20s);
+      }
       ASSERT_FALSE(box.empty()) << "no error box";
       // Ticks of the rules run inside the box's loop meanwhile (at least
       // four tick periods pass); the box's answer to a ping, after them,

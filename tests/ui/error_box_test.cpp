@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -144,6 +145,32 @@ TEST(ShowErrorBox, StaysUntilTheUserAnswersWhateverHidesItMeanwhile) {
     ShowErrorBox(nullptr, QStringLiteral("The sound stopped: the sound server went away."));
     EXPECT_EQ(shown, 2) << "the box ended without the user's answer";
     EXPECT_TRUE(answered);
+  }
+}
+
+// The repeats of a key held since before the box (Enter that pressed On) do
+// not answer it, whichever key and wherever in the box they land; the key
+// pressed anew does.
+TEST(ShowErrorBox, TakesNoAnswerFromAHeldKeysRepeats) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+    SCOPED_TRACE(key);
+    bool stayed = false;
+    test::DialogDriver driver([&](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr);
+      for (QWidget* target : {static_cast<QWidget*>(box->button(QMessageBox::Ok)), dialog}) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+          QKeyEvent repeat(type, key, Qt::NoModifier, QString(), true);
+          QApplication::sendEvent(target, &repeat);
+        }
+      }
+      QApplication::processEvents();
+      stayed = box->isVisible() && box->clickedButton() == nullptr;
+      QTest::keyClick(box->button(QMessageBox::Ok), key);
+    });
+    ShowErrorBox(nullptr, QStringLiteral("No sound output: the sound server is not running"));
+    EXPECT_TRUE(stayed) << "a repeat answered the box";
+    EXPECT_FALSE(driver.LeftOpen()) << "the key pressed anew did not answer it";
   }
 }
 
