@@ -12,6 +12,7 @@
 
 #include "signal/error.h"
 #include "ui/application_title.h"
+#include "ui/key_repeats.h"
 
 namespace sonavel {
 
@@ -60,8 +61,11 @@ class HeldKeysIgnored : public QObject {
  protected:
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-    return static_cast<QKeyEvent*>(event)->isAutoRepeat();
+    return repeats_.IsRepeat(*static_cast<QKeyEvent*>(event));
   }
+
+ private:
+  KeyRepeats repeats_;
 };
 
 }  // namespace

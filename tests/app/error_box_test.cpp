@@ -112,7 +112,7 @@ class BoxWithoutOutputUnderAWindowManager : public BoxWithoutOutput {
 TEST_F(BoxWithoutOutputUnderAWindowManager, StaysUntilOkHoweverOnIsPressed) {
   const std::string window = Start();
   ASSERT_FALSE(window.empty());
-  ExpectEachBoxStaysUntilOk(window, {"space", "Return", "click"});
+  ExpectEachBoxStaysUntilOk(window, {"held Return", "space", "Return", "click"});
 }
 
 }  // namespace

@@ -158,10 +158,17 @@ TEST(ShowErrorBox, TakesNoAnswerFromAHeldKeysRepeats) {
     test::DialogDriver driver([&](QWidget* dialog) {
       auto* box = qobject_cast<QMessageBox*>(dialog);
       ASSERT_NE(box, nullptr);
+      quint64 time = 1000;
       for (QWidget* target : {static_cast<QWidget*>(box->button(QMessageBox::Ok)), dialog}) {
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-          QKeyEvent repeat(type, key, Qt::NoModifier, QString(), true);
-          QApplication::sendEvent(target, &repeat);
+        // Flagged as repeats, and a release and press of one time stamp that
+        // the toolkit read apart, unflagged.
+        for (const bool flagged : {true, false}) {
+          time += 40;
+          for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+            QKeyEvent repeat(type, key, Qt::NoModifier, QString(), flagged);
+            repeat.setTimestamp(time);
+            QApplication::sendEvent(target, &repeat);
+          }
         }
       }
       QApplication::processEvents();
