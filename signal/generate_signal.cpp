@@ -14,6 +14,7 @@
 #include "signal/exact_sample.h"
 #include "signal/fast_samples.h"
 #include "signal/noise.h"
+#include "signal/periodic_signal.h"
 #include "signal/runtime_math.h"
 #include "signal/waveform.h"
 
@@ -217,6 +218,12 @@ void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::
   const auto to = static_cast<std::int32_t>(
       std::clamp<__int128>(static_cast<__int128>(first) + count - 1, 0, n));
   if (from > to) return;
+  if (parameters.Periodic) {
+    parameters.Periodic->Append(from, to - from + 1, n, parameters.FadeFrames, parameters.Channel,
+                                buffer);
+    if (options.samplesDone) options.samplesDone->fetch_add(to - from + 1);
+    return;
+  }
   CheckNoiseLevel(parameters, buffer.Format());
 
   const std::size_t before = buffer.Size();

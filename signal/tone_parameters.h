@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "signal/channel.h"
 #include "signal/sweep_law.h"
 #include "signal/waveform.h"
 
 namespace sonavel {
+
+class PeriodicSignal;
 
 // The inputs of one synthesis, as read from the window or the command line.
 // The signal's format is the buffer's (signal_format.h), whose channel count
@@ -35,6 +38,10 @@ struct ToneParameters {
   // The levels the caller offers: whole decibels (the window), or tenths (a
   // noise that would clip names the highest level that does not in these).
   bool LevelsInWholeDecibels = false;
+  // A signal made from one period of its values (periodic_signal.h: the
+  // multitone, the pairs, the bursts, ...), in place of the waveform when
+  // set: its samples 1..N, with the fade and the channel above.
+  std::shared_ptr<const PeriodicSignal> Periodic = nullptr;
 };
 
 }  // namespace sonavel
