@@ -24,7 +24,20 @@ const char* const kUsage =
 sonavel-cli analyze [--json] FILE...   (sonavel-cli analyze --help)
 sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
   -w, --wave NAME        sine | square | triangular | white | pink
-                         (default sine)
+                         (default sine), or a periodic signal:
+                         multitone | imd | burst | square-bl |
+                         triangle-bl | mls | polarity
+      --tones N|LIST     multitone: N tones from 20 Hz to 20 kHz, or the
+                         list F,F,... in whole hertz (default the 31 third
+                         octaves, 20 Hz to 20 kHz); its crest factor is told
+      --imd PAIR         the two tones of -w imd (implied): smpte or din
+                         (60 Hz and 7 kHz at 4:1, the default), ccif or dfd
+                         (19 and 20 kHz at 1:1), or F1:F2:RATIO
+      --burst C:GAP      burst: C cycles (decimals allowed) of --freq under
+                         a Hann window, then GAP ms of silence, repeated
+                         (default 6.5:100)
+      --order N          mls: the sequence's order, 10 to 20 (default 16);
+                         it lasts one period (2^N-1 samples) unless -d
   -f, --freq HZ          constant tone at HZ, 1 to half the rate (default 1000)
   -s, --sweep F0:F1      linear sweep instead of --freq: a sine goes from F0
                          to F1, a square or triangular wave from F0 to 2*F1-F0
@@ -79,6 +92,10 @@ constexpr int kSync = 1004;
 constexpr int kBand = 1005;
 constexpr int kSeed = 1006;
 constexpr int kFade = 1007;
+constexpr int kTones = 1008;
+constexpr int kImd = 1009;
+constexpr int kBurst = 1010;
+constexpr int kOrder = 1011;
 
 const option kOptions[] = {
     {"wave", required_argument, nullptr, 'w'},
@@ -94,6 +111,10 @@ const option kOptions[] = {
     {"band", required_argument, nullptr, kBand},
     {"seed", required_argument, nullptr, kSeed},
     {"fade", required_argument, nullptr, kFade},
+    {"tones", required_argument, nullptr, kTones},
+    {"imd", required_argument, nullptr, kImd},
+    {"burst", required_argument, nullptr, kBurst},
+    {"order", required_argument, nullptr, kOrder},
     {"output", required_argument, nullptr, 'o'},
     {"play", no_argument, nullptr, 'p'},
     {"loop", no_argument, nullptr, kLoop},
@@ -174,6 +195,12 @@ Request ReadCommandLine(int argc, char* argv[]) {
   std::optional<std::string> band;
   std::optional<std::string> seed;
   std::optional<std::string> fade;
+  std::optional<std::string> tones;
+  std::optional<std::string> imd;
+  std::optional<std::string> burst;
+  std::optional<std::string> order;
+  std::optional<PeriodicKind> periodic;
+  bool waveGiven = false;
 
   opterr = 0;
   optind = 0;  // a fresh scan, also when called again
@@ -185,15 +212,47 @@ Request ReadCommandLine(int argc, char* argv[]) {
     switch (c) {
       case 'w': {
         bool known = false;
+        waveGiven = true;
+        periodic.reset();
         for (const WaveformName& w : kWaveforms) {
           if (w.key == value) {
             request.tone.waveform = w.waveform;
             known = true;
           }
         }
-        if (!known) Reject(c, value, "one of " + KeysOf(kWaveforms));
+        for (const PeriodicKindName& p : kPeriodicKinds) {
+          if (p.key == value) {
+            request.tone.waveform = Waveform::kSine;
+            periodic = p.kind;
+            known = true;
+          }
+        }
+        if (!known)
+          Reject(c, value, "one of " + KeysOf(kWaveforms) + ", " + KeysOf(kPeriodicKinds));
         break;
       }
+      case kTones:
+        if (!ReadTones(value))
+          Reject(c, value,
+                 "a count of tones from 1 to 200 that fall on distinct hertz, or a list of whole "
+                 "hertz such as 100,1000,10000");
+        tones = value;
+        break;
+      case kImd:
+        if (!ReadImdPair(value)) Reject(c, value, "smpte, din, ccif, dfd or F1:F2:RATIO");
+        imd = value;
+        break;
+      case kBurst:
+        if (!ReadToneBurst(value, 1000))
+          Reject(c, value,
+                 "CYCLES:GAP_MS, cycles from 0.001 to 1000 with up to three decimals and a gap "
+                 "of whole milliseconds up to 100000");
+        burst = value;
+        break;
+      case kOrder:
+        if (!IsWholeNumberIn(value, 10, 20)) Reject(c, value, "a whole number from 10 to 20");
+        order = value;
+        break;
       case 'f':
         frequency = value;
         break;
@@ -333,6 +392,51 @@ Request ReadCommandLine(int argc, char* argv[]) {
   }
   if (request.action != Request::Action::kRun) return request;
 
+  // A periodic signal: its options, and none of a tone's or a noise's that it
+  // does not take.
+  if (imd && !waveGiven) periodic = PeriodicKind::kImd;
+  const auto needs = [&](const std::optional<std::string>& given, int option, PeriodicKind kind,
+                         const char* wave) {
+    if (given && periodic != kind) throw UsageError(LongName(option) + " needs -w " + wave);
+  };
+  needs(tones, kTones, PeriodicKind::kMultitone, "multitone");
+  needs(imd, kImd, PeriodicKind::kImd, "imd");
+  needs(burst, kBurst, PeriodicKind::kBurst, "burst");
+  needs(order, kOrder, PeriodicKind::kMls, "mls");
+  if (periodic) {
+    std::string name;
+    for (const PeriodicKindName& p : kPeriodicKinds)
+      if (p.kind == *periodic) name = p.key;
+    if (sweep) throw UsageError("--sweep: -w " + name + " is not swept");
+    if (frequency && !TakesFrequency(*periodic))
+      throw UsageError("--freq: -w " + name + " has frequencies of its own");
+    PeriodicTexts texts;
+    texts.kind = *periodic;
+    if (tones) texts.tones = *tones;
+    if (imd) texts.imd = *imd;
+    if (burst) texts.burst = *burst;
+    if (order) texts.order = *order;
+    request.periodic = texts;
+    switch (*periodic) {
+      case PeriodicKind::kMultitone:
+        request.periodicOption = "--tones";
+        break;
+      case PeriodicKind::kImd:
+        request.periodicOption = "--imd";
+        break;
+      case PeriodicKind::kBurst:
+        request.periodicOption = "--burst";
+        break;
+      case PeriodicKind::kMls:
+        request.periodicOption = "--order";
+        break;
+      default:
+        request.periodicOption = "--freq";
+        break;
+    }
+  }
+  request.durationGiven = duration.has_value();
+
   const bool noise = IsNoise(request.tone.waveform);
   if (frequency && sweep) throw UsageError("--freq and --sweep cannot be used together");
   if (noise && frequency) throw UsageError("--freq: a noise has no frequency");
@@ -344,7 +448,12 @@ Request ReadCommandLine(int argc, char* argv[]) {
   if (!noise && seed) throw UsageError("--seed: only a noise (white or pink) has a seed");
   if (logAsked && !sweep) throw UsageError("--log needs --sweep");
   if (request.tone.synchronised && !logAsked) throw UsageError("--sync needs --log");
-  if (request.tone.waveform == Waveform::kSine) {
+  if (request.periodic && TakesFrequency(request.periodic->kind) && frequency &&
+      std::stoll(*frequency) == highest)
+    throw UsageError("--freq: a tone of " + *frequency +
+                     " Hz is not between 1 Hz and half the rate (" + std::to_string(highest) +
+                     " Hz)");
+  if (request.tone.waveform == Waveform::kSine && !request.periodic) {
     const auto pair = sweep ? PairOf(*sweep) : std::nullopt;
     if ((frequency && std::stoll(*frequency) == highest) ||
         (pair && std::stoll(std::string(pair->first)) == highest &&

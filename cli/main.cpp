@@ -5,7 +5,9 @@
 // 2 a command line that cannot be followed; 128 + the signal's number when
 // SIGINT, SIGTERM or SIGHUP cut a single play short.
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,7 @@
 #include "signal/error.h"
 #include "signal/generate_signal.h"
 #include "signal/looped_tone.h"
+#include "signal/periodic_signal.h"
 #include "signal/runtime_math.h"
 #include "signal/signal_format.h"
 
@@ -203,9 +206,29 @@ std::string Seconds(std::int64_t samples, int rate) {
 // The signal the request makes: a looped one is made for its loop (a noise
 // periodic in it, a constant tone a whole number of its cycles), and what
 // lasts otherwise than asked is told.
-ToneParameters SignalOf(const Request& request, const SignalFormat& format) {
+ToneParameters SignalOf(const Request& request, const SignalFormat& format,
+                        std::optional<PeriodOfTexts> period) {
   ToneParameters parameters = ReadToneTexts(request.tone, format);
   parameters.Looped = request.loop;
+  if (period) {
+    const auto samples = static_cast<std::int64_t>(period->values.size());
+    if (!period->description.empty()) Note("the multitone's " + period->description);
+    parameters.Periodic = std::make_shared<const PeriodicSignal>(std::move(period->values),
+                                                                 parameters.Gain, format.encoding);
+    // A sequence lasts its period unless told otherwise; a loop plays whole
+    // periods.
+    if (request.periodic->kind == PeriodicKind::kMls && !request.durationGiven) {
+      parameters.SampleCount = static_cast<std::int32_t>(samples);
+      Note("the sequence lasts its period, " + std::to_string(samples) + " samples (" +
+           Seconds(samples, format.sampleRate) + ")");
+    } else if (request.loop && parameters.SampleCount % samples != 0) {
+      parameters.SampleCount =
+          static_cast<std::int32_t>(WholePeriodSamples(parameters.SampleCount, samples));
+      Note("the loop plays " + std::to_string(parameters.SampleCount / samples) +
+           " whole periods in " + Seconds(parameters.SampleCount, format.sampleRate));
+    }
+    return parameters;
+  }
   const bool constantTone =
       !IsNoise(parameters.Waveform) && parameters.StartFrequency == parameters.FinalFrequency;
   if (request.loop && constantTone && parameters.SampleCount > 0) {
@@ -225,6 +248,7 @@ ToneParameters SignalOf(const Request& request, const SignalFormat& format) {
 
 int Run(int argc, char* argv[]) {
   Request request;
+  std::optional<PeriodOfTexts> period;
   int device = -1;
 #if SONAVEL_WITH_WINMM
   std::string winmmDevice;
@@ -265,6 +289,17 @@ int Run(int argc, char* argv[]) {
       case Request::Action::kRun:
         break;
     }
+    // A periodic signal that cannot be made in the format is a command line
+    // that cannot be followed.
+    if (request.periodic) {
+      const SignalFormat format = ReadSignalFormat(request.tone);
+      try {
+        period = ReadPeriodicTexts(*request.periodic, std::stoi(request.tone.frequency),
+                                   format.sampleRate, ReadToneTexts(request.tone, format).Gain);
+      } catch (const Error& error) {
+        throw UsageError(request.periodicOption + ": " + error.Message());
+      }
+    }
     // A container that cannot hold the format is a command line that cannot
     // be followed, told before any work.
     if (request.output && *request.output != "-") {
@@ -291,7 +326,7 @@ int Run(int argc, char* argv[]) {
   }
 
   const SignalFormat format = ReadSignalFormat(request.tone);
-  const ToneParameters parameters = SignalOf(request, format);
+  const ToneParameters parameters = SignalOf(request, format, std::move(period));
   if (!request.play) {
     Stream(parameters, format, *request.output);
     return 0;

@@ -1,6 +1,7 @@
 #include "signal/periodic_signal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -79,6 +80,11 @@ void PeriodicSignal::Append(std::int64_t first, std::int64_t count, std::int64_t
     if (twice) std::memcpy(at + bytes, at, static_cast<std::size_t>(bytes));
     if (++index == period) index = 0;
   }
+}
+
+std::int64_t WholePeriodSamples(std::int64_t n, std::int64_t period) {
+  const std::int64_t most = std::max<std::int64_t>(1, INT32_MAX / period);
+  return std::clamp<std::int64_t>((n + period / 2) / period, 1, most) * period;
 }
 
 long double PeakOf(const std::vector<long double>& period) {

@@ -54,6 +54,10 @@ class PeriodicSignal {
   std::vector<float> floats_;
 };
 
+// The samples of a loop of whole periods nearest to n samples: at least one
+// period, and no more than fit in 32 bits.
+std::int64_t WholePeriodSamples(std::int64_t n, std::int64_t period);
+
 // The largest |v| of a period, and its RMS: the crest factor is their ratio.
 long double PeakOf(const std::vector<long double>& period);
 long double RmsOf(const std::vector<long double>& period);

@@ -6,6 +6,7 @@
 #include <quadmath.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -365,6 +366,13 @@ TEST(PolarityPulse, PinsThePulseAndItsExactTies) {
   // 8388607·sin²(π/2·j/4) = 0, 1228483.05, 4194303.5 (to even), 7160123.95, then full.
   EXPECT_EQ(samples, (std::vector<long double>{0, -1228483, 4194304, -7160124, 8388607, -8388607,
                                                8388607, -8388607, 7160124, -4194304, 1228483, 0}));
+}
+
+TEST(PeriodicSignal, ALoopIsTheNearestWholePeriods) {
+  EXPECT_EQ(WholePeriodSamples(62400, 15000), 60000);                   // 4.16 periods
+  EXPECT_EQ(WholePeriodSamples(67500, 15000), 75000);                   // a half up
+  EXPECT_EQ(WholePeriodSamples(100, 15000), 15000);                     // at least one
+  EXPECT_EQ(WholePeriodSamples(INT32_MAX, 1048575), 2048LL * 1048575);  // within 32 bits
 }
 
 TEST(PeriodicSignal, GoesThroughTheSynthesisOnEitherChannel) {

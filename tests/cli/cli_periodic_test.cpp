@@ -1,0 +1,212 @@
+// The periodic signals through sonavel-cli: each option gives the signal
+// its definition gives (the library's bytes), the multitone's crest factor
+// and tone level are told as its samples have them, and what cannot be made
+// is refused before any work.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "signal/band_limited_wave.h"
+#include "signal/gain.h"
+#include "signal/imd_pair.h"
+#include "signal/maximum_length_sequence.h"
+#include "signal/multitone.h"
+#include "signal/periodic_signal.h"
+#include "signal/polarity_pulse.h"
+#include "signal/tone_burst.h"
+#include "tests/cli/cli_fixture.h"
+
+namespace sonavel::test {
+namespace {
+
+struct Case {
+  std::vector<std::string> arguments;
+  std::function<std::vector<long double>(int rate)> period;
+  SignalFormat format;
+  std::int64_t samples;
+  long double level;
+  Channel channel = Channel::kMono;
+  std::int64_t fade = 0;
+  std::string note = "";
+};
+
+std::string Expected(const Case& c) {
+  const PeriodicSignal signal(c.period(c.format.sampleRate), GainOf(c.level), c.format.encoding);
+  SignalBuffer buffer(c.format);
+  signal.Append(1, c.samples, c.samples, c.fade, c.channel, buffer);
+  return std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size());
+}
+
+TEST(CliPeriodic, EachSignalIsItsDefinitionsBytes) {
+  constexpr SampleEncoding k16 = SampleEncoding::kInteger16;
+  constexpr SampleEncoding k24 = SampleEncoding::kInteger24;
+  const std::vector<Case> cases = {
+      {{"-w", "imd", "-d", "0.5", "-l", "-3"},
+       [](int rate) { return ImdPairPeriod(kSmptePair, rate); },
+       {44100, 1, k16},
+       22050,
+       -3},
+      {{"--imd", "ccif", "-r", "96000", "-b", "24", "-c", "left"},
+       [](int rate) { return ImdPairPeriod(kCcifPair, rate); },
+       {96000, 2, k24},
+       96000,
+       0,
+       Channel::kLeft},
+      {{"-w", "imd", "--imd", "250:8020:2.5", "-b", "float", "-d", "0.25"},
+       [](int rate) {
+         return ImdPairPeriod({250, 8020, 2500}, rate);
+       },
+       {44100, 1, SampleEncoding::kFloat32},
+       11025,
+       0},
+      {{"-w", "burst", "-f", "2000", "--burst", "6.5:20", "-r", "48000", "-c", "both"},
+       [](int rate) {
+         return ToneBurstPeriod({2000, 6500, 20}, rate);
+       },
+       {48000, 2, k16},
+       48000,
+       0,
+       Channel::kBoth},
+      {{"-w", "square-bl", "-f", "997", "-b", "32", "-d", "0.2", "--fade", "10"},
+       [](int rate) {
+         return BandLimitedPeriod({BandLimitedShape::kSquare, 997}, rate);
+       },
+       {44100, 1, SampleEncoding::kInteger32},
+       8820,
+       0,
+       Channel::kMono,
+       441},
+      {{"-w", "triangle-bl", "-f", "440", "-l", "-10", "-c", "right"},
+       [](int rate) {
+         return BandLimitedPeriod({BandLimitedShape::kTriangle, 440}, rate);
+       },
+       {44100, 2, k16},
+       44100,
+       -10,
+       Channel::kRight},
+      {{"-w", "mls", "--order", "12", "-l", "-6"},
+       [](int) { return MlsPeriodOf(12); },
+       {44100, 1, k16},
+       4095,
+       -6,
+       Channel::kMono,
+       0,
+       "the sequence lasts its period, 4095 samples (0.093 s)"},
+      {{"-w", "mls", "-d", "0.2"}, [](int) { return MlsPeriodOf(16); }, {44100, 1, k16}, 8820, 0},
+      {{"-w", "polarity", "-r", "48000", "-b", "24"},
+       [](int rate) { return PolarityPulsePeriod(rate); },
+       {48000, 1, k24},
+       48000,
+       0},
+      {{"-w", "multitone", "--tones", "100,1000,10000", "-d", "2"},
+       [](int rate) {
+         return MultitonePeriodOf({{100, 1000, 10000}}, rate).values;
+       },
+       {44100, 1, k16},
+       88200,
+       0,
+       Channel::kMono,
+       0,
+       "the multitone's crest factor is 2.378 (7.52 dB); each of its 3 tones peaks at -9.28 dBFS"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-o", "-"});
+    const CommandOutput run = RunCli(arguments);
+    const std::string what = ::testing::PrintToString(c.arguments);
+    ASSERT_EQ(run.exitCode, 0) << what << run.err;
+    EXPECT_EQ(run.err, c.note.empty() ? "" : "sonavel-cli: note: " + c.note + "\n") << what;
+    EXPECT_TRUE(run.out == Expected(c)) << what << ": " << run.out.size() << " bytes";
+  }
+}
+
+// The default multitone as told: the crest factor of its samples and each
+// tone's level by its DFT bin over one second, each within 0.01 dB.
+TEST(CliPeriodic, TheMultitoneIsAsTold) {
+  const CommandOutput run =
+      RunCli({"-w", "multitone", "-l", "-6", "-r", "48000", "-b", "24", "-o", "-"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  double crest = 0;
+  double crestDb = 0;
+  int tones = 0;
+  double toneLevel = 0;
+  ASSERT_EQ(std::sscanf(run.err.c_str(),
+                        "sonavel-cli: note: the multitone's crest factor is %lf (%lf dB); each "
+                        "of its %d tones peaks at %lf dBFS",
+                        &crest, &crestDb, &tones, &toneLevel),
+            4)
+      << run.err;
+  EXPECT_EQ(tones, 31);
+  const int rate = 48000;
+  ASSERT_EQ(run.out.size(), 3U * rate);
+  std::vector<double> x(rate);
+  double peak = 0;
+  double squares = 0;
+  for (int j = 0; j < rate; ++j) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(run.out.data()) + 3 * j;
+    const std::int32_t code =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) << 8) >>
+        8;
+    x[j] = code / 8388607.0;
+    peak = std::max(peak, std::fabs(x[j]));
+    squares += x[j] * x[j];
+  }
+  EXPECT_NEAR(20 * std::log10(peak / std::sqrt(squares / rate)), crestDb, 0.01);
+  EXPECT_NEAR(peak / std::sqrt(squares / rate), crest, 0.001);
+  EXPECT_NEAR(20 * std::log10(peak), -6, 0.001);
+  for (const std::int32_t f : ThirdOctaveTones()) {
+    double re = 0;
+    double im = 0;
+    for (int j = 0; j < rate; ++j) {
+      const double phase =
+          2 * M_PI * static_cast<double>((static_cast<std::int64_t>(f) * j) % rate) / rate;
+      re += x[j] * std::cos(phase);
+      im += x[j] * std::sin(phase);
+    }
+    EXPECT_NEAR(20 * std::log10(2 * std::hypot(re, im) / rate), toneLevel, 0.01) << f << " Hz";
+  }
+}
+
+TEST(CliPeriodic, RefusesWhatCannotBeMade) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-w", "multitone", "--tones", "100,30000"},
+       "--tones: a tone of 30000 Hz is not between 1 Hz and half the rate (22050 Hz)"},
+      {{"-w", "multitone", "--tones", "100,100"}, "--tones: the tones must be distinct"},
+      {{"-w", "multitone", "--tones", "400"},
+       "--tones: '400' is not a count of tones from 1 to 200 that fall on distinct hertz, or a "
+       "list of whole hertz such as 100,1000,10000"},
+      {{"-w", "multitone", "-f", "100"}, "--freq: -w multitone has frequencies of its own"},
+      {{"-w", "imd", "-s", "20:200"}, "--sweep: -w imd is not swept"},
+      {{"--imd", "60:7000"}, "--imd: '60:7000' is not smpte, din, ccif, dfd or F1:F2:RATIO"},
+      {{"--imd", "60:60:1"}, "--imd: the two tones must differ"},
+      {{"--imd", "ccif", "-w", "sine"}, "--imd needs -w imd"},
+      {{"-w", "burst", "--burst", "6.5"},
+       "--burst: '6.5' is not CYCLES:GAP_MS, cycles from 0.001 to 1000 with up to three decimals "
+       "and a gap of whole milliseconds up to 100000"},
+      {{"-w", "burst", "-f", "22050"},
+       "--freq: a tone of 22050 Hz is not between 1 Hz and half the rate (22050 Hz)"},
+      {{"-w", "burst", "-f", "22051"}, "--freq: '22051' is not a whole number from 1 to 22050"},
+      {{"-w", "square-bl", "-f", "22050"},
+       "--freq: a tone of 22050 Hz is not between 1 Hz and half the rate (22050 Hz)"},
+      {{"-w", "mls", "--order", "21"}, "--order: '21' is not a whole number from 10 to 20"},
+      {{"--order", "12"}, "--order needs -w mls"},
+      {{"--tones", "3", "-w", "mls"}, "--tones needs -w multitone"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    std::vector<std::string> all = arguments;
+    all.insert(all.end(), {"-o", "-"});
+    const CommandOutput run = RunCli(all);
+    EXPECT_EQ(run.exitCode, 2) << message;
+    EXPECT_EQ(run.err, "sonavel-cli: " + message + "\n");
+    EXPECT_TRUE(run.out.empty()) << message;
+  }
+}
+
+}  // namespace
+}  // namespace sonavel::test
