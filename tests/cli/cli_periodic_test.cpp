@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "signal/polarity_pulse.h"
 #include "signal/tone_burst.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/test_directory.h"
 
 namespace sonavel::test {
 namespace {
@@ -206,6 +208,45 @@ TEST(CliPeriodic, RefusesWhatCannotBeMade) {
     EXPECT_EQ(run.err, "sonavel-cli: " + message + "\n");
     EXPECT_TRUE(run.out.empty()) << message;
   }
+}
+
+// analyze --polarity on the pulse as written, and on it inverted and delayed
+// (as raw PCM), in the report and the JSON.
+class CliPolarity : public InTestDirectory {};
+
+TEST_F(CliPolarity, AnalyzeTellsThePolarityOfThePulse) {
+  const std::string wav = (dir_ / "pulse.wav").string();
+  ASSERT_EQ(RunCli({"-w", "polarity", "-d", "2", "-l", "-6", "-o", wav}).exitCode, 0);
+  const CommandOutput report = RunCli({"analyze", "--polarity", wav});
+  ASSERT_EQ(report.exitCode, 0) << report.err;
+  EXPECT_NE(report.out.find("    polarity        positive (pulse at 0.000 ms, margin 4.0)\n"),
+            std::string::npos)
+      << report.out;
+
+  const CommandOutput raw = RunCli({"-w", "polarity", "-d", "2", "-b", "24", "-o", "-"});
+  ASSERT_EQ(raw.exitCode, 0);
+  std::string inverted(3 * 441, '\0');  // 10 ms late
+  for (std::size_t i = 0; i + 3 <= raw.out.size(); i += 3) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(raw.out.data()) + i;
+    const std::int32_t code =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) << 8) >>
+        8;
+    const auto negated = static_cast<std::uint32_t>(-code);
+    inverted += {static_cast<char>(negated), static_cast<char>(negated >> 8),
+                 static_cast<char>(negated >> 16)};
+  }
+  const std::string pcm = (dir_ / "inverted.pcm").string();
+  std::ofstream(pcm, std::ios::binary) << inverted;
+  const CommandOutput json = RunCli({"analyze", "--polarity", "--json", "-b", "24", pcm});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_NE(json.out.find("\"polarity\":\"inverted\",\"polarity_ms\":10.000}"), std::string::npos)
+      << json.out;
+  // A tone has none.
+  const std::string tone = (dir_ / "tone.wav").string();
+  ASSERT_EQ(RunCli({"-f", "1000", "-o", tone}).exitCode, 0);
+  EXPECT_NE(
+      RunCli({"analyze", "--polarity", tone}).out.find("    polarity        no polarity pulse\n"),
+      std::string::npos);
 }
 
 }  // namespace
