@@ -150,8 +150,8 @@ std::string WinmmDeviceOf(const std::optional<std::string>& device) {
 // Shows the share of the signal made so far while it lives.
 class SynthesisProgress {
  public:
-  SynthesisProgress(const char* what, const ToneParameters& parameters)
-      : progress_([this, what, total = parameters.SampleCount] {
+  SynthesisProgress(const char* what, const SignalDefinition& parameters)
+      : progress_([this, what, total = FrameCountOf(parameters)] {
           return std::string("sonavel-cli: ") + what + " " + Percent(done_.load(), total);
         }) {
     options.samplesDone = &done_;
@@ -163,7 +163,7 @@ class SynthesisProgress {
   Progress progress_;
 };
 
-SignalBuffer Synthesise(const ToneParameters& parameters, const SignalFormat& format) {
+SignalBuffer Synthesise(const SignalDefinition& parameters, const SignalFormat& format) {
   SignalBuffer buffer(format);
   const SynthesisProgress progress("computing the signal", parameters);
   GenerateSignal(parameters, buffer, progress.options);
@@ -179,7 +179,7 @@ void Write(const SignalBuffer& buffer, const std::string& output) {
 }
 
 // Makes the signal block by block into the output, never holding it whole.
-void Stream(const ToneParameters& parameters, const SignalFormat& format,
+void Stream(const SignalDefinition& parameters, const SignalFormat& format,
             const std::string& output) {
   const SynthesisProgress progress("writing the signal", parameters);
   os::OutputFile standardOutput = os::OutputFile::StandardOutput();
@@ -203,22 +203,22 @@ std::string Seconds(std::int64_t samples, int rate) {
 // The signal the request makes: a looped one is made for its loop (a noise
 // periodic in it, a constant tone a whole number of its cycles), and what
 // lasts otherwise than asked is told.
-ToneParameters SignalOf(const Request& request, const SignalFormat& format) {
-  ToneParameters parameters = ReadToneTexts(request.tone, format);
+SignalDefinition SignalOf(const Request& request, const SignalFormat& format) {
+  SignalDefinition parameters = ReadToneTexts(request.tone, format);
   parameters.Looped = request.loop;
-  const bool constantTone =
-      !IsNoise(parameters.Waveform) && parameters.StartFrequency == parameters.FinalFrequency;
-  if (request.loop && constantTone && parameters.SampleCount > 0) {
+  parameters.Walk = request.walk;
+  const ToneSource* tone = ToneOf(parameters);
+  if (request.loop && tone && IsConstant(*tone) && parameters.SampleCount > 0) {
     const std::int32_t samples =
-        WholeCycleSamples(parameters.StartFrequency, format.sampleRate, parameters.SampleCount);
+        WholeCycleSamples(tone->StartFrequency, format.sampleRate, parameters.SampleCount);
     if (samples != parameters.SampleCount) {
       Note("the loop plays " +
-           std::to_string(CyclesIn(parameters.StartFrequency, format.sampleRate, samples)) +
+           std::to_string(CyclesIn(tone->StartFrequency, format.sampleRate, samples)) +
            " whole cycles in " + Seconds(samples, format.sampleRate));
       parameters.SampleCount = samples;
     }
   }
-  if (parameters.Law == SweepLaw::kLogarithmicSync && parameters.SampleCount > 0)
+  if (tone && tone->Law == SweepLaw::kLogarithmicSync && parameters.SampleCount > 0)
     Note("the synchronised sweep lasts " + Seconds(parameters.SampleCount, format.sampleRate));
   return parameters;
 }
@@ -291,7 +291,7 @@ int Run(int argc, char* argv[]) {
   }
 
   const SignalFormat format = ReadSignalFormat(request.tone);
-  const ToneParameters parameters = SignalOf(request, format);
+  const SignalDefinition parameters = SignalOf(request, format);
   if (!request.play) {
     Stream(parameters, format, *request.output);
     return 0;

@@ -55,6 +55,49 @@ int SubtypeOf(SampleEncoding encoding) {
   return 0;  // not an encoding
 }
 
+// The library's name of a speaker, from which it writes the channel mask.
+int LibraryChannelOf(Speaker speaker) {
+  switch (speaker) {
+    case Speaker::kFrontLeft:
+      return SF_CHANNEL_MAP_FRONT_LEFT;
+    case Speaker::kFrontRight:
+      return SF_CHANNEL_MAP_FRONT_RIGHT;
+    case Speaker::kFrontCenter:
+      return SF_CHANNEL_MAP_FRONT_CENTER;
+    case Speaker::kLowFrequency:
+      return SF_CHANNEL_MAP_LFE;
+    case Speaker::kBackLeft:
+      return SF_CHANNEL_MAP_REAR_LEFT;
+    case Speaker::kBackRight:
+      return SF_CHANNEL_MAP_REAR_RIGHT;
+    case Speaker::kFrontLeftOfCenter:
+      return SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER;
+    case Speaker::kFrontRightOfCenter:
+      return SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER;
+    case Speaker::kBackCenter:
+      return SF_CHANNEL_MAP_REAR_CENTER;
+    case Speaker::kSideLeft:
+      return SF_CHANNEL_MAP_SIDE_LEFT;
+    case Speaker::kSideRight:
+      return SF_CHANNEL_MAP_SIDE_RIGHT;
+    case Speaker::kTopCenter:
+      return SF_CHANNEL_MAP_TOP_CENTER;
+    case Speaker::kTopFrontLeft:
+      return SF_CHANNEL_MAP_TOP_FRONT_LEFT;
+    case Speaker::kTopFrontCenter:
+      return SF_CHANNEL_MAP_TOP_FRONT_CENTER;
+    case Speaker::kTopFrontRight:
+      return SF_CHANNEL_MAP_TOP_FRONT_RIGHT;
+    case Speaker::kTopBackLeft:
+      return SF_CHANNEL_MAP_TOP_REAR_LEFT;
+    case Speaker::kTopBackCenter:
+      return SF_CHANNEL_MAP_TOP_REAR_CENTER;
+    case Speaker::kTopBackRight:
+      return SF_CHANNEL_MAP_TOP_REAR_RIGHT;
+  }
+  return SF_CHANNEL_MAP_INVALID;
+}
+
 int MajorFormatOf(ContainerWriter::Container container) {
   switch (container) {
     case ContainerWriter::Container::kWavExtensible:
@@ -95,8 +138,10 @@ SoundFileType SoundFileTypeOf(const std::string& fileName) {
   return SoundFileType::kRaw;
 }
 
-WavLayout WavLayoutFor(const SignalFormat& format, std::uint64_t dataBytes) {
-  if (format.encoding == SampleEncoding::kInteger16 && dataBytes <= kRiffLimit - kCanonicalOverhead)
+WavLayout WavLayoutFor(const SignalFormat& format, std::uint64_t dataBytes,
+                       const ChannelMap& channels) {
+  if (format.encoding == SampleEncoding::kInteger16 && channels.IsPlain() &&
+      dataBytes <= kRiffLimit - kCanonicalOverhead)
     return WavLayout::kCanonical;
   if (dataBytes <= kRiffLimit - kExtensibleRoom) return WavLayout::kExtensible;
   return WavLayout::kRf64;
@@ -167,7 +212,7 @@ struct ContainerWriter::State {
 };
 
 ContainerWriter::ContainerWriter(os::OutputFile& file, const std::string& name, Container container,
-                                 const SignalFormat& format)
+                                 const SignalFormat& format, const ChannelMap& channels)
     : state_(new State{file, name, format, container, nullptr, nullptr, {}}) {
   if (container == Container::kFlac) CheckSoundFileFormat(SoundFileType::kFlac, format);
   // The header is written again at the end, at the start of the file.
@@ -179,6 +224,14 @@ ContainerWriter::ContainerWriter(os::OutputFile& file, const std::string& name, 
   info.format = MajorFormatOf(container) | SubtypeOf(format.encoding);
   state_->sound = sf_open_virtual(&io, SFM_WRITE, &info, state_.get());
   if (state_->sound == nullptr) state_->Fail(Failure::kCreate);
+  if (container != Container::kFlac && !channels.IsPlain()) {
+    std::vector<int> map;
+    for (int i = 0; i < channels.Count(); ++i)
+      map.push_back(LibraryChannelOf(channels.SpeakerAt(i)));
+    if (sf_command(state_->sound, SFC_SET_CHANNEL_MAP_INFO, map.data(),
+                   static_cast<int>(map.size() * sizeof(int))) != SF_TRUE)
+      state_->Fail(Failure::kCreate);
+  }
   // The peaks are not counted by raw writes: no chunk claims them.
   sf_command(state_->sound, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   // The header goes now (FLAC would wait for the first sample), so that a
@@ -228,7 +281,7 @@ void ContainerWriter::Finish() {
 struct ContainerWriter::State {};
 
 ContainerWriter::ContainerWriter(os::OutputFile&, const std::string& name, Container container,
-                                 const SignalFormat& format) {
+                                 const SignalFormat& format, const ChannelMap&) {
   (void)name;
   throw Error("Cannot write " + DescribeFormat(format) + " samples as " +
               (container == Container::kFlac ? "FLAC" : "WAV") + ": not in this build");
@@ -244,25 +297,28 @@ namespace {
 // The container that holds `type` in `format` for `dataBytes` of samples,
 // when the library writes it.
 ContainerWriter::Container ContainerFor(SoundFileType type, const SignalFormat& format,
-                                        std::uint64_t dataBytes) {
+                                        std::uint64_t dataBytes, const ChannelMap& channels) {
   if (type == SoundFileType::kFlac) return ContainerWriter::Container::kFlac;
-  return WavLayoutFor(format, dataBytes) == WavLayout::kRf64
+  return WavLayoutFor(format, dataBytes, channels) == WavLayout::kRf64
              ? ContainerWriter::Container::kRf64
              : ContainerWriter::Container::kWavExtensible;
 }
 
 // True when the file is written without the library: raw PCM, or the
 // canonical WAV header.
-bool WrittenDirectly(SoundFileType type, const SignalFormat& format, std::uint64_t dataBytes) {
+bool WrittenDirectly(SoundFileType type, const SignalFormat& format, std::uint64_t dataBytes,
+                     const ChannelMap& channels) {
   return type == SoundFileType::kRaw ||
-         (type == SoundFileType::kWav && WavLayoutFor(format, dataBytes) == WavLayout::kCanonical);
+         (type == SoundFileType::kWav &&
+          WavLayoutFor(format, dataBytes, channels) == WavLayout::kCanonical);
 }
 
 }  // namespace
 
-void SaveToSoundFile(const SignalBuffer& buffer, SoundFileType type, const std::string& fileName) {
+void SaveToSoundFile(const SignalBuffer& buffer, SoundFileType type, const std::string& fileName,
+                     const ChannelMap& channels) {
   const SignalFormat& format = buffer.Format();
-  if (WrittenDirectly(type, format, buffer.Size())) {
+  if (WrittenDirectly(type, format, buffer.Size(), channels)) {
     if (type == SoundFileType::kRaw)
       SaveToFile(buffer, fileName);
     else
@@ -271,29 +327,31 @@ void SaveToSoundFile(const SignalBuffer& buffer, SoundFileType type, const std::
   }
   CheckSoundFileFormat(type, format);
   WriteNewFile(fileName, [&](os::OutputFile& file) {
-    ContainerWriter writer(file, fileName, ContainerFor(type, format, buffer.Size()), format);
+    ContainerWriter writer(file, fileName, ContainerFor(type, format, buffer.Size(), channels),
+                           format, channels);
     writer.Write(buffer);
     writer.Finish();
   });
 }
 
-void StreamToSoundFile(const ToneParameters& parameters, const SignalFormat& format,
+void StreamToSoundFile(const SignalDefinition& signal, const SignalFormat& format,
                        SoundFileType type, const std::string& fileName,
                        const SynthesisOptions& options) {
-  const std::uint64_t dataBytes = SignalBytes(parameters, format);
-  if (WrittenDirectly(type, format, dataBytes)) {
+  const std::uint64_t dataBytes = SignalBytes(signal, format);
+  if (WrittenDirectly(type, format, dataBytes, signal.Channels)) {
     if (type == SoundFileType::kRaw)
-      StreamToFile(parameters, format, fileName, options);
+      StreamToFile(signal, format, fileName, options);
     else
-      StreamToWavFile(parameters, format, fileName, options);
+      StreamToWavFile(signal, format, fileName, options);
     return;
   }
   CheckSoundFileFormat(type, format);
   CheckSynthesisFormat(format);
   WriteNewFile(fileName, [&](os::OutputFile& file) {
-    ContainerWriter writer(file, fileName, ContainerFor(type, format, dataBytes), format);
+    ContainerWriter writer(file, fileName, ContainerFor(type, format, dataBytes, signal.Channels),
+                           format, signal.Channels);
     GenerateSignalInBlocks(
-        parameters, format, [&](const SignalBuffer& block) { writer.Write(block); }, options);
+        signal, format, [&](const SignalBuffer& block) { writer.Write(block); }, options);
     writer.Finish();
   });
 }
