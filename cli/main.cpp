@@ -21,6 +21,7 @@
 #endif
 
 #include "cli/analyze_command.h"
+#include "cli/channel_walk.h"
 #include "cli/command_line.h"
 #include "cli/measure_command.h"
 #include "cli/printable.h"
@@ -292,7 +293,9 @@ int Run(int argc, char* argv[]) {
 
   const SignalFormat format = ReadSignalFormat(request.tone);
   const SignalDefinition parameters = SignalOf(request, format);
+  WalkAnnouncer walk(parameters, format.sampleRate, request.loop);
   if (!request.play) {
+    walk.All();
     Stream(parameters, format, *request.output);
     return 0;
   }
@@ -301,18 +304,19 @@ int Run(int argc, char* argv[]) {
   const SignalBuffer buffer = Synthesise(parameters, format);
   if (request.output) Write(buffer, *request.output);
   int signal = 0;
+  const PlayTick tell = [&walk](std::chrono::steady_clock::duration elapsed) { walk.At(elapsed); };
 #if SONAVEL_WITH_LINUX_SOUND
   if (const SoundBackend& backend = *FindSoundBackend(request.backend); backend.fallback) {
     const std::unique_ptr<OutputStream> stream =
         backend.output(Buffering::kQuickStop)->Open(request.device.value_or(""), format);
-    signal = Play(buffer, *stream, request.loop);
+    signal = Play(buffer, *stream, request.loop, tell);
   } else {
-    signal = Play(buffer, device, request.loop);
+    signal = Play(buffer, device, request.loop, tell);
   }
 #elif SONAVEL_WITH_WINMM
   (void)device;
   const std::unique_ptr<OutputStream> stream = TheOutputs()->Open(winmmDevice, format);
-  signal = Play(buffer, *stream, request.loop);
+  signal = Play(buffer, *stream, request.loop, tell);
 #else
   (void)device;
 #endif

@@ -16,6 +16,7 @@
 #include "files/pcm_file.h"
 #include "files/stream_output.h"
 #include "files/wav_file.h"
+#include "signal/channel_map.h"
 #include "signal/error.h"
 #include "signal/exact_sample.h"
 
@@ -138,9 +139,8 @@ SoundFileType SoundFileTypeOf(const std::string& fileName) {
   return SoundFileType::kRaw;
 }
 
-WavLayout WavLayoutFor(const SignalFormat& format, std::uint64_t dataBytes,
-                       const ChannelMap& channels) {
-  if (format.encoding == SampleEncoding::kInteger16 && channels.IsPlain() &&
+WavLayout WavLayoutFor(const SignalFormat& format, std::uint64_t dataBytes) {
+  if (format.encoding == SampleEncoding::kInteger16 && format.channelMask == 0 &&
       dataBytes <= kRiffLimit - kCanonicalOverhead)
     return WavLayout::kCanonical;
   if (dataBytes <= kRiffLimit - kExtensibleRoom) return WavLayout::kExtensible;
@@ -212,7 +212,7 @@ struct ContainerWriter::State {
 };
 
 ContainerWriter::ContainerWriter(os::OutputFile& file, const std::string& name, Container container,
-                                 const SignalFormat& format, const ChannelMap& channels)
+                                 const SignalFormat& format)
     : state_(new State{file, name, format, container, nullptr, nullptr, {}}) {
   if (container == Container::kFlac) CheckSoundFileFormat(SoundFileType::kFlac, format);
   // The header is written again at the end, at the start of the file.
@@ -224,13 +224,15 @@ ContainerWriter::ContainerWriter(os::OutputFile& file, const std::string& name, 
   info.format = MajorFormatOf(container) | SubtypeOf(format.encoding);
   state_->sound = sf_open_virtual(&io, SFM_WRITE, &info, state_.get());
   if (state_->sound == nullptr) state_->Fail(Failure::kCreate);
-  if (container != Container::kFlac && !channels.IsPlain()) {
+  if (container != Container::kFlac && format.channelMask != 0) {
+    const ChannelMap channels = ChannelMap::Sounding(format.channelMask);
     std::vector<int> map;
     for (int i = 0; i < channels.Count(); ++i)
       map.push_back(LibraryChannelOf(channels.SpeakerAt(i)));
-    if (sf_command(state_->sound, SFC_SET_CHANNEL_MAP_INFO, map.data(),
-                   static_cast<int>(map.size() * sizeof(int))) != SF_TRUE)
-      state_->Fail(Failure::kCreate);
+    // The library answers 0 either way; its error tells.
+    sf_command(state_->sound, SFC_SET_CHANNEL_MAP_INFO, map.data(),
+               static_cast<int>(map.size() * sizeof(int)));
+    if (sf_error(state_->sound) != SF_ERR_NO_ERROR) state_->Fail(Failure::kCreate);
   }
   // The peaks are not counted by raw writes: no chunk claims them.
   sf_command(state_->sound, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -281,7 +283,7 @@ void ContainerWriter::Finish() {
 struct ContainerWriter::State {};
 
 ContainerWriter::ContainerWriter(os::OutputFile&, const std::string& name, Container container,
-                                 const SignalFormat& format, const ChannelMap&) {
+                                 const SignalFormat& format) {
   (void)name;
   throw Error("Cannot write " + DescribeFormat(format) + " samples as " +
               (container == Container::kFlac ? "FLAC" : "WAV") + ": not in this build");
@@ -297,28 +299,25 @@ namespace {
 // The container that holds `type` in `format` for `dataBytes` of samples,
 // when the library writes it.
 ContainerWriter::Container ContainerFor(SoundFileType type, const SignalFormat& format,
-                                        std::uint64_t dataBytes, const ChannelMap& channels) {
+                                        std::uint64_t dataBytes) {
   if (type == SoundFileType::kFlac) return ContainerWriter::Container::kFlac;
-  return WavLayoutFor(format, dataBytes, channels) == WavLayout::kRf64
+  return WavLayoutFor(format, dataBytes) == WavLayout::kRf64
              ? ContainerWriter::Container::kRf64
              : ContainerWriter::Container::kWavExtensible;
 }
 
 // True when the file is written without the library: raw PCM, or the
 // canonical WAV header.
-bool WrittenDirectly(SoundFileType type, const SignalFormat& format, std::uint64_t dataBytes,
-                     const ChannelMap& channels) {
+bool WrittenDirectly(SoundFileType type, const SignalFormat& format, std::uint64_t dataBytes) {
   return type == SoundFileType::kRaw ||
-         (type == SoundFileType::kWav &&
-          WavLayoutFor(format, dataBytes, channels) == WavLayout::kCanonical);
+         (type == SoundFileType::kWav && WavLayoutFor(format, dataBytes) == WavLayout::kCanonical);
 }
 
 }  // namespace
 
-void SaveToSoundFile(const SignalBuffer& buffer, SoundFileType type, const std::string& fileName,
-                     const ChannelMap& channels) {
+void SaveToSoundFile(const SignalBuffer& buffer, SoundFileType type, const std::string& fileName) {
   const SignalFormat& format = buffer.Format();
-  if (WrittenDirectly(type, format, buffer.Size(), channels)) {
+  if (WrittenDirectly(type, format, buffer.Size())) {
     if (type == SoundFileType::kRaw)
       SaveToFile(buffer, fileName);
     else
@@ -327,8 +326,7 @@ void SaveToSoundFile(const SignalBuffer& buffer, SoundFileType type, const std::
   }
   CheckSoundFileFormat(type, format);
   WriteNewFile(fileName, [&](os::OutputFile& file) {
-    ContainerWriter writer(file, fileName, ContainerFor(type, format, buffer.Size(), channels),
-                           format, channels);
+    ContainerWriter writer(file, fileName, ContainerFor(type, format, buffer.Size()), format);
     writer.Write(buffer);
     writer.Finish();
   });
@@ -338,7 +336,7 @@ void StreamToSoundFile(const SignalDefinition& signal, const SignalFormat& forma
                        SoundFileType type, const std::string& fileName,
                        const SynthesisOptions& options) {
   const std::uint64_t dataBytes = SignalBytes(signal, format);
-  if (WrittenDirectly(type, format, dataBytes, signal.Channels)) {
+  if (WrittenDirectly(type, format, dataBytes)) {
     if (type == SoundFileType::kRaw)
       StreamToFile(signal, format, fileName, options);
     else
@@ -348,8 +346,7 @@ void StreamToSoundFile(const SignalDefinition& signal, const SignalFormat& forma
   CheckSoundFileFormat(type, format);
   CheckSynthesisFormat(format);
   WriteNewFile(fileName, [&](os::OutputFile& file) {
-    ContainerWriter writer(file, fileName, ContainerFor(type, format, dataBytes, signal.Channels),
-                           format, signal.Channels);
+    ContainerWriter writer(file, fileName, ContainerFor(type, format, dataBytes), format);
     GenerateSignalInBlocks(
         signal, format, [&](const SignalBuffer& block) { writer.Write(block); }, options);
     writer.Finish();

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "os/output_file.h"
-#include "signal/channel_map.h"
 #include "signal/generate_signal.h"
 #include "signal/signal_buffer.h"
 #include "signal/signal_definition.h"
@@ -29,17 +28,14 @@ SoundFileType SoundFileTypeOf(const std::string& fileName);
 // - kCanonical: the 44-byte header of wav_file.h, for 16-bit integers whose
 //   data fits a RIFF file, byte for byte as it always was;
 // - kExtensible: WAVE_FORMAT_EXTENSIBLE, for 24- and 32-bit integers and
-//   32-bit floats whose data fits a RIFF file, and for any format on a
-//   channel map a plain header cannot state (ChannelMap::IsPlain), whose
-//   channel mask it carries;
+//   32-bit floats whose data fits a RIFF file, and for any format with a
+//   channel mask (SignalFormat::channelMask), which it carries;
 // - kRf64: RF64, whose sizes are 64-bit, for data a RIFF file cannot hold
 //   (past 4 GiB).
 enum class WavLayout { kCanonical, kExtensible, kRf64 };
 
-// The layout for `dataBytes` bytes of samples in `format` on `channels` (a
-// plain map, mono or front left and right, by default).
-WavLayout WavLayoutFor(const SignalFormat& format, std::uint64_t dataBytes,
-                       const ChannelMap& channels = ChannelMap::Mono());
+// The layout for `dataBytes` bytes of samples in `format`.
+WavLayout WavLayoutFor(const SignalFormat& format, std::uint64_t dataBytes);
 
 // Throws Error("Cannot write <format> samples as FLAC: FLAC holds 16-bit or
 // 24-bit integers") when `type` cannot hold samples in `format` exactly; WAV
@@ -53,13 +49,13 @@ class ContainerWriter {
  public:
   enum class Container { kWavExtensible, kRf64, kFlac };
 
-  // Starts the container at the file's start; a WAV container on a map
-  // that is not plain carries its channel mask. Throws the Error of
+  // Starts the container at the file's start; a WAV or RF64 container
+  // carries the format's channel mask. Throws the Error of
   // CheckSoundFileFormat, FileError("Cannot create file <name>") when the
   // file cannot seek (a pipe), and FileError("Stream write error")
   // naming `name` when the header cannot be written.
   ContainerWriter(os::OutputFile& file, const std::string& name, Container container,
-                  const SignalFormat& format, const ChannelMap& channels = ChannelMap::Mono());
+                  const SignalFormat& format);
   // Closes the container if Finish was not reached, dropping its errors.
   ~ContainerWriter();
   ContainerWriter(const ContainerWriter&) = delete;
@@ -77,10 +73,8 @@ class ContainerWriter {
   std::unique_ptr<State> state_;
 };
 
-// Writes the buffer as the file `fileName` in the container `type`, its
-// channels those of `channels` (a plain map by default).
-void SaveToSoundFile(const SignalBuffer& buffer, SoundFileType type, const std::string& fileName,
-                     const ChannelMap& channels = ChannelMap::Mono());
+// Writes the buffer as the file `fileName` in the container `type`.
+void SaveToSoundFile(const SignalBuffer& buffer, SoundFileType type, const std::string& fileName);
 
 // Makes the signal block by block into the file `fileName` in the container
 // `type`, holding one block at a time (GenerateSignalInBlocks). A format the

@@ -120,6 +120,19 @@ class ChannelMap {
   std::uint32_t sounding_;
 };
 
+// The channel mask a format on `map` carries (SignalFormat::channelMask): 0
+// for the plain maps, else the map's.
+constexpr std::uint32_t FormatMaskOf(const ChannelMap& map) {
+  return map.IsPlain() ? 0 : map.Mask();
+}
+
+// The map of a format's channels, sounding on every one: its mask's, or the
+// plain map of one or two channels (mono, or front left and right).
+constexpr ChannelMap ChannelMapOf(std::uint32_t channelMask, int channels) {
+  if (channelMask != 0) return ChannelMap::Sounding(channelMask);
+  return channels == 2 ? ChannelMap::Both() : ChannelMap::Mono();
+}
+
 // The name of channel `index` of `map`: its speaker's key ("FL"), or "mono".
 std::string_view ChannelName(const ChannelMap& map, int index);
 

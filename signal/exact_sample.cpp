@@ -1,5 +1,6 @@
 #include "signal/exact_sample.h"
 
+#include <bit>
 #include <climits>
 #include <stdexcept>
 #include <string>
@@ -63,8 +64,12 @@ long double SampleValue(const ToneTerms& t, long double m) {
 }  // namespace
 
 void CheckSynthesisFormat(const SignalFormat& format) {
-  if (format.channels >= 1 && format.channels <= kMaxChannels && format.sampleRate >= 1 &&
-      BitsPerSample(format.encoding) > 0)
+  const bool speakers = format.channelMask == 0
+                            ? format.channels <= 2
+                            : std::popcount(format.channelMask) == format.channels &&
+                                  format.channelMask < (1U << kMaxChannels);
+  if (format.channels >= 1 && format.channels <= kMaxChannels && speakers &&
+      format.sampleRate >= 1 && BitsPerSample(format.encoding) > 0)
     return;
   throw Error("Cannot make " + DescribeFormat(format) + " samples: the synthesis makes 1 to " +
               std::to_string(kMaxChannels) + " channels, at 1 Hz or more");

@@ -11,7 +11,8 @@
 namespace sonavel {
 
 // Throws Error("Cannot make <format> samples: ...") unless the synthesis
-// makes samples in `format`: 1 to kMaxChannels channels, at 1 Hz or more,
+// makes samples in `format`: 1 to kMaxChannels channels (one for each
+// speaker of its channel mask, or one or two without one), at 1 Hz or more,
 // in any encoding.
 void CheckSynthesisFormat(const SignalFormat& format);
 

@@ -199,6 +199,9 @@ void CheckSignal(const SignalDefinition& signal, const SignalFormat& format) {
   if (count != format.channels)
     throw Error("Cannot make " + DescribeFormat(format) + " samples: the signal has " +
                 std::to_string(count) + (count == 1 ? " channel" : " channels"));
+  if (FormatMaskOf(signal.Channels) != format.channelMask)
+    throw Error("Cannot make " + DescribeFormat(format) + " samples: the signal's channels are " +
+                ChannelNames(signal.Channels));
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ SignalFormat ReadSignalFormat(const ToneTexts& texts) {
     NotValid(texts.rate);
   for (const EncodingName& e : kEncodings) {
     if (texts.bits == e.key)
-      return SignalFormat{static_cast<int>(rate), texts.channel.Count(), e.encoding};
+      return SignalFormat{static_cast<int>(rate), texts.channel.Count(), e.encoding,
+                          FormatMaskOf(texts.channel)};
   }
   NotValid(texts.bits);
 }
