@@ -52,17 +52,17 @@ namespace {
 using sonavel::bench::ChildSeconds;
 using sonavel::bench::ProcessSeconds;
 
-using sonavel::ToneParameters;
+using sonavel::SignalDefinition;
 
 constexpr const char* kWaveformNames[] = {"sine", "square", "triangle"};
 
-ToneParameters SweepOf(int waveform, int seconds) {
-  return {10, 22050, seconds * sonavel::kDefaultSignalFormat.sampleRate,
-          sonavel::WaveformAt(waveform), sonavel::GainOf(0)};
+SignalDefinition SweepOf(int waveform, int seconds) {
+  return {SourceOf(sonavel::WaveformAt(waveform), 10, 22050),
+          seconds * sonavel::kDefaultSignalFormat.sampleRate, sonavel::GainOf(0)};
 }
 
 // Runs the benchmark loop; returns processor nanoseconds per sample.
-double Run(benchmark::State& state, const ToneParameters& parameters,
+double Run(benchmark::State& state, const SignalDefinition& parameters,
            sonavel::SynthesisPath path = sonavel::SynthesisPath::kFastest,
            const sonavel::SignalFormat& format = sonavel::kDefaultSignalFormat) {
   const bool sixteen = path == sonavel::SynthesisPath::kFastest && sonavel::SixteenLanesSupported();
@@ -95,8 +95,8 @@ void SweepFourLanes(benchmark::State& state) {
   Run(state, SweepOf(static_cast<int>(state.range(0)), 5), sonavel::SynthesisPath::kFourLanes);
 }
 void Constant(benchmark::State& state) {
-  Run(state, {1000, 1000, sonavel::kDefaultSignalFormat.sampleRate,
-              sonavel::WaveformAt(static_cast<int>(state.range(0))), sonavel::GainOf(0)});
+  Run(state, {SourceOf(sonavel::WaveformAt(static_cast<int>(state.range(0))), 1000, 1000),
+              sonavel::kDefaultSignalFormat.sampleRate, sonavel::GainOf(0)});
 }
 
 // sox making `seconds` of `synth` (the waveform and its frequencies in
@@ -156,25 +156,26 @@ void SoxRatio(benchmark::State& state) {
 // in the same run, and the formats against the default one.
 struct NewSignal {
   const char* name;
-  ToneParameters parameters;
+  SignalDefinition parameters;
   sonavel::SignalFormat format;
   std::vector<std::string> sox;  // after "synth 5"
 };
 
-ToneParameters NoiseOf(sonavel::Waveform waveform) {
-  ToneParameters p{0, 0, 5 * 44100, waveform, sonavel::GainOf(-20)};
+SignalDefinition NoiseOf(sonavel::Waveform waveform) {
+  SignalDefinition p{SourceOf(waveform, 0, 0), 5 * 44100, sonavel::GainOf(-20)};
   return p;
 }
 
-ToneParameters LogSweepOf(int waveform) {
-  ToneParameters p{20, 20000, 5 * 44100, sonavel::WaveformAt(waveform), sonavel::GainOf(0)};
-  p.Law = sonavel::SweepLaw::kLogarithmic;
+SignalDefinition LogSweepOf(int waveform) {
+  SignalDefinition p{SourceOf(sonavel::WaveformAt(waveform), 20, 20000), 5 * 44100,
+                     sonavel::GainOf(0)};
+  std::get<sonavel::ToneSource>(p.Source).Law = sonavel::SweepLaw::kLogarithmic;
   return p;
 }
 
-ToneParameters AtRate(ToneParameters p, int rate) {
+SignalDefinition AtRate(SignalDefinition p, int rate) {
   p.SampleCount = 5 * rate;
-  p.FinalFrequency = rate / 2;
+  std::get<sonavel::ToneSource>(p.Source).FinalFrequency = rate / 2;
   return p;
 }
 
@@ -219,7 +220,7 @@ void NewSignals(benchmark::State& state) {
   state.counters["sox_ratio"] = sox / ours;
   if (signal.format != sonavel::kDefaultSignalFormat) {
     // The default format's sweep of the same waveform, timed the same way.
-    const ToneParameters base = SweepOf(sonavel::IndexOf(signal.parameters.Waveform), 5);
+    const SignalDefinition base = SweepOf(sonavel::IndexOf(WaveformOf(signal.parameters)), 5);
     double cpu = 0;
     for (int i = 0; i < 20; ++i) {
       sonavel::SignalBuffer buffer;
@@ -232,7 +233,7 @@ void NewSignals(benchmark::State& state) {
 }
 
 // The bytes of the whole signal in `format`.
-std::size_t BytesOf(const ToneParameters& parameters, const sonavel::SignalFormat& format) {
+std::size_t BytesOf(const SignalDefinition& parameters, const sonavel::SignalFormat& format) {
   return static_cast<std::size_t>(parameters.SampleCount) * format.BytesPerFrame();
 }
 
@@ -257,7 +258,7 @@ long ChildPeakKilobytes(Work work, double& seconds) {
 // buffer.
 void PeakMemory(benchmark::State& state) {
   const int seconds = static_cast<int>(state.range(0));
-  const ToneParameters parameters = SweepOf(0, seconds);
+  const SignalDefinition parameters = SweepOf(0, seconds);
   long peakKilobytes = 0;
   for (auto _ : state) {
     double wall = 0;
@@ -287,7 +288,7 @@ void PeakMemory(benchmark::State& state) {
 void FilePeakMemory(benchmark::State& state) {
   const int seconds = static_cast<int>(state.range(0));
   const bool streamed = state.range(1) != 0;
-  const ToneParameters parameters = SweepOf(0, seconds);
+  const SignalDefinition parameters = SweepOf(0, seconds);
   std::string folder = (std::filesystem::temp_directory_path() / "sonavel-bench-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) {
     state.SkipWithError("no temporary folder");

@@ -10,7 +10,8 @@
 
 #include "audio/backends.h"
 #include "cli/option_words.h"
-#include "signal/channel.h"
+#include "signal/channel_map.h"
+#include "signal/error.h"
 #include "signal/exact_sample.h"
 #include "signal/noise.h"
 #include "signal/signal_format.h"
@@ -52,7 +53,17 @@ sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
   -r, --rate HZ          44100 (default) | 48000 | 88200 | 96000 | 176400 |
                          192000
   -b, --bits ENC         16 (default) | 24 | 32 | float
-  -c, --channel WHICH    mono (default) | left | right | both
+  -c, --channel MAP      mono (default) | left | right | both: one channel,
+                         or the signal on the front left, right or both;
+                         or every channel of a map: stereo | 2.1 | quad |
+                         5.0 | 5.1 | 6.1 | 7.1, a count from 1 to 18, or
+                         speakers in WAV's order, e.g. FL,FR,FC,LFE (FL FR
+                         FC LFE BL BR FLC FRC BC SL SR TC TFL TFC TFR TBL
+                         TBC TBR)
+      --walk             play the signal on each sounding channel in turn,
+                         for --duration each (its --fade at each end),
+                         naming the channel on standard error as its turn
+                         begins (a file: the turns one after the other)
       --band LO:HI       with white or pink: limit the noise to LO..HI Hz,
                          at least an octave (pink: 20 Hz..20 kHz unless
                          given)
@@ -92,10 +103,11 @@ constexpr int kSync = 1004;
 constexpr int kBand = 1005;
 constexpr int kSeed = 1006;
 constexpr int kFade = 1007;
-constexpr int kTones = 1008;
-constexpr int kImd = 1009;
-constexpr int kBurst = 1010;
-constexpr int kOrder = 1011;
+constexpr int kWalk = 1008;
+constexpr int kTones = 1009;
+constexpr int kImd = 1010;
+constexpr int kBurst = 1011;
+constexpr int kOrder = 1012;
 
 const option kOptions[] = {
     {"wave", required_argument, nullptr, 'w'},
@@ -111,6 +123,7 @@ const option kOptions[] = {
     {"band", required_argument, nullptr, kBand},
     {"seed", required_argument, nullptr, kSeed},
     {"fade", required_argument, nullptr, kFade},
+    {"walk", no_argument, nullptr, kWalk},
     {"tones", required_argument, nullptr, kTones},
     {"imd", required_argument, nullptr, kImd},
     {"burst", required_argument, nullptr, kBurst},
@@ -288,17 +301,16 @@ Request ReadCommandLine(int argc, char* argv[]) {
         request.tone.bits = value;
         break;
       }
-      case 'c': {
-        bool known = false;
-        for (const ChannelName& name : kChannels) {
-          if (name.key == value) {
-            request.tone.channel = name.channel;
-            known = true;
-          }
+      case 'c':
+        try {
+          request.tone.channel = ReadChannelMap(value);
+        } catch (const Error& error) {
+          throw UsageError(LongName(c) + ": " + error.Message());
         }
-        if (!known) Reject(c, value, "one of " + KeysOf(kChannels));
         break;
-      }
+      case kWalk:
+        request.walk = true;
+        break;
       case kBand:
         band = value;
         break;

@@ -40,6 +40,8 @@ struct Request {
   std::optional<std::string> output;
   bool play = false;
   bool loop = false;
+  // --walk: the signal on each sounding channel in turn.
+  bool walk = false;
   // A device number or exact name as --list-devices shows them; none for the
   // server's default output. With ALSA: an ALSA device name; none for
   // `default`.

@@ -23,6 +23,7 @@
 #endif
 
 #include "cli/analyze_command.h"
+#include "cli/channel_walk.h"
 #include "cli/command_line.h"
 #include "cli/measure_command.h"
 #include "cli/printable.h"
@@ -36,7 +37,7 @@
 #include "signal/error.h"
 #include "signal/generate_signal.h"
 #include "signal/looped_tone.h"
-#include "signal/periodic_signal.h"
+#include "signal/periodic_source.h"
 #include "signal/runtime_math.h"
 #include "signal/signal_format.h"
 
@@ -153,8 +154,8 @@ std::string WinmmDeviceOf(const std::optional<std::string>& device) {
 // Shows the share of the signal made so far while it lives.
 class SynthesisProgress {
  public:
-  SynthesisProgress(const char* what, const ToneParameters& parameters)
-      : progress_([this, what, total = parameters.SampleCount] {
+  SynthesisProgress(const char* what, const SignalDefinition& parameters)
+      : progress_([this, what, total = FrameCountOf(parameters)] {
           return std::string("sonavel-cli: ") + what + " " + Percent(done_.load(), total);
         }) {
     options.samplesDone = &done_;
@@ -166,7 +167,7 @@ class SynthesisProgress {
   Progress progress_;
 };
 
-SignalBuffer Synthesise(const ToneParameters& parameters, const SignalFormat& format) {
+SignalBuffer Synthesise(const SignalDefinition& parameters, const SignalFormat& format) {
   SignalBuffer buffer(format);
   const SynthesisProgress progress("computing the signal", parameters);
   GenerateSignal(parameters, buffer, progress.options);
@@ -182,7 +183,7 @@ void Write(const SignalBuffer& buffer, const std::string& output) {
 }
 
 // Makes the signal block by block into the output, never holding it whole.
-void Stream(const ToneParameters& parameters, const SignalFormat& format,
+void Stream(const SignalDefinition& parameters, const SignalFormat& format,
             const std::string& output) {
   const SynthesisProgress progress("writing the signal", parameters);
   os::OutputFile standardOutput = os::OutputFile::StandardOutput();
@@ -206,15 +207,19 @@ std::string Seconds(std::int64_t samples, int rate) {
 // The signal the request makes: a looped one is made for its loop (a noise
 // periodic in it, a constant tone a whole number of its cycles), and what
 // lasts otherwise than asked is told.
-ToneParameters SignalOf(const Request& request, const SignalFormat& format,
-                        std::optional<PeriodOfTexts> period) {
-  ToneParameters parameters = ReadToneTexts(request.tone, format);
+SignalDefinition SignalOf(const Request& request, const SignalFormat& format,
+                          std::optional<PeriodOfTexts> period) {
+  SignalDefinition parameters = ReadToneTexts(request.tone, format);
   parameters.Looped = request.loop;
+  parameters.Walk = request.walk;
   if (period) {
     const auto samples = static_cast<std::int64_t>(period->values.size());
     if (!period->description.empty()) Note("the multitone's " + period->description);
-    parameters.Periodic = std::make_shared<const PeriodicSignal>(std::move(period->values),
-                                                                 parameters.Gain, format.encoding);
+    std::string name;
+    for (const PeriodicKindName& kind : kPeriodicKinds)
+      if (kind.kind == request.periodic->kind) name = kind.key;
+    parameters.Source = PeriodicSource{SharedPeriod(std::move(period->values)), name};
+    parameters.Envelope.Burst = period->burst;
     // A sequence lasts its period unless told otherwise; a loop plays whole
     // periods.
     if (request.periodic->kind == PeriodicKind::kMls && !request.durationGiven) {
@@ -229,19 +234,18 @@ ToneParameters SignalOf(const Request& request, const SignalFormat& format,
     }
     return parameters;
   }
-  const bool constantTone =
-      !IsNoise(parameters.Waveform) && parameters.StartFrequency == parameters.FinalFrequency;
-  if (request.loop && constantTone && parameters.SampleCount > 0) {
+  const ToneSource* tone = ToneOf(parameters);
+  if (request.loop && tone && IsConstant(*tone) && parameters.SampleCount > 0) {
     const std::int32_t samples =
-        WholeCycleSamples(parameters.StartFrequency, format.sampleRate, parameters.SampleCount);
+        WholeCycleSamples(tone->StartFrequency, format.sampleRate, parameters.SampleCount);
     if (samples != parameters.SampleCount) {
       Note("the loop plays " +
-           std::to_string(CyclesIn(parameters.StartFrequency, format.sampleRate, samples)) +
+           std::to_string(CyclesIn(tone->StartFrequency, format.sampleRate, samples)) +
            " whole cycles in " + Seconds(samples, format.sampleRate));
       parameters.SampleCount = samples;
     }
   }
-  if (parameters.Law == SweepLaw::kLogarithmicSync && parameters.SampleCount > 0)
+  if (tone && tone->Law == SweepLaw::kLogarithmicSync && parameters.SampleCount > 0)
     Note("the synchronised sweep lasts " + Seconds(parameters.SampleCount, format.sampleRate));
   return parameters;
 }
@@ -326,8 +330,10 @@ int Run(int argc, char* argv[]) {
   }
 
   const SignalFormat format = ReadSignalFormat(request.tone);
-  const ToneParameters parameters = SignalOf(request, format, std::move(period));
+  const SignalDefinition parameters = SignalOf(request, format, std::move(period));
+  WalkAnnouncer walk(parameters, format.sampleRate, request.loop);
   if (!request.play) {
+    walk.All();
     Stream(parameters, format, *request.output);
     return 0;
   }
@@ -336,18 +342,19 @@ int Run(int argc, char* argv[]) {
   const SignalBuffer buffer = Synthesise(parameters, format);
   if (request.output) Write(buffer, *request.output);
   int signal = 0;
+  const PlayTick tell = [&walk](std::chrono::steady_clock::duration elapsed) { walk.At(elapsed); };
 #if SONAVEL_WITH_LINUX_SOUND
   if (const SoundBackend& backend = *FindSoundBackend(request.backend); backend.fallback) {
     const std::unique_ptr<OutputStream> stream =
         backend.output(Buffering::kQuickStop)->Open(request.device.value_or(""), format);
-    signal = Play(buffer, *stream, request.loop);
+    signal = Play(buffer, *stream, request.loop, tell);
   } else {
-    signal = Play(buffer, device, request.loop);
+    signal = Play(buffer, device, request.loop, tell);
   }
 #elif SONAVEL_WITH_WINMM
   (void)device;
   const std::unique_ptr<OutputStream> stream = TheOutputs()->Open(winmmDevice, format);
-  signal = Play(buffer, *stream, request.loop);
+  signal = Play(buffer, *stream, request.loop, tell);
 #else
   (void)device;
 #endif

@@ -44,6 +44,6 @@ int DeviceNumberOf(const std::optional<std::string>& device);
 // played out or a loop was ended by a signal, and the number of a signal that
 // cut a single play short. Throws Error when the output cannot start or fails
 // while playing.
-int Play(const SignalBuffer& buffer, int deviceNumber, bool loop);
+int Play(const SignalBuffer& buffer, int deviceNumber, bool loop, const PlayTick& tick = {});
 
 }  // namespace sonavel::cli

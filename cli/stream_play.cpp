@@ -34,7 +34,8 @@ int StopRequest() {
   return stopSignal.load();
 }
 
-bool AwaitEnd(const std::function<bool()>& done, const SignalBuffer& buffer, bool loop) {
+bool AwaitEnd(const std::function<bool()>& done, const SignalBuffer& buffer, bool loop,
+              const PlayTick& tick) {
   const auto start = std::chrono::steady_clock::now();
   const std::int64_t seconds =
       static_cast<std::int64_t>(buffer.Size()) / buffer.Format().BytesPerSecond();
@@ -47,14 +48,18 @@ bool AwaitEnd(const std::function<bool()>& done, const SignalBuffer& buffer, boo
                 : "sonavel-cli: playing " + std::to_string(played < seconds ? played : seconds) +
                       " of " + std::to_string(seconds) + " s";
   });
-  while (stopSignal.load() == 0 && !(playedOut = done())) std::this_thread::sleep_for(kPollEvery);
+  for (;;) {
+    if (tick) tick(std::chrono::steady_clock::now() - start);
+    if (stopSignal.load() != 0 || (playedOut = done())) break;
+    std::this_thread::sleep_for(kPollEvery);
+  }
   return playedOut;
 }
 
-int Play(const SignalBuffer& buffer, OutputStream& stream, bool loop) {
+int Play(const SignalBuffer& buffer, OutputStream& stream, bool loop, const PlayTick& tick) {
   CatchStopSignals();
   stream.Write({buffer.Data(), buffer.Size()}, loop);
-  const bool playedOut = AwaitEnd([&] { return stream.Done(); }, buffer, loop);
+  const bool playedOut = AwaitEnd([&] { return stream.Done(); }, buffer, loop, tick);
   stream.Stop();
   const std::string failure = stream.Failure();
   if (!failure.empty()) throw Error(failure);

@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "signal/periodic_signal.h"
+#include "signal/periodic_source.h"
 #include "signal/turn_sine.h"
 
 namespace sonavel {

@@ -10,7 +10,7 @@
 // precision; then v_j = s_j / S, S the largest |s| over the period, so that
 // the largest sample is the level's peak (the square's ripple, the Gibbs
 // overshoot, would otherwise pass it). The period is rate/gcd(rate, f)
-// samples (periodic_signal.h gives the rounding). Both start at phase 0, in
+// samples (periodic_source.h gives the rounding). Both start at phase 0, in
 // step with the sine of the same frequency.
 
 #include <cstdint>

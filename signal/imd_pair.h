@@ -10,7 +10,7 @@
 // (a1 = R/(R + 1), a2 = 1/(R + 1)). It is the least upper bound of the
 // continuous sum, so no sample, and nothing a converter makes between them,
 // is louder than asked. The signal repeats after rate/gcd(rate, f1, f2)
-// samples, the period made (periodic_signal.h gives the rounding).
+// samples, the period made (periodic_source.h gives the rounding).
 
 #include <cstdint>
 #include <string>

@@ -9,7 +9,7 @@
 // dropped) and s_1 becomes the exclusive or of the bits at the taps of the
 // primitive polynomial of kMlsTaps. Sample j (from 0) is +1 for an output of
 // 1 and -1 for 0, so the first sample is +1; the level is that value's peak
-// (periodic_signal.h gives the rounding).
+// (periodic_source.h gives the rounding).
 
 #include <array>
 #include <cstdint>

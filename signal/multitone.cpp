@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "signal/periodic_signal.h"
+#include "signal/periodic_source.h"
 #include "signal/turn_sine.h"
 
 namespace sonavel {

@@ -13,7 +13,7 @@
 //   p_i = the nearest integer to rate·i²/(2N) (a half up), i.e. a phase of
 //   2π·p_i/rate ≈ π·i²/N,
 // and S the largest |Σ| over the period, so that the signal's largest sample
-// is the level's peak (periodic_signal.h gives the rounding). Each tone then
+// is the level's peak (periodic_source.h gives the rounding). Each tone then
 // has the amplitude 1/S of that peak, and the crest factor is 1/RMS(v).
 // The sum runs in x87 extended precision, tone by tone in the order given.
 

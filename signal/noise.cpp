@@ -347,8 +347,8 @@ std::vector<Biquad> BandOf(std::int32_t low, std::int32_t high, int rate) {
 
 // The band a noise is limited to: the one asked, or for pink noise without
 // one, 20 Hz to min(20 kHz, 0.45·rate), the band its level is stated over.
-std::pair<std::int32_t, std::int32_t> BandEdgesOf(const ToneParameters& p, int rate) {
-  if (p.BandLow != 0 || p.BandHigh != 0 || p.Waveform != Waveform::kPinkNoise)
+std::pair<std::int32_t, std::int32_t> BandEdgesOf(const NoiseSource& p, int rate) {
+  if (p.BandLow != 0 || p.BandHigh != 0 || p.Colour != NoiseColour::kPink)
     return {p.BandLow, p.BandHigh};
   return {kPinkBandLow, PinkBandHigh(rate)};
 }
@@ -479,10 +479,11 @@ __attribute__((noinline)) void PinkWide(const PinkFilter& f, double* state, doub
 // rest scaled to unit RMS, (y - mean)·scale.
 class Noise {
  public:
-  Noise(const ToneParameters& p, int rate) : key_(Mix(p.Seed + kGolden)), count_(p.SampleCount) {
-    const auto [low, high] = BandEdgesOf(p, rate);
+  Noise(const SignalDefinition& p, int rate)
+      : key_(Mix(NoiseOf(p).Seed + kGolden)), count_(p.SampleCount) {
+    const auto [low, high] = BandEdgesOf(NoiseOf(p), rate);
     band_ = BandOf(low, high, rate);
-    if (p.Waveform == Waveform::kPinkNoise) pink_ = PinkOf(rate);
+    if (NoiseOf(p).Colour == NoiseColour::kPink) pink_ = PinkOf(rate);
     const bool filtered = pink_.sections > 0 || !band_.empty();
     periodic_ = (filtered || p.Looped) && count_ > 0;
     bandState_.assign(4 * band_.size(), 0.0);
@@ -674,9 +675,15 @@ class Noise {
 using NoiseKey =
     std::tuple<int, std::uint64_t, std::int32_t, std::int32_t, int, bool, std::int32_t>;
 
-NoiseKey KeyOf(const ToneParameters& p, int rate) {
-  return {
-      static_cast<int>(p.Waveform), p.Seed, p.BandLow, p.BandHigh, rate, p.Looped, p.SampleCount};
+NoiseKey KeyOf(const SignalDefinition& p, int rate) {
+  const NoiseSource& noise = NoiseOf(p);
+  return {static_cast<int>(noise.Colour),
+          noise.Seed,
+          noise.BandLow,
+          noise.BandHigh,
+          rate,
+          p.Looped,
+          p.SampleCount};
 }
 
 // The noises made lately, with their filters' state: a stream's blocks ask
@@ -685,7 +692,7 @@ std::mutex noisesLock;
 std::vector<std::pair<NoiseKey, std::unique_ptr<Noise>>> noises;
 std::map<std::tuple<NoiseKey, std::int32_t>, double> peaks;
 
-Noise& NoiseFor(const ToneParameters& p, int rate) {
+Noise& NoiseFor(const SignalDefinition& p, int rate) {
   const NoiseKey key = KeyOf(p, rate);
   for (auto& [k, noise] : noises)
     if (k == key) return *noise;
@@ -723,13 +730,13 @@ void NarrowNoiseForTests(bool narrow) {
   narrowNoise = narrow;
 }
 
-void NoiseValues(const ToneParameters& parameters, int sampleRate, std::int64_t first,
+void NoiseValues(const SignalDefinition& parameters, int sampleRate, std::int64_t first,
                  std::int64_t count, double* out) {
   const std::lock_guard<std::mutex> hold(noisesLock);
   NoiseFor(parameters, sampleRate).Values(first, count, out);
 }
 
-double NoisePeak(const ToneParameters& parameters, int sampleRate) {
+double NoisePeak(const SignalDefinition& parameters, int sampleRate) {
   {
     const std::lock_guard<std::mutex> hold(noisesLock);
     const auto found = peaks.find({KeyOf(parameters, sampleRate), parameters.SampleCount});
@@ -747,10 +754,11 @@ double NoisePeak(const ToneParameters& parameters, int sampleRate) {
   return peak;
 }
 
-void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& format) {
-  if (!IsNoise(parameters.Waveform) || parameters.SampleCount <= 0) return;
+void CheckNoiseLevel(const SignalDefinition& parameters, const SignalFormat& format) {
+  const NoiseSource* source = std::get_if<NoiseSource>(&parameters.Source);
+  if (source == nullptr || parameters.SampleCount <= 0) return;
   const std::string narrow =
-      NarrowBandMessage(parameters.BandLow, parameters.BandHigh, format.sampleRate);
+      NarrowBandMessage(source->BandLow, source->BandHigh, format.sampleRate);
   if (!narrow.empty()) throw Error(narrow);
   const long double gain = parameters.Gain;
   long double peak = 0.0L;

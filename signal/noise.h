@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "signal/signal_definition.h"
 #include "signal/signal_format.h"
-#include "signal/tone_parameters.h"
 
 namespace sonavel {
 
@@ -45,7 +45,7 @@ std::string NoiseClipsMessage(long double level, long double highest, bool whole
 // decibels with LevelsInWholeDecibels), at which no sample does. Throws
 // Error(NarrowBandMessage(...)) first for a band too narrow. Does nothing for
 // a tone.
-void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& format);
+void CheckNoiseLevel(const SignalDefinition& parameters, const SignalFormat& format);
 
 // The noise's values before its level, for samples first .. first + count -
 // 1 (counted from 1, within 1..N) into `out`: plain white noise not looped is
@@ -57,8 +57,13 @@ void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& forma
 // other (blocks of a stream) continue at once instead of starting over. The
 // first stretch of a noise first passes once over its N samples.
 // Thread-safe.
-void NoiseValues(const ToneParameters& parameters, int sampleRate, std::int64_t first,
+void NoiseValues(const SignalDefinition& parameters, int sampleRate, std::int64_t first,
                  std::int64_t count, double* out);
+
+// The noise of a signal whose source is one.
+inline const NoiseSource& NoiseOf(const SignalDefinition& signal) {
+  return std::get<NoiseSource>(signal.Source);
+}
 
 // Holds the noises to one value at a time, as on a processor without
 // AVX-512, when `narrow`; for tests that compare the two, which give the
@@ -66,6 +71,6 @@ void NoiseValues(const ToneParameters& parameters, int sampleRate, std::int64_t 
 void NarrowNoiseForTests(bool narrow);
 
 // The largest magnitude of NoiseValues over samples 1..N.
-double NoisePeak(const ToneParameters& parameters, int sampleRate);
+double NoisePeak(const SignalDefinition& parameters, int sampleRate);
 
 }  // namespace sonavel

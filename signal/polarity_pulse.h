@@ -10,7 +10,7 @@
 //   v_j = -sin²(π·(j - L)/(4L)) / 4  for L <= j < 5L,
 //   v_j =  0                          after,
 // so the lobes' sums cancel exactly (each is L/2 of the positive one's
-// height). The level is the positive lobe's peak (periodic_signal.h gives the
+// height). The level is the positive lobe's peak (periodic_source.h gives the
 // rounding).
 
 #include <cstdint>

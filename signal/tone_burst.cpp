@@ -25,17 +25,18 @@ std::string ToneBurstProblem(const ToneBurst& burst, int rate) {
   return "";
 }
 
-std::vector<long double> ToneBurstPeriod(const ToneBurst& burst, int rate) {
+std::vector<long double> ToneBurstCarrier(const ToneBurst& burst, int rate) {
   const std::int64_t samples = BurstSamples(burst, rate);
   std::vector<long double> values(static_cast<std::size_t>(BurstPeriodSamples(burst, rate)), 0.0L);
-  // π·t/T = π·(j·f·1000)/(C·rate).
-  const std::int64_t windowTurns = static_cast<std::int64_t>(burst.frequency) * 1000;
-  const std::int64_t windowPeriod = burst.cyclesThousandths * rate;
-  for (std::int64_t j = 0; j < samples; ++j) {
-    values[static_cast<std::size_t>(j)] =
-        SineOfTurns(j * burst.frequency, rate) * HannOfTurns(j * windowTurns, windowPeriod);
-  }
+  for (std::int64_t j = 0; j < samples; ++j)
+    values[static_cast<std::size_t>(j)] = SineOfTurns(j * burst.frequency, rate);
   return values;
+}
+
+// π·t/T = π·(j·f·1000)/(C·rate).
+BurstWindow ToneBurstWindow(const ToneBurst& burst, int rate) {
+  return {BurstPeriodSamples(burst, rate), BurstSamples(burst, rate),
+          static_cast<std::int64_t>(burst.frequency) * 1000, burst.cyclesThousandths * rate};
 }
 
 }  // namespace sonavel

@@ -13,10 +13,16 @@
 // B = ceil(T·rate) samples and then the gap's G = round(gap·rate) samples
 // (a half up), so P = B + G; every repetition starts at phase 0. The level is
 // the tone's amplitude, which the window only lowers.
+//
+// The carrier, sin(2π·f·j/rate) for j < B (0 in the gap), is the periodic
+// source (periodic_source.h) and the window is the envelope's (envelope.h):
+// sample m is round((peak · carrier_j) · window_j).
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "signal/envelope.h"
 
 namespace sonavel {
 
@@ -30,8 +36,9 @@ struct ToneBurst {
 std::int64_t BurstSamples(const ToneBurst& burst, int rate);
 std::int64_t BurstPeriodSamples(const ToneBurst& burst, int rate);
 
-// One repetition's values at `rate`.
-std::vector<long double> ToneBurstPeriod(const ToneBurst& burst, int rate);
+// The carrier over one repetition at `rate`, and the window.
+std::vector<long double> ToneBurstCarrier(const ToneBurst& burst, int rate);
+BurstWindow ToneBurstWindow(const ToneBurst& burst, int rate);
 
 // Empty when the burst can be made at `rate`, else why not.
 std::string ToneBurstProblem(const ToneBurst& burst, int rate);

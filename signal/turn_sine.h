@@ -1,7 +1,7 @@
 #pragma once
 
 // The sine of a rational number of turns, reduced exactly. The periodic
-// signals (periodic_signal.h) are sums of such sines: with whole-hertz
+// signals (periodic_source.h) are sums of such sines: with whole-hertz
 // frequencies at a whole sample rate, the phase of sample j is a whole
 // number of 1/rate turns, so it is reduced to the first eighth of a turn in
 // integers, with no error, and only the last step is real arithmetic.

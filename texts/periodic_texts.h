@@ -1,6 +1,6 @@
 #pragma once
 
-// The rules that turn the texts of a periodic signal (signal/periodic_signal.h)
+// The rules that turn the texts of a periodic signal (signal/periodic_source.h)
 // as a user typed them into its period: the multitone's tones, the pair of
 // an intermodulation test, the burst's cycles and gap, the sequence's order.
 // A reader gives none for a text that does not follow its grammar; the
@@ -64,6 +64,8 @@ std::optional<ToneBurst> ReadToneBurst(std::string_view text, std::int32_t frequ
 // A period and what the user is told of it.
 struct PeriodOfTexts {
   std::vector<long double> values;
+  // The burst's window, for the envelope (the values are its carrier).
+  std::optional<BurstWindow> burst;
   // The multitone: "crest factor is 4.339 (12.75 dB); each of its 31 tones
   // peaks at -30.65 dBFS" (its amplitude); empty for the others.
   std::string description;

@@ -22,6 +22,7 @@ PulseFormat WaveFormatOf(const SignalFormat& format) {
   wave.nBlockAlign = static_cast<std::uint16_t>(format.BytesPerFrame());
   wave.wBitsPerSample = static_cast<std::uint16_t>(BitsPerSample(format.encoding));
   wave.cbSize = 0;
+  wave.dwChannelMask = format.channelMask;
   return wave;
 }
 

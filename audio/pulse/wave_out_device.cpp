@@ -50,11 +50,12 @@ void MarkDone(PulseHeader* header) {
 }  // namespace
 
 WaveOutDevice::WaveOutDevice(PulseConnection& connection, pa_context* context,
-                             const pa_sample_spec& sampleSpec, std::string sinkName,
-                             Buffering buffering)
+                             const pa_sample_spec& sampleSpec, const pa_channel_map* channelMap,
+                             std::string sinkName, Buffering buffering)
     : connection_(connection),
       context_(context),
       sampleSpec_(sampleSpec),
+      channelMap_(channelMap ? std::optional<pa_channel_map>(*channelMap) : std::nullopt),
       sinkName_(std::move(sinkName)),
       buffering_(buffering) {}
 
@@ -198,7 +199,8 @@ bool WaveOutDevice::StartStream() {
   // (PipeWire reads this; PulseAudio leaves it).
   pa_proplist* properties = pa_proplist_new();
   pa_proplist_sets(properties, "resample.quality", "10");
-  stream_ = pa_stream_new_with_proplist(context_, "Playback", &sampleSpec_, nullptr, properties);
+  stream_ = pa_stream_new_with_proplist(context_, "Playback", &sampleSpec_,
+                                        channelMap_ ? &*channelMap_ : nullptr, properties);
   pa_proplist_free(properties);
   if (!stream_) return false;
   StartWatch();

@@ -18,8 +18,9 @@
 #include "signal/imd_pair.h"
 #include "signal/maximum_length_sequence.h"
 #include "signal/multitone.h"
-#include "signal/periodic_signal.h"
+#include "signal/periodic_source.h"
 #include "signal/polarity_pulse.h"
+#include "signal/signal_definition.h"
 #include "signal/tone_burst.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/test_directory.h"
@@ -33,15 +34,21 @@ struct Case {
   SignalFormat format;
   std::int64_t samples;
   long double level;
-  Channel channel = Channel::kMono;
+  ChannelMap channels = ChannelMap::Mono();
   std::int64_t fade = 0;
   std::string note = "";
+  std::optional<BurstWindow> burst = std::nullopt;
 };
 
 std::string Expected(const Case& c) {
-  const PeriodicSignal signal(c.period(c.format.sampleRate), GainOf(c.level), c.format.encoding);
+  SignalDefinition signal;
+  signal.Source = PeriodicSource{SharedPeriod(c.period(c.format.sampleRate)), "expected"};
+  signal.Gain = GainOf(c.level);
+  signal.SampleCount = static_cast<std::int32_t>(c.samples);
+  signal.Envelope = {c.fade, c.burst};
+  signal.Channels = c.channels;
   SignalBuffer buffer(c.format);
-  signal.Append(1, c.samples, c.samples, c.fade, c.channel, buffer);
+  GenerateSignal(signal, buffer);
   return std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size());
 }
 
@@ -59,7 +66,7 @@ TEST(CliPeriodic, EachSignalIsItsDefinitionsBytes) {
        {96000, 2, k24},
        96000,
        0,
-       Channel::kLeft},
+       ChannelMap::Left()},
       {{"-w", "imd", "--imd", "250:8020:2.5", "-b", "float", "-d", "0.25"},
        [](int rate) {
          return ImdPairPeriod({250, 8020, 2500}, rate);
@@ -69,12 +76,15 @@ TEST(CliPeriodic, EachSignalIsItsDefinitionsBytes) {
        0},
       {{"-w", "burst", "-f", "2000", "--burst", "6.5:20", "-r", "48000", "-c", "both"},
        [](int rate) {
-         return ToneBurstPeriod({2000, 6500, 20}, rate);
+         return ToneBurstCarrier({2000, 6500, 20}, rate);
        },
        {48000, 2, k16},
        48000,
        0,
-       Channel::kBoth},
+       ChannelMap::Both(),
+       0,
+       "",
+       ToneBurstWindow({2000, 6500, 20}, 48000)},
       {{"-w", "square-bl", "-f", "997", "-b", "32", "-d", "0.2", "--fade", "10"},
        [](int rate) {
          return BandLimitedPeriod({BandLimitedShape::kSquare, 997}, rate);
@@ -82,7 +92,7 @@ TEST(CliPeriodic, EachSignalIsItsDefinitionsBytes) {
        {44100, 1, SampleEncoding::kInteger32},
        8820,
        0,
-       Channel::kMono,
+       ChannelMap::Mono(),
        441},
       {{"-w", "triangle-bl", "-f", "440", "-l", "-10", "-c", "right"},
        [](int rate) {
@@ -91,13 +101,13 @@ TEST(CliPeriodic, EachSignalIsItsDefinitionsBytes) {
        {44100, 2, k16},
        44100,
        -10,
-       Channel::kRight},
+       ChannelMap::Right()},
       {{"-w", "mls", "--order", "12", "-l", "-6"},
        [](int) { return MlsPeriodOf(12); },
        {44100, 1, k16},
        4095,
        -6,
-       Channel::kMono,
+       ChannelMap::Mono(),
        0,
        "the sequence lasts its period, 4095 samples (0.093 s)"},
       {{"-w", "mls", "-d", "0.2"}, [](int) { return MlsPeriodOf(16); }, {44100, 1, k16}, 8820, 0},
@@ -113,7 +123,7 @@ TEST(CliPeriodic, EachSignalIsItsDefinitionsBytes) {
        {44100, 1, k16},
        88200,
        0,
-       Channel::kMono,
+       ChannelMap::Mono(),
        0,
        "the multitone's crest factor is 2.378 (7.52 dB); each of its 3 tones peaks at -9.28 dBFS"},
   };

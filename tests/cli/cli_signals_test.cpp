@@ -412,7 +412,17 @@ TEST(CliSignals, UsageErrorsNameTheOption) {
       {{"-s", "20:22051"}, "--sweep: '20:22051' is not F0:F1, each a whole number from 1 to 22050"},
       {{"-r", "44000"}, "--rate: '44000' is not one of 44100, 48000, 88200, 96000, 176400, 192000"},
       {{"-b", "8"}, "--bits: '8' is not one of 16, 24, 32, float"},
-      {{"-c", "center"}, "--channel: 'center' is not one of mono, left, right, both"},
+      {{"-c", "center"},
+       "--channel: 'center' is not a channel map: a name (mono, left, right, both, stereo, 2.1, "
+       "quad, 5.0, 5.1, 6.1, 7.1), a count from 1 to 18, or speakers in WAV's order, as FL,FR,LFE"},
+      {{"-c", "FL,XX"},
+       "--channel: 'FL,XX' is not a channel map: 'XX' is no speaker (FL, FR, FC, LFE, BL, BR, FLC, "
+       "FRC, BC, SL, SR, TC, TFL, TFC, TFR, TBL, TBC, TBR)"},
+      {{"-c", "FR,FL"},
+       "--channel: 'FR,FL' is not a channel map: the speakers go in the order FL, FR, FC, LFE, BL, "
+       "BR, FLC, FRC, BC, SL, SR, TC, TFL, TFC, TFR, TBL, TBC, TBR"},
+      {{"-c", "FL,FL"}, "--channel: 'FL,FL' is not a channel map: FL is named twice"},
+      {{"-c", "19"}, "--channel: '19' is not a channel map: a signal has 1 to 18 channels"},
       {{"--log"}, "--log needs --sweep"},
       {{"-f", "440", "--log"}, "--log needs --sweep"},
       {{"-s", "20:2000", "--sync"}, "--sync needs --log"},

@@ -22,8 +22,9 @@
 #include "signal/imd_pair.h"
 #include "signal/maximum_length_sequence.h"
 #include "signal/multitone.h"
-#include "signal/periodic_signal.h"
+#include "signal/periodic_source.h"
 #include "signal/polarity_pulse.h"
+#include "signal/signal_definition.h"
 #include "signal/tone_burst.h"
 #include "signal/turn_sine.h"
 
@@ -123,10 +124,21 @@ void ExpectBuffer(const SignalBuffer& buffer, std::int64_t first, long double ga
   EXPECT_LE(nearTies, nearAllowed);
 }
 
-SignalBuffer Make(const PeriodicSignal& signal, SampleEncoding encoding, int rate,
-                  std::int64_t first, std::int64_t count, std::int64_t n, std::int64_t fade = 0) {
+// A periodic signal of N samples at this gain, with its envelope.
+SignalDefinition Periodic(std::vector<long double> period, long double gain, std::int64_t n,
+                          const Envelope& envelope = {}) {
+  SignalDefinition signal;
+  signal.Source = PeriodicSource{SharedPeriod(std::move(period)), "test"};
+  signal.Gain = gain;
+  signal.SampleCount = static_cast<std::int32_t>(n);
+  signal.Envelope = envelope;
+  return signal;
+}
+
+SignalBuffer Make(const SignalDefinition& signal, SampleEncoding encoding, int rate,
+                  std::int64_t first, std::int64_t count) {
   SignalBuffer buffer(SignalFormat{rate, 1, encoding});
-  signal.Append(first, count, n, fade, Channel::kMono, buffer);
+  GenerateSamples(signal, first, count, buffer);
   return buffer;
 }
 
@@ -168,9 +180,9 @@ TEST(Multitone, PinsWholePeriodsAtEveryEncoding) {
   EXPECT_LE(fabsq(static_cast<Quad>(period.toneAmplitude) - 1 / peak), static_cast<Quad>(1e-17));
   const long double gain = GainOf(-3);
   for (const SampleEncoding encoding : kEncodings) {
-    const PeriodicSignal signal(period.values, gain, encoding);
     // A second and a half, from sample 20000: across the period's end.
-    const SignalBuffer buffer = Make(signal, encoding, rate, 20000, 72000, 200000);
+    const SignalBuffer buffer =
+        Make(Periodic(period.values, gain, 200000), encoding, rate, 20000, 72000);
     ExpectBuffer(buffer, 20000, gain, [&](std::int64_t m) { return sum[(m - 1) % rate] / peak; });
   }
 }
@@ -187,8 +199,8 @@ TEST(Multitone, EachToneIsAtItsLevelAndTheCrestFactorIsAsStated) {
   EXPECT_GT(period.crestFactor, 2.0L);
   EXPECT_LT(period.crestFactor, 5.0L);  // 31 equal tones in random phases: about 4 and more
   const long double gain = GainOf(-6);
-  const PeriodicSignal signal(period.values, gain, SampleEncoding::kInteger16);
-  const SignalBuffer buffer = Make(signal, SampleEncoding::kInteger16, rate, 1, rate, rate);
+  const SignalBuffer buffer =
+      Make(Periodic(period.values, gain, rate), SampleEncoding::kInteger16, rate, 1, rate);
   std::vector<long double> x(rate);
   long double samplePeak = 0;
   long double squares = 0;
@@ -236,8 +248,8 @@ TEST(ImdPair, PinsBothStandardPairsOverSeveralPeriods) {
     };
     for (const SampleEncoding encoding : kEncodings) {
       const long double gain = GainOf(-1);
-      const PeriodicSignal signal(values, gain, encoding);
-      ExpectBuffer(Make(signal, encoding, rate, 1, 3 * period + 7, 10 * period), 1, gain, ideal);
+      ExpectBuffer(Make(Periodic(values, gain, 10 * period), encoding, rate, 1, 3 * period + 7), 1,
+                   gain, ideal);
     }
   }
 }
@@ -265,10 +277,12 @@ TEST(ToneBurst, PinsTheSixAndAHalfCycleBurstAndItsGap) {
   };
   for (const SampleEncoding encoding : kEncodings) {
     const long double gain = GainOf(-2);
-    const PeriodicSignal signal(ToneBurstPeriod(burst, rate), gain, encoding);
-    ExpectBuffer(Make(signal, encoding, rate, 1, 3 * 792, 3 * 792), 1, gain, ideal);
-    const PeriodicSignal oddSignal(ToneBurstPeriod(odd, 44100), gain, encoding);
-    ExpectBuffer(Make(oddSignal, encoding, 44100, 1, 3 * 234, 3 * 234), 1, gain, oddIdeal);
+    const SignalDefinition signal =
+        Periodic(ToneBurstCarrier(burst, rate), gain, 3 * 792, {0, ToneBurstWindow(burst, rate)});
+    ExpectBuffer(Make(signal, encoding, rate, 1, 3 * 792), 1, gain, ideal);
+    const SignalDefinition oddSignal =
+        Periodic(ToneBurstCarrier(odd, 44100), gain, 3 * 234, {0, ToneBurstWindow(odd, 44100)});
+    ExpectBuffer(Make(oddSignal, encoding, 44100, 1, 3 * 234), 1, gain, oddIdeal);
   }
 }
 
@@ -290,9 +304,9 @@ TEST(BandLimitedWave, PinsTheOddHarmonicSumsBelowHalfTheRate) {
     Quad peak = 0;
     for (const Quad s : sum) peak = std::max(peak, fabsq(s));
     for (const SampleEncoding encoding : kEncodings) {
-      const PeriodicSignal signal(BandLimitedPeriod(wave, rate), 1.0L, encoding);
-      ExpectBuffer(Make(signal, encoding, rate, 1, 2 * period, 2 * period), 1, 1.0L,
-                   [&](std::int64_t m) { return sum[(m - 1) % period] / peak; });
+      ExpectBuffer(Make(Periodic(BandLimitedPeriod(wave, rate), 1.0L, 2 * period), encoding, rate,
+                        1, 2 * period),
+                   1, 1.0L, [&](std::int64_t m) { return sum[(m - 1) % period] / peak; });
     }
   }
   EXPECT_EQ(HarmonicsOf({BandLimitedShape::kSquare, 1000}, 48000), 12);  // 1, 3, ..., 23
@@ -328,9 +342,8 @@ TEST(MaximumLengthSequence, EveryOrderIsMaximal) {
   }
   const long double gain = GainOf(-6);
   for (const SampleEncoding encoding : kEncodings) {
-    const PeriodicSignal signal(v, gain, encoding);
     ExpectBuffer(
-        Make(signal, encoding, 48000, 1, 2046, 2046), 1, gain,
+        Make(Periodic(v, gain, 2046), encoding, 48000, 1, 2046), 1, gain,
         [&](std::int64_t m) { return static_cast<Quad>(v[(m - 1) % 1023]); }, 0);
   }
 }
@@ -349,23 +362,14 @@ TEST(PolarityPulse, PinsThePulseAndItsExactTies) {
     for (const long double v : period) sum += v;
     EXPECT_LE(std::fabs(sum), 1e-15L);
     for (const SampleEncoding encoding : kEncodings) {
-      const PeriodicSignal signal(period, 1.0L, encoding);
-      ExpectBuffer(Make(signal, encoding, rate, 1, rate, rate), 1, 1.0L, ideal, 12);
+      ExpectBuffer(Make(Periodic(period, 1.0L, rate), encoding, rate, 1, rate), 1, 1.0L, ideal, 12);
     }
   }
   // At 48 kHz, L = 48: sin²(π/4) = 1/2 at sample 13 lies halfway between two
-  // codes, and goes to the even one, as the fade's weight 1/2 does.
-  const PeriodicSignal pulse(PolarityPulsePeriod(48000), 1.0L, SampleEncoding::kInteger16);
-  const SignalBuffer buffer = Make(pulse, SampleEncoding::kInteger16, 48000, 13, 1, 100);
+  // codes, and goes to the even one.
+  const SignalBuffer buffer = Make(Periodic(PolarityPulsePeriod(48000), 1.0L, 100),
+                                   SampleEncoding::kInteger16, 48000, 13, 1);
   EXPECT_EQ(SampleAt(buffer, 0), 16384);  // 16383.5
-  const PeriodicSignal ones(std::vector<long double>{1.0L, -1.0L}, 1.0L,
-                            SampleEncoding::kInteger24);
-  const SignalBuffer faded = Make(ones, SampleEncoding::kInteger24, 48000, 1, 12, 12, 4);
-  std::vector<long double> samples;
-  for (int i = 0; i < 12; ++i) samples.push_back(SampleAt(faded, i));
-  // 8388607·sin²(π/2·j/4) = 0, 1228483.05, 4194303.5 (to even), 7160123.95, then full.
-  EXPECT_EQ(samples, (std::vector<long double>{0, -1228483, 4194304, -7160124, 8388607, -8388607,
-                                               8388607, -8388607, 7160124, -4194304, 1228483, 0}));
 }
 
 TEST(PeriodicSignal, ALoopIsTheNearestWholePeriods) {
@@ -375,24 +379,26 @@ TEST(PeriodicSignal, ALoopIsTheNearestWholePeriods) {
   EXPECT_EQ(WholePeriodSamples(INT32_MAX, 1048575), 2048LL * 1048575);  // within 32 bits
 }
 
-TEST(PeriodicSignal, GoesThroughTheSynthesisOnEitherChannel) {
-  const auto signal = std::make_shared<const PeriodicSignal>(
-      ImdPairPeriod(kSmptePair, 48000), GainOf(-6), SampleEncoding::kInteger16);
-  ToneParameters parameters;
-  parameters.SampleCount = 5000;
-  parameters.Periodic = signal;
-  parameters.Channel = Channel::kRight;
-  SignalBuffer stereo(SignalFormat{48000, 2, SampleEncoding::kInteger16});
-  GenerateSignal(parameters, stereo);
-  SignalBuffer mono(SignalFormat{48000, 1, SampleEncoding::kInteger16});
-  signal->Append(1, 5000, 5000, 0, Channel::kMono, mono);
-  ASSERT_EQ(stereo.Size(), 2 * mono.Size());
+// On one channel of two, with a fade: the other channel silent, the fade's
+// weight applied once before the rounding.
+TEST(PeriodicSignal, IsPlacedAndFadedByTheSynthesis) {
+  const std::vector<long double> period = ImdPairPeriod(kSmptePair, 48000);
+  const long double gain = GainOf(-6);
+  SignalDefinition signal = Periodic(period, gain, 5000, {100});
+  signal.Channels = ChannelMap::Right();
+  SignalBuffer stereo(SignalFormat{48000, 2, SampleEncoding::kInteger24});
+  GenerateSignal(signal, stereo);
+  ASSERT_EQ(stereo.Size(), 6U * 5000);
+  SignalBuffer right(SignalFormat{48000, 1, SampleEncoding::kInteger24});
   for (std::size_t i = 0; i < 5000; ++i) {
-    ASSERT_EQ(stereo.Data()[4 * i] | stereo.Data()[4 * i + 1], 0);
-    ASSERT_EQ(std::memcmp(stereo.Data() + 4 * i + 2, mono.Data() + 2 * i, 2), 0) << i;
+    ASSERT_EQ(stereo.Data()[6 * i] | stereo.Data()[6 * i + 1] | stereo.Data()[6 * i + 2], 0);
+    std::memcpy(right.Extend(3), stereo.Data() + 6 * i + 3, 3);
   }
-  SignalBuffer other(SignalFormat{48000, 1, SampleEncoding::kInteger24});
-  EXPECT_THROW(signal->Append(1, 10, 10, 0, Channel::kMono, other), Error);
+  ExpectBuffer(right, 1, gain, [&](std::int64_t m) {
+    const std::int64_t j = std::min(m - 1, 5000 - m);
+    const Quad fade = j < 100 ? Hann(j, 200) : 1;
+    return static_cast<Quad>(period[(m - 1) % period.size()]) * fade;
+  });
 }
 
 }  // namespace

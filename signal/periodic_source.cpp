@@ -1,0 +1,129 @@
+#include "signal/periodic_source.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "signal/error.h"
+#include "signal/runtime_math.h"
+#include "signal/signal_definition.h"
+
+namespace sonavel {
+namespace {
+
+// The period rounded once for the signal's peak, copied out for the samples
+// the envelope leaves as they are.
+class PeriodicSamples final : public SourceSamples {
+ public:
+  PeriodicSamples(const SharedPeriod& period, long double peak, bool integer)
+      : period_(period), peak_(peak), integer_(integer) {
+    const std::vector<long double>& v = period_.Values();
+    if (integer_) {
+      integers_.resize(v.size());
+      for (std::size_t i = 0; i < v.size(); ++i)
+        integers_[i] = static_cast<std::int32_t>(x87::RoundToInteger(peak_ * v[i]));
+    } else {
+      floats_.resize(v.size());
+      for (std::size_t i = 0; i < v.size(); ++i)
+        floats_[i] = static_cast<float>(peak_ * v[i] + 0.0L);  // no negative zero
+    }
+  }
+
+  bool Concurrent() const override { return true; }
+
+  std::int64_t Stored(std::int32_t first, std::int32_t last, StoredSamples& out, std::int32_t at,
+                      std::int32_t*) override {
+    const auto size = static_cast<std::int64_t>(period_.Values().size());
+    std::int64_t index = (first - 1) % size;
+    for (std::int32_t m = first; m <= last;) {
+      const auto count =
+          static_cast<std::int32_t>(std::min<std::int64_t>(last - m + 1, size - index));
+      if (integer_)
+        std::memcpy(&out.integers[at], &integers_[static_cast<std::size_t>(index)],
+                    sizeof(std::int32_t) * static_cast<std::size_t>(count));
+      else
+        std::memcpy(&out.floats[at], &floats_[static_cast<std::size_t>(index)],
+                    sizeof(float) * static_cast<std::size_t>(count));
+      at += count;
+      m += count;
+      index = 0;
+    }
+    return 0;
+  }
+
+  void Values(std::int32_t first, std::int32_t last, long double* out, std::int32_t*) override {
+    const std::vector<long double>& v = period_.Values();
+    std::size_t index = static_cast<std::size_t>(first - 1) % v.size();
+    for (std::int32_t m = first; m <= last; ++m) {
+      *out++ = peak_ * v[index];
+      if (++index == v.size()) index = 0;
+    }
+  }
+
+ private:
+  SharedPeriod period_;
+  long double peak_;
+  bool integer_;
+  std::vector<std::int32_t> integers_;
+  std::vector<float> floats_;
+};
+
+const std::vector<long double> kNoValues;
+
+}  // namespace
+
+SharedPeriod::SharedPeriod() = default;
+SharedPeriod::SharedPeriod(std::vector<long double> values)
+    : values_(std::make_shared<const std::vector<long double>>(std::move(values))) {}
+SharedPeriod::SharedPeriod(const SharedPeriod& other) = default;
+SharedPeriod& SharedPeriod::operator=(const SharedPeriod& other) = default;
+SharedPeriod::~SharedPeriod() = default;
+
+const std::vector<long double>& SharedPeriod::Values() const {
+  return values_ ? *values_ : kNoValues;
+}
+
+Waveform WaveformOf(const PeriodicSource&) {
+  return WaveformAt(-1);
+}
+
+bool MakesSamples(const PeriodicSource& periodic) {
+  return !periodic.Period.Values().empty();
+}
+
+void CheckSource(const PeriodicSource&, const SignalDefinition&, const SignalFormat&) {}
+
+void CheckLevel(const PeriodicSource&, const SignalDefinition&, const SignalFormat&) {}
+
+std::unique_ptr<SourceSamples> MakeSamples(const PeriodicSource& periodic,
+                                           const SignalDefinition& signal,
+                                           const SignalFormat& format, SynthesisPath) {
+  return std::make_unique<PeriodicSamples>(periodic.Period,
+                                           signal.Gain * FullScaleOf(format.encoding),
+                                           format.encoding != SampleEncoding::kFloat32);
+}
+
+std::int64_t WholePeriodSamples(std::int64_t n, std::int64_t period) {
+  const std::int64_t most = std::max<std::int64_t>(1, INT32_MAX / period);
+  return std::clamp<std::int64_t>((n + period / 2) / period, 1, most) * period;
+}
+
+long double PeakOf(const std::vector<long double>& period) {
+  long double peak = 0.0L;
+  for (const long double v : period) peak = std::max(peak, v < 0 ? -v : v);
+  return peak;
+}
+
+long double RmsOf(const std::vector<long double>& period) {
+  long double sum = 0.0L;
+  for (const long double v : period) sum += v * v;
+  return period.empty() ? 0.0L : x87::Sqrt(sum / static_cast<long double>(period.size()));
+}
+
+void NormalisePeak(std::vector<long double>& period) {
+  const long double peak = PeakOf(period);
+  if (peak == 0.0L) return;
+  for (long double& v : period) v /= peak;
+}
+
+}  // namespace sonavel
