@@ -213,12 +213,12 @@ SignalDefinition SignalOf(const Request& request, const SignalFormat& format,
   parameters.Looped = request.loop;
   parameters.Walk = request.walk;
   if (period) {
-    const auto samples = static_cast<std::int64_t>(period->values.size());
+    const auto samples = static_cast<std::int64_t>(period->period.Values().size());
     if (!period->description.empty()) Note("the multitone's " + period->description);
     std::string name;
     for (const PeriodicKindName& kind : kPeriodicKinds)
       if (kind.kind == request.periodic->kind) name = kind.key;
-    parameters.Source = PeriodicSource{SharedPeriod(std::move(period->values)), name};
+    parameters.Source = PeriodicSource{period->period, name};
     parameters.Envelope.Burst = period->burst;
     // A sequence lasts its period unless told otherwise; a loop plays whole
     // periods.

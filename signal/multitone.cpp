@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "signal/periodic_source.h"
 #include "signal/turn_sine.h"
@@ -42,24 +44,78 @@ std::string MultitoneProblem(const Multitone& multitone, int rate) {
 }
 
 MultitonePeriod MultitonePeriodOf(const Multitone& multitone, int rate) {
-  const SineTable sine(rate);
+  const auto table =
+      std::make_shared<const std::vector<long double>>(SineTable(rate).WholePeriod());
   const auto n = static_cast<std::int64_t>(multitone.frequencies.size());
-  std::vector<long double> values(static_cast<std::size_t>(rate), 0.0L);
-  for (std::int64_t i = 0; i < n; ++i) {
-    const std::int64_t f = multitone.frequencies[static_cast<std::size_t>(i)];
-    // The nearest integer to rate·i²/(2N), a half up, in integers.
-    const std::int64_t phase = (static_cast<std::int64_t>(rate) * i * i + n) / (2 * n) % rate;
-    std::int64_t turns = phase;
-    for (long double& v : values) {
-      v += sine.Value(turns);
-      turns += f;
-      if (turns >= rate) turns -= rate;
+  // Each tone's phase: the nearest integer to rate·i²/(2N), a half up.
+  auto tones = std::make_shared<std::vector<std::pair<std::int64_t, std::int64_t>>>();
+  for (std::int64_t i = 0; i < n; ++i)
+    tones->emplace_back(multitone.frequencies[static_cast<std::size_t>(i)],
+                        (static_cast<std::int64_t>(rate) * i * i + n) / (2 * n) % rate);
+  // The definition's sum at j, in extended precision, tone by tone.
+  const auto exactSum = [table, tones, rate](std::int64_t j) {
+    long double sum = 0.0L;
+    for (const auto& [f, phase] : *tones)
+      sum += (*table)[static_cast<std::size_t>((f * j + phase) % rate)];
+    return sum;
+  };
+
+  // The sums quickly, in double, tone by tone over the whole period. Each
+  // table value is its extended one rounded (2^-54 relative at most, |value|
+  // <= 1), and each of the N additions errs by at most 2^-53 of a partial sum
+  // of magnitude at most N: together within N·2^-54 + N²·2^-53 of the
+  // extended sum, whose own N additions err by at most N²·2^-64.
+  const std::vector<long double>& sines = *table;
+  std::vector<double> quick(sines.begin(), sines.end());
+  std::vector<double> sums(static_cast<std::size_t>(rate), 0.0);
+  const std::vector<std::pair<std::int64_t, std::int64_t>>& list = *tones;
+  const auto step = [rate](std::int64_t& turns, std::int64_t f) {
+    turns += f;
+    turns -= turns >= rate ? rate : 0;
+  };
+  std::size_t t = 0;
+  // Four tones a pass: fewer passes over the sums (the bound holds for any
+  // order of the additions).
+  for (; t + 4 <= list.size(); t += 4) {
+    std::int64_t a = list[t].second, b = list[t + 1].second;
+    std::int64_t c = list[t + 2].second, d = list[t + 3].second;
+    for (double& sum : sums) {
+      sum += (quick[static_cast<std::size_t>(a)] + quick[static_cast<std::size_t>(b)]) +
+             (quick[static_cast<std::size_t>(c)] + quick[static_cast<std::size_t>(d)]);
+      step(a, list[t].first);
+      step(b, list[t + 1].first);
+      step(c, list[t + 2].first);
+      step(d, list[t + 3].first);
     }
   }
-  const long double peak = PeakOf(values);
-  NormalisePeak(values);
+  for (; t < list.size(); ++t) {
+    std::int64_t turns = list[t].second;
+    for (double& sum : sums) {
+      sum += quick[static_cast<std::size_t>(turns)];
+      step(turns, list[t].first);
+    }
+  }
+  const long double count = static_cast<long double>(n);
+  const long double bound = count * 0x1p-54L + count * count * (0x1p-53L + 0x1p-64L);
+
+  // S, the largest |sum| of the definition: among the samples whose quick
+  // sum lies within twice the bound of the largest.
+  double largest = 0;
+  for (const double sum : sums) largest = std::max(largest, std::fabs(sum));
+  long double peak = 0.0L;
+  for (std::size_t j = 0; j < sums.size(); ++j) {
+    if (std::fabs(sums[j]) + 2 * bound >= largest) {
+      const long double exact = exactSum(static_cast<std::int64_t>(j));
+      peak = std::max(peak, exact < 0 ? -exact : exact);
+    }
+  }
+  std::vector<long double> values(sums.size());
+  for (std::size_t j = 0; j < sums.size(); ++j)
+    values[j] = static_cast<long double>(sums[j]) / peak;
   const long double rms = RmsOf(values);
-  return {std::move(values), 1.0L / peak, 1.0L / rms};
+  PeriodRefinement refinement{bound / peak,
+                              [exactSum, peak](std::int64_t j) { return exactSum(j) / peak; }};
+  return {std::move(values), std::move(refinement), 1.0L / peak, 1.0L / rms};
 }
 
 }  // namespace sonavel

@@ -16,10 +16,16 @@
 // is the level's peak (periodic_source.h gives the rounding). Each tone then
 // has the amplitude 1/S of that peak, and the crest factor is 1/RMS(v).
 // The sum runs in x87 extended precision, tone by tone in the order given.
+// It is made in double, tone by tone over the whole period, with a bound on
+// its distance from the definition's; a sample near a change of its rounding
+// is made from the definition's sum (periodic_source.h), so every sample is
+// the definition's.
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "signal/periodic_source.h"
 
 namespace sonavel {
 
@@ -37,9 +43,12 @@ struct Multitone {
 };
 
 struct MultitonePeriod {
-  std::vector<long double> values;  // v_j, one second
-  long double toneAmplitude;        // 1/S: each tone's amplitude, of the peak
-  long double crestFactor;          // 1/RMS(v)
+  // v_j, one second, computed in double within refinement.bound of the
+  // definition's (periodic_source.h: the samples round as the definition's).
+  std::vector<long double> values;
+  PeriodRefinement refinement;
+  long double toneAmplitude;  // 1/S: each tone's amplitude, of the peak
+  long double crestFactor;    // 1/RMS(v)
 };
 
 // The period at `rate`.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "signal/error.h"
@@ -16,16 +17,26 @@ namespace {
 class PeriodicSamples final : public SourceSamples {
  public:
   PeriodicSamples(const SharedPeriod& period, long double peak, bool integer)
-      : period_(period), peak_(peak), integer_(integer) {
+      : period_(period), refinement_(period.Refinement()), peak_(peak), integer_(integer) {
     const std::vector<long double>& v = period_.Values();
+    // How far from a change of its rounding a quickly made sample must lie.
+    const long double margin = refinement_ ? peak_ * refinement_->bound + peak_ * 0x1p-60L : 0.0L;
     if (integer_) {
       integers_.resize(v.size());
-      for (std::size_t i = 0; i < v.size(); ++i)
-        integers_[i] = static_cast<std::int32_t>(x87::RoundToInteger(peak_ * v[i]));
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        long double x = peak_ * v[i];
+        if (refinement_ && NearHalf(x, margin))
+          x = peak_ * refinement_->exact(static_cast<std::int64_t>(i));
+        integers_[i] = static_cast<std::int32_t>(x87::RoundToInteger(x));
+      }
     } else {
       floats_.resize(v.size());
-      for (std::size_t i = 0; i < v.size(); ++i)
-        floats_[i] = static_cast<float>(peak_ * v[i] + 0.0L);  // no negative zero
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        long double x = peak_ * v[i];
+        if (refinement_ && NearFloatHalf(x, margin))
+          x = peak_ * refinement_->exact(static_cast<std::int64_t>(i));
+        floats_[i] = static_cast<float>(x + 0.0L);  // no negative zero
+      }
     }
   }
 
@@ -55,13 +66,37 @@ class PeriodicSamples final : public SourceSamples {
     const std::vector<long double>& v = period_.Values();
     std::size_t index = static_cast<std::size_t>(first - 1) % v.size();
     for (std::int32_t m = first; m <= last; ++m) {
-      *out++ = peak_ * v[index];
+      *out++ =
+          peak_ * (refinement_ ? refinement_->exact(static_cast<std::int64_t>(index)) : v[index]);
       if (++index == v.size()) index = 0;
     }
   }
 
  private:
+  // True when x lies within `margin` of a half-integer.
+  static bool NearHalf(long double x, long double margin) {
+    const long double below = x - static_cast<long double>(x87::RoundToInteger(x));  // [-1/2, 1/2]
+    return 0.5L - (below < 0 ? -below : below) <= margin;
+  }
+  // True when x lies within `margin` of the midpoint between two floats, or of 0.
+  static bool NearFloatHalf(long double x, long double margin) {
+    const float f = static_cast<float>(x);
+    const long double magnitude = x < 0 ? -x : x;
+    if (magnitude <= margin) return true;
+    // The float next to f on x's side, by its bits (f is finite and not 0).
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    const bool away = (static_cast<long double>(f) < x) == (f > 0);
+    bits = away ? bits + 1 : bits - 1;
+    float other;
+    std::memcpy(&other, &bits, 4);
+    const long double mid = (static_cast<long double>(f) + static_cast<long double>(other)) / 2;
+    return (x - mid < 0 ? mid - x : x - mid) <= margin;
+  }
+
+ private:
   SharedPeriod period_;
+  const PeriodRefinement* refinement_;
   long double peak_;
   bool integer_;
   std::vector<std::int32_t> integers_;
@@ -75,12 +110,19 @@ const std::vector<long double> kNoValues;
 SharedPeriod::SharedPeriod() = default;
 SharedPeriod::SharedPeriod(std::vector<long double> values)
     : values_(std::make_shared<const std::vector<long double>>(std::move(values))) {}
+SharedPeriod::SharedPeriod(std::vector<long double> values, PeriodRefinement refinement)
+    : values_(std::make_shared<const std::vector<long double>>(std::move(values))),
+      refinement_(std::make_shared<const PeriodRefinement>(std::move(refinement))) {}
 SharedPeriod::SharedPeriod(const SharedPeriod& other) = default;
 SharedPeriod& SharedPeriod::operator=(const SharedPeriod& other) = default;
 SharedPeriod::~SharedPeriod() = default;
 
 const std::vector<long double>& SharedPeriod::Values() const {
   return values_ ? *values_ : kNoValues;
+}
+
+const PeriodRefinement* SharedPeriod::Refinement() const {
+  return refinement_.get();
 }
 
 Waveform WaveformOf(const PeriodicSource&) {

@@ -16,6 +16,7 @@
 // m is the same bytes however the stretch is asked for.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,21 +29,36 @@ namespace sonavel {
 
 struct SignalDefinition;
 
+// A period made quickly, within a known bound of its definition: each value
+// is within `bound` of Exact(j), the definition's value in extended
+// precision. A sample that lies closer than that (times the peak, and a few
+// units in the last place) to where its rounding changes is made from
+// Exact(j) instead, so it rounds as the definition does; so are the samples
+// the envelope weights.
+struct PeriodRefinement {
+  long double bound = 0.0L;
+  std::function<long double(std::int64_t j)> exact;
+};
+
 // One period of ideal values, shared by the copies of a signal (a period of a
 // second at 192 kHz is 3 MB). Its copies and its end are made out of line.
 class SharedPeriod {
  public:
   SharedPeriod();
   explicit SharedPeriod(std::vector<long double> values);
+  SharedPeriod(std::vector<long double> values, PeriodRefinement refinement);
   SharedPeriod(const SharedPeriod& other);
   SharedPeriod& operator=(const SharedPeriod& other);
   ~SharedPeriod();
 
   const std::vector<long double>& Values() const;
+  // None for a period whose values are the definition's.
+  const PeriodRefinement* Refinement() const;
   bool operator==(const SharedPeriod& other) const { return values_ == other.values_; }
 
  private:
   std::shared_ptr<const std::vector<long double>> values_;
+  std::shared_ptr<const PeriodRefinement> refinement_;
 };
 
 struct PeriodicSource {

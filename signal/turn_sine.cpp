@@ -87,3 +87,21 @@ long double SineTable::Value(std::int64_t turns) const {
 }
 
 }  // namespace sonavel
+
+namespace sonavel {
+
+std::vector<long double> SineTable::WholePeriod() const {
+  if (!quarter_) return table_;
+  std::vector<long double> values(static_cast<std::size_t>(period_));
+  const std::size_t quarter = static_cast<std::size_t>(period_ / 4);
+  const std::size_t half = 2 * quarter;
+  for (std::size_t r = 0; r <= quarter; ++r) {
+    values[r] = table_[r];
+    values[half - r] = table_[r];
+    values[half + r] = -table_[r];
+    if (r > 0) values[2 * half - r] = -table_[r];
+  }
+  return values;
+}
+
+}  // namespace sonavel

@@ -38,6 +38,8 @@ class SineTable {
   explicit SineTable(std::int64_t period);
   std::int64_t Period() const { return period_; }
   long double Value(std::int64_t turns) const;
+  // Value(k) for k = 0 .. period - 1.
+  std::vector<long double> WholePeriod() const;
 
  private:
   std::int64_t period_;

@@ -126,19 +126,20 @@ PeriodOfTexts ReadPeriodicTexts(const PeriodicTexts& texts, std::int32_t frequen
           Fixed(20 * std::log10(period.crestFactor), 2) + " dB); each of its " +
           std::to_string(tones->size()) + " tones peaks at " +
           Fixed(20 * std::log10(gain * period.toneAmplitude), 2) + " dBFS";
-      return {std::move(period.values), std::nullopt, description};
+      return {SharedPeriod(std::move(period.values), std::move(period.refinement)), std::nullopt,
+              description};
     }
     case PeriodicKind::kImd: {
       const std::optional<ImdPair> pair = ReadImdPair(texts.imd);
       if (!pair) throw Error("'" + texts.imd + "' is not a pair of tones");
       refuse(ImdPairProblem(*pair, rate));
-      return {ImdPairPeriod(*pair, rate), std::nullopt, ""};
+      return {SharedPeriod(ImdPairPeriod(*pair, rate)), std::nullopt, ""};
     }
     case PeriodicKind::kBurst: {
       const std::optional<ToneBurst> burst = ReadToneBurst(texts.burst, frequency);
       if (!burst) throw Error("'" + texts.burst + "' is not a burst");
       refuse(ToneBurstProblem(*burst, rate));
-      return {ToneBurstCarrier(*burst, rate), ToneBurstWindow(*burst, rate), ""};
+      return {SharedPeriod(ToneBurstCarrier(*burst, rate)), ToneBurstWindow(*burst, rate), ""};
     }
     case PeriodicKind::kSquareBl:
     case PeriodicKind::kTriangleBl: {
@@ -146,16 +147,16 @@ PeriodOfTexts ReadPeriodicTexts(const PeriodicTexts& texts, std::int32_t frequen
       const BandLimitedShape shape = texts.kind == PeriodicKind::kSquareBl
                                          ? BandLimitedShape::kSquare
                                          : BandLimitedShape::kTriangle;
-      return {BandLimitedPeriod({shape, frequency}, rate), std::nullopt, ""};
+      return {SharedPeriod(BandLimitedPeriod({shape, frequency}, rate)), std::nullopt, ""};
     }
     case PeriodicKind::kMls: {
       const std::optional<std::int64_t> order =
           WholeIn(texts.order, kLowestMlsOrder, kHighestMlsOrder);
       if (!order) throw Error("'" + texts.order + "' is not an order from 10 to 20");
-      return {MlsPeriodOf(static_cast<int>(*order)), std::nullopt, ""};
+      return {SharedPeriod(MlsPeriodOf(static_cast<int>(*order))), std::nullopt, ""};
     }
     case PeriodicKind::kPolarity:
-      return {PolarityPulsePeriod(rate), std::nullopt, ""};
+      return {SharedPeriod(PolarityPulsePeriod(rate)), std::nullopt, ""};
   }
   return {};
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "signal/imd_pair.h"
+#include "signal/periodic_source.h"
 #include "signal/tone_burst.h"
 
 namespace sonavel {
@@ -63,7 +64,7 @@ std::optional<ToneBurst> ReadToneBurst(std::string_view text, std::int32_t frequ
 
 // A period and what the user is told of it.
 struct PeriodOfTexts {
-  std::vector<long double> values;
+  SharedPeriod period;
   // The burst's window, for the envelope (the values are its carrier).
   std::optional<BurstWindow> burst;
   // The multitone: "crest factor is 4.339 (12.75 dB); each of its 31 tones

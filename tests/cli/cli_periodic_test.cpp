@@ -30,7 +30,7 @@ namespace {
 
 struct Case {
   std::vector<std::string> arguments;
-  std::function<std::vector<long double>(int rate)> period;
+  std::function<SharedPeriod(int rate)> period;
   SignalFormat format;
   std::int64_t samples;
   long double level;
@@ -42,7 +42,7 @@ struct Case {
 
 std::string Expected(const Case& c) {
   SignalDefinition signal;
-  signal.Source = PeriodicSource{SharedPeriod(c.period(c.format.sampleRate)), "expected"};
+  signal.Source = PeriodicSource{c.period(c.format.sampleRate), "expected"};
   signal.Gain = GainOf(c.level);
   signal.SampleCount = static_cast<std::int32_t>(c.samples);
   signal.Envelope = {c.fade, c.burst};
@@ -57,26 +57,26 @@ TEST(CliPeriodic, EachSignalIsItsDefinitionsBytes) {
   constexpr SampleEncoding k24 = SampleEncoding::kInteger24;
   const std::vector<Case> cases = {
       {{"-w", "imd", "-d", "0.5", "-l", "-3"},
-       [](int rate) { return ImdPairPeriod(kSmptePair, rate); },
+       [](int rate) { return SharedPeriod(ImdPairPeriod(kSmptePair, rate)); },
        {44100, 1, k16},
        22050,
        -3},
       {{"--imd", "ccif", "-r", "96000", "-b", "24", "-c", "left"},
-       [](int rate) { return ImdPairPeriod(kCcifPair, rate); },
+       [](int rate) { return SharedPeriod(ImdPairPeriod(kCcifPair, rate)); },
        {96000, 2, k24},
        96000,
        0,
        ChannelMap::Left()},
       {{"-w", "imd", "--imd", "250:8020:2.5", "-b", "float", "-d", "0.25"},
        [](int rate) {
-         return ImdPairPeriod({250, 8020, 2500}, rate);
+         return SharedPeriod(ImdPairPeriod({250, 8020, 2500}, rate));
        },
        {44100, 1, SampleEncoding::kFloat32},
        11025,
        0},
       {{"-w", "burst", "-f", "2000", "--burst", "6.5:20", "-r", "48000", "-c", "both"},
        [](int rate) {
-         return ToneBurstCarrier({2000, 6500, 20}, rate);
+         return SharedPeriod(ToneBurstCarrier({2000, 6500, 20}, rate));
        },
        {48000, 2, k16},
        48000,
@@ -87,7 +87,7 @@ TEST(CliPeriodic, EachSignalIsItsDefinitionsBytes) {
        ToneBurstWindow({2000, 6500, 20}, 48000)},
       {{"-w", "square-bl", "-f", "997", "-b", "32", "-d", "0.2", "--fade", "10"},
        [](int rate) {
-         return BandLimitedPeriod({BandLimitedShape::kSquare, 997}, rate);
+         return SharedPeriod(BandLimitedPeriod({BandLimitedShape::kSquare, 997}, rate));
        },
        {44100, 1, SampleEncoding::kInteger32},
        8820,
@@ -96,29 +96,34 @@ TEST(CliPeriodic, EachSignalIsItsDefinitionsBytes) {
        441},
       {{"-w", "triangle-bl", "-f", "440", "-l", "-10", "-c", "right"},
        [](int rate) {
-         return BandLimitedPeriod({BandLimitedShape::kTriangle, 440}, rate);
+         return SharedPeriod(BandLimitedPeriod({BandLimitedShape::kTriangle, 440}, rate));
        },
        {44100, 2, k16},
        44100,
        -10,
        ChannelMap::Right()},
       {{"-w", "mls", "--order", "12", "-l", "-6"},
-       [](int) { return MlsPeriodOf(12); },
+       [](int) { return SharedPeriod(MlsPeriodOf(12)); },
        {44100, 1, k16},
        4095,
        -6,
        ChannelMap::Mono(),
        0,
        "the sequence lasts its period, 4095 samples (0.093 s)"},
-      {{"-w", "mls", "-d", "0.2"}, [](int) { return MlsPeriodOf(16); }, {44100, 1, k16}, 8820, 0},
+      {{"-w", "mls", "-d", "0.2"},
+       [](int) { return SharedPeriod(MlsPeriodOf(16)); },
+       {44100, 1, k16},
+       8820,
+       0},
       {{"-w", "polarity", "-r", "48000", "-b", "24"},
-       [](int rate) { return PolarityPulsePeriod(rate); },
+       [](int rate) { return SharedPeriod(PolarityPulsePeriod(rate)); },
        {48000, 1, k24},
        48000,
        0},
       {{"-w", "multitone", "--tones", "100,1000,10000", "-d", "2"},
        [](int rate) {
-         return MultitonePeriodOf({{100, 1000, 10000}}, rate).values;
+         MultitonePeriod p = MultitonePeriodOf({{100, 1000, 10000}}, rate);
+         return SharedPeriod(p.values, p.refinement);
        },
        {44100, 1, k16},
        88200,

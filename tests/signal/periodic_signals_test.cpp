@@ -125,14 +125,19 @@ void ExpectBuffer(const SignalBuffer& buffer, std::int64_t first, long double ga
 }
 
 // A periodic signal of N samples at this gain, with its envelope.
-SignalDefinition Periodic(std::vector<long double> period, long double gain, std::int64_t n,
+SignalDefinition Periodic(SharedPeriod period, long double gain, std::int64_t n,
                           const Envelope& envelope = {}) {
   SignalDefinition signal;
-  signal.Source = PeriodicSource{SharedPeriod(std::move(period)), "test"};
+  signal.Source = PeriodicSource{std::move(period), "test"};
   signal.Gain = gain;
   signal.SampleCount = static_cast<std::int32_t>(n);
   signal.Envelope = envelope;
   return signal;
+}
+
+SignalDefinition Periodic(std::vector<long double> period, long double gain, std::int64_t n,
+                          const Envelope& envelope = {}) {
+  return Periodic(SharedPeriod(std::move(period)), gain, n, envelope);
 }
 
 SignalBuffer Make(const SignalDefinition& signal, SampleEncoding encoding, int rate,
@@ -182,7 +187,8 @@ TEST(Multitone, PinsWholePeriodsAtEveryEncoding) {
   for (const SampleEncoding encoding : kEncodings) {
     // A second and a half, from sample 20000: across the period's end.
     const SignalBuffer buffer =
-        Make(Periodic(period.values, gain, 200000), encoding, rate, 20000, 72000);
+        Make(Periodic(SharedPeriod(period.values, period.refinement), gain, 200000), encoding, rate,
+             20000, 72000);
     ExpectBuffer(buffer, 20000, gain, [&](std::int64_t m) { return sum[(m - 1) % rate] / peak; });
   }
 }
@@ -200,7 +206,8 @@ TEST(Multitone, EachToneIsAtItsLevelAndTheCrestFactorIsAsStated) {
   EXPECT_LT(period.crestFactor, 5.0L);  // 31 equal tones in random phases: about 4 and more
   const long double gain = GainOf(-6);
   const SignalBuffer buffer =
-      Make(Periodic(period.values, gain, rate), SampleEncoding::kInteger16, rate, 1, rate);
+      Make(Periodic(SharedPeriod(period.values, period.refinement), gain, rate),
+           SampleEncoding::kInteger16, rate, 1, rate);
   std::vector<long double> x(rate);
   long double samplePeak = 0;
   long double squares = 0;
