@@ -67,7 +67,7 @@ struct PeriodOfTexts {
   SharedPeriod period;
   // The burst's window, for the envelope (the values are its carrier).
   std::optional<BurstWindow> burst;
-  // The multitone: "crest factor is 4.339 (12.75 dB); each of its 31 tones
+  // The multitone: "crest factor is 4.337 (12.74 dB); each of its 31 tones
   // peaks at -30.65 dBFS" (its amplitude); empty for the others.
   std::string description;
 };

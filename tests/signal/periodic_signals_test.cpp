@@ -232,6 +232,24 @@ TEST(Multitone, EachToneIsAtItsLevelAndTheCrestFactorIsAsStated) {
   }
 }
 
+// The quick period within its bound of the definition's extended sum at
+// every sample, and the bound far below any encoding's step.
+TEST(Multitone, TheQuickPeriodIsWithinItsBoundOfTheDefinition) {
+  for (const int rate : {44100, 192000}) {
+    const MultitonePeriod period = MultitonePeriodOf({ThirdOctaveTones()}, rate);
+    ASSERT_TRUE(period.refinement.exact);
+    EXPECT_LT(period.refinement.bound, 1e-13L);
+    long double worst = 0;
+    for (std::int64_t j = 0; j < rate; ++j) {
+      const long double exact = period.refinement.exact(j);
+      worst = std::max(worst, std::fabs(period.values[j] - exact));
+      ASSERT_LE(std::fabs(period.values[j] - exact), period.refinement.bound) << j;
+      ASSERT_LE(std::fabs(exact), 1.0L) << j;
+    }
+    EXPECT_GT(worst, 0.0L);  // the quick sum is not the extended one: the bound is needed
+  }
+}
+
 TEST(Multitone, RefusesWhatCannotBeMade) {
   EXPECT_EQ(MultitoneProblem({{100, 200, 100}}, 48000), "the tones must be distinct");
   EXPECT_EQ(MultitoneProblem({{100, 24000}}, 48000),
