@@ -24,8 +24,8 @@ const char* const kUsage =
     R"(sonavel-cli [OPTIONS]
 sonavel-cli analyze [--json] FILE...   (sonavel-cli analyze --help)
 sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
-  -w, --wave NAME        sine | square | triangular | white | pink
-                         (default sine), or a periodic signal:
+  -w, --wave NAME        sine | square | triangular | white | pink |
+                         brown (default sine), or a periodic signal:
                          multitone | imd | burst | square-bl |
                          triangle-bl | mls | polarity
       --tones N|LIST     multitone: N tones from 20 Hz to 20 kHz, or the
@@ -64,10 +64,9 @@ sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
                          for --duration each (its --fade at each end),
                          naming the channel on standard error as its turn
                          begins (a file: the turns one after the other)
-      --band LO:HI       with white or pink: limit the noise to LO..HI Hz,
-                         at least an octave (pink: 20 Hz..20 kHz unless
-                         given)
-      --seed N           with white or pink: the noise's seed (default 1)
+      --band LO:HI       with a noise: limit it to LO..HI Hz, at least an
+                         octave (pink, brown: 20 Hz..20 kHz unless given)
+      --seed N           with a noise: the noise's seed (default 1)
       --fade MS          raised-cosine fade in and out, in milliseconds
                          (default 0)
   -o, --output FILE      write the signal: FILE ending in .wav gets a WAV
@@ -233,6 +232,11 @@ Request ReadCommandLine(int argc, char* argv[]) {
             known = true;
           }
         }
+        request.tone.brown = value == "brown";
+        if (request.tone.brown) {
+          request.tone.waveform = Waveform::kWhiteNoise;
+          known = true;
+        }
         for (const PeriodicKindName& p : kPeriodicKinds) {
           if (p.key == value) {
             request.tone.waveform = Waveform::kSine;
@@ -241,7 +245,7 @@ Request ReadCommandLine(int argc, char* argv[]) {
           }
         }
         if (!known)
-          Reject(c, value, "one of " + KeysOf(kWaveforms) + ", " + KeysOf(kPeriodicKinds));
+          Reject(c, value, "one of " + KeysOf(kWaveforms) + ", brown, " + KeysOf(kPeriodicKinds));
         break;
       }
       case kTones:
@@ -453,11 +457,11 @@ Request ReadCommandLine(int argc, char* argv[]) {
   if (frequency && sweep) throw UsageError("--freq and --sweep cannot be used together");
   if (noise && frequency) throw UsageError("--freq: a noise has no frequency");
   if (noise && sweep) throw UsageError("--sweep: a noise has no frequency");
-  if (!noise && band) throw UsageError("--band: only a noise (white or pink) has a band");
+  if (!noise && band) throw UsageError("--band: only a noise (white, pink or brown) has a band");
   const std::string narrow = NarrowBandMessage(
       static_cast<std::int32_t>(bandLow), static_cast<std::int32_t>(bandHigh), format.sampleRate);
   if (!narrow.empty()) throw UsageError(LongName(kBand) + ": " + narrow);
-  if (!noise && seed) throw UsageError("--seed: only a noise (white or pink) has a seed");
+  if (!noise && seed) throw UsageError("--seed: only a noise (white, pink or brown) has a seed");
   if (logAsked && !sweep) throw UsageError("--log needs --sweep");
   if (request.tone.synchronised && !logAsked) throw UsageError("--sync needs --log");
   if (request.periodic && TakesFrequency(request.periodic->kind) && frequency &&

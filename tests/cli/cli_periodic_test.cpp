@@ -227,6 +227,29 @@ TEST(CliPeriodic, RefusesWhatCannotBeMade) {
 
 // analyze --polarity on the pulse as written, and on it inverted and delayed
 // (as raw PCM), in the report and the JSON.
+// -w brown is the brown noise of its seed and band, at its RMS level.
+TEST(CliPeriodic, BrownNoiseIsTheLibrarysBrownNoise) {
+  for (const auto& [arguments, band] :
+       {std::pair{std::vector<std::string>{"-w", "brown", "-l", "-20", "--seed", "5"},
+                  std::pair{0, 0}},
+        std::pair{std::vector<std::string>{"-w", "brown", "-l", "-20", "--seed", "5", "--band",
+                                           "100:1000"},
+                  std::pair{100, 1000}}}) {
+    std::vector<std::string> all = arguments;
+    all.insert(all.end(), {"-o", "-"});
+    const CommandOutput run = RunCli(all);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    SignalDefinition brown;
+    brown.Source = NoiseSource{NoiseColour::kBrown, 5, band.first, band.second};
+    brown.SampleCount = 44100;
+    brown.Gain = GainOf(-20);
+    SignalBuffer buffer;
+    GenerateSignal(brown, buffer);
+    EXPECT_TRUE(run.out == std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size()))
+        << run.out.size();
+  }
+}
+
 class CliPolarity : public InTestDirectory {};
 
 TEST_F(CliPolarity, AnalyzeTellsThePolarityOfThePulse) {
