@@ -325,8 +325,6 @@ Request ReadCommandLine(int argc, char* argv[]) {
         !IsWholeNumberIn(pair->second, 1, highest))
       Reject('s', *sweep, "F0:F1, each " + frequencyRule);
   }
-  // A signal that is played is held whole; one only written is made block by
-  // block, as long as its samples can be counted.
   // A looped signal is held whole, each turn of its walk; any other is made
   // block by block, as long as its samples can be counted.
   const std::int64_t turns =
