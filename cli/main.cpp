@@ -297,19 +297,21 @@ int Run(int argc, char* argv[]) {
   if (request.output) Stream(parameters, format, *request.output);
   const auto whole = [&] { return Synthesise(parameters, format); };
   int signal = 0;
+  // Outlives the streams below, which read it until they are destroyed.
+  PlayedSamples held;
   const PlayTick tell = [&walk](std::chrono::steady_clock::duration elapsed) { walk.At(elapsed); };
 #if SONAVEL_WITH_LINUX_SOUND
   if (const SoundBackend& backend = *FindSoundBackend(request.backend); backend.fallback) {
     const std::unique_ptr<OutputStream> stream =
         backend.output(Buffering::kQuickStop)->Open(request.device.value_or(""), format);
-    signal = PlaySignal(parameters, format, *stream, request.loop, whole, tell);
+    signal = PlaySignal(parameters, format, *stream, request.loop, whole, held, tell);
   } else {
     signal = PlayOnDevice(parameters, format, device, request.loop, whole, tell);
   }
 #elif SONAVEL_WITH_WINMM
   (void)device;
   const std::unique_ptr<OutputStream> stream = TheOutputs()->Open(winmmDevice, format);
-  signal = PlaySignal(parameters, format, *stream, request.loop, whole, tell);
+  signal = PlaySignal(parameters, format, *stream, request.loop, whole, held, tell);
 #else
   (void)device;
 #endif

@@ -64,10 +64,11 @@ namespace {
 // The signal block after block on `stream`, kPlayBlocksHeld at most ahead.
 // True when it played out, false when a stop was asked.
 bool PlayInBlocks(const SignalDefinition& signal, const SignalFormat& format, OutputStream& stream,
-                  const PlayTick& tick, const std::function<void()>& started) {
+                  std::vector<SignalBuffer>& held, const PlayTick& tick,
+                  const std::function<void()>& started) {
   const std::int64_t total = FrameCountOf(signal);
   const std::int64_t blocks = (total + kFramesPerPlayBlock - 1) / kFramesPerPlayBlock;
-  std::vector<SignalBuffer> held(kPlayBlocksHeld, SignalBuffer(format));
+  held.assign(kPlayBlocksHeld, SignalBuffer(format));
   std::int64_t queued = 0;
   auto start = std::chrono::steady_clock::now();
   const std::int64_t seconds = total / format.sampleRate;
@@ -101,14 +102,15 @@ bool PlayInBlocks(const SignalDefinition& signal, const SignalFormat& format, Ou
 }  // namespace
 
 int PlaySignal(const SignalDefinition& signal, const SignalFormat& format, OutputStream& stream,
-               bool loop, const std::function<SignalBuffer()>& whole, const PlayTick& tick,
-               const std::function<void()>& started) {
+               bool loop, const std::function<SignalBuffer()>& whole, PlayedSamples& held,
+               const PlayTick& tick, const std::function<void()>& started) {
   if (loop || !stream.StreamsBlocks() || FrameCountOf(signal) == 0 || !MakesSamples(signal)) {
     if (FrameCountOf(signal) >
         static_cast<std::int64_t>(SignalBuffer::kMaxSize) / format.BytesPerFrame())
       throw Error("Cannot play " + DescribeFormat(format) + " samples for longer than " +
                   std::to_string(MaxDurationSeconds(format)) + " s on this output");
-    const SignalBuffer buffer = whole();
+    held.whole = whole();
+    const SignalBuffer& buffer = held.whole;
     CatchStopSignals();
     stream.Write({buffer.Data(), buffer.Size()}, loop);
     if (started) started();
@@ -121,7 +123,7 @@ int PlaySignal(const SignalDefinition& signal, const SignalFormat& format, Outpu
   CatchStopSignals();
   bool playedOut = false;
   try {
-    playedOut = PlayInBlocks(signal, format, stream, tick, started);
+    playedOut = PlayInBlocks(signal, format, stream, held.blocks, tick, started);
   } catch (const Error&) {
     stream.Stop();
     throw;
