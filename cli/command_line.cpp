@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -387,11 +388,12 @@ Request ReadCommandLine(int argc, char* argv[]) {
         !IsWholeNumberIn(pair->second, 1, highest))
       Reject('s', *sweep, "F0:F1, each " + frequencyRule);
   }
-  // A signal that is played is held whole; one only written is made block by
-  // block, as long as its samples can be counted.
-  const bool streamed = request.output.has_value() && !playAsked;
-  const std::int64_t maxDuration =
-      streamed ? std::int64_t{INT32_MAX} / format.sampleRate : MaxDurationSeconds(format);
+  // A looped signal is held whole, each turn of its walk; any other is made
+  // block by block, as long as its samples can be counted.
+  const std::int64_t turns =
+      request.walk ? std::popcount(request.tone.channel.SoundingChannels()) : 1;
+  const std::int64_t maxDuration = request.loop ? MaxDurationSeconds(format) / turns
+                                                : std::int64_t{INT32_MAX} / format.sampleRate;
   const std::int64_t thousandths = duration ? ThousandthsOf(*duration) : 0;
   if (duration && (thousandths < 1 || thousandths > maxDuration * 1000))
     Reject('d', *duration,

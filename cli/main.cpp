@@ -174,14 +174,6 @@ SignalBuffer Synthesise(const SignalDefinition& parameters, const SignalFormat& 
   return buffer;
 }
 
-void Write(const SignalBuffer& buffer, const std::string& output) {
-  os::OutputFile standardOutput = os::OutputFile::StandardOutput();
-  if (output == "-")
-    WriteAll(standardOutput, kStandardOutput, {Bytes(buffer.Data(), buffer.Size())});
-  else
-    SaveToSoundFile(buffer, SoundFileTypeOf(output), output);
-}
-
 // Makes the signal block by block into the output, never holding it whole.
 void Stream(const SignalDefinition& parameters, const SignalFormat& format,
             const std::string& output) {
@@ -337,24 +329,27 @@ int Run(int argc, char* argv[]) {
     Stream(parameters, format, *request.output);
     return 0;
   }
-  // Playing holds the whole signal, and a file asked for as well is written
-  // from it.
-  const SignalBuffer buffer = Synthesise(parameters, format);
-  if (request.output) Write(buffer, *request.output);
+  // A file asked for as well is written first, block by block; playing
+  // holds the whole signal only when it loops or the output cannot take it
+  // block by block.
+  if (request.output) Stream(parameters, format, *request.output);
+  const auto whole = [&] { return Synthesise(parameters, format); };
   int signal = 0;
+  // Outlives the streams below, which read it until they are destroyed.
+  PlayedSamples held;
   const PlayTick tell = [&walk](std::chrono::steady_clock::duration elapsed) { walk.At(elapsed); };
 #if SONAVEL_WITH_LINUX_SOUND
   if (const SoundBackend& backend = *FindSoundBackend(request.backend); backend.fallback) {
     const std::unique_ptr<OutputStream> stream =
         backend.output(Buffering::kQuickStop)->Open(request.device.value_or(""), format);
-    signal = Play(buffer, *stream, request.loop, tell);
+    signal = PlaySignal(parameters, format, *stream, request.loop, whole, held, tell);
   } else {
-    signal = Play(buffer, device, request.loop, tell);
+    signal = PlayOnDevice(parameters, format, device, request.loop, whole, tell);
   }
 #elif SONAVEL_WITH_WINMM
   (void)device;
   const std::unique_ptr<OutputStream> stream = TheOutputs()->Open(winmmDevice, format);
-  signal = Play(buffer, *stream, request.loop, tell);
+  signal = PlaySignal(parameters, format, *stream, request.loop, whole, held, tell);
 #else
   (void)device;
 #endif

@@ -70,6 +70,29 @@ int DeviceNumberOf(const std::optional<std::string>& device) {
   throw UsageError("--device: '" + *device + "' is not a device from --list-devices");
 }
 
+int PlayOnDevice(const SignalDefinition& signal, const SignalFormat& format, int deviceNumber,
+                 bool loop, const std::function<SignalBuffer()>& whole, const PlayTick& tick) {
+  CatchStopSignals();
+  // Outlives the stream, which StopDevice lets go.
+  PlayedSamples held;
+  OutputStream& stream = OpenDevice(deviceNumber, format);
+  int stop = 0;
+  try {
+    stop = PlaySignal(signal, format, stream, loop, whole, held, tick, [&] {
+      const std::string note = ResamplingNote(stream.OutputRate(), format.sampleRate);
+      if (!note.empty()) std::fprintf(stderr, "sonavel-cli: note: %s\n", note.c_str());
+    });
+  } catch (const Error&) {
+    StopDevice();
+    WaitForQuiet();
+    throw;
+  }
+  StopDevice();
+  // The process ends next, which would cut the fade short.
+  WaitForQuiet();
+  return stop;
+}
+
 int Play(const SignalBuffer& buffer, int deviceNumber, bool loop, const PlayTick& tick) {
   CatchStopSignals();
   PlayBuffer(deviceNumber, buffer, loop);

@@ -4,10 +4,14 @@
 // played out or the user asks for a stop.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "audio/output_backend.h"
 #include "signal/signal_buffer.h"
+#include "signal/signal_definition.h"
 
 namespace sonavel::cli {
 
@@ -35,5 +39,28 @@ bool AwaitEnd(const std::function<bool()>& done, const SignalBuffer& buffer, boo
 // the stop's signal when one cut a single play short. Throws Error when the
 // output fails.
 int Play(const SignalBuffer& buffer, OutputStream& stream, bool loop, const PlayTick& tick = {});
+
+// The frames of one block when a signal plays block by block, and how many
+// blocks are held at most: the one playing and those queued behind it.
+inline constexpr std::int64_t kFramesPerPlayBlock = 1 << 17;
+inline constexpr std::size_t kPlayBlocksHeld = 3;
+
+// The samples a stream plays from: they must outlive the stream (declare it
+// before the stream), which reads them until it is destroyed.
+struct PlayedSamples {
+  SignalBuffer whole;
+  std::vector<SignalBuffer> blocks;
+};
+
+// Plays `signal` on `stream`: a looped one, or one the stream cannot take
+// block by block (OutputStream::StreamsBlocks), from the whole buffer
+// `whole` makes, as Play does; any other block by block, each made while the
+// ones before play, so that memory holds kPlayBlocksHeld blocks whatever the
+// signal's length. The samples are kept in `held`. `started` is called once
+// the first sample is handed over. Returns as Play does; throws Error when
+// the output fails, and the synthesis' errors (the output stopped first).
+int PlaySignal(const SignalDefinition& signal, const SignalFormat& format, OutputStream& stream,
+               bool loop, const std::function<SignalBuffer()>& whole, PlayedSamples& held,
+               const PlayTick& tick = {}, const std::function<void()>& started = {});
 
 }  // namespace sonavel::cli

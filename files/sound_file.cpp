@@ -59,12 +59,13 @@ int SubtypeOf(SampleEncoding encoding) {
 // The library's name of a speaker, from which it writes the channel mask.
 int LibraryChannelOf(Speaker speaker) {
   switch (speaker) {
+    // The library writes the mask's front bits for these three names.
     case Speaker::kFrontLeft:
-      return SF_CHANNEL_MAP_FRONT_LEFT;
+      return SF_CHANNEL_MAP_LEFT;
     case Speaker::kFrontRight:
-      return SF_CHANNEL_MAP_FRONT_RIGHT;
+      return SF_CHANNEL_MAP_RIGHT;
     case Speaker::kFrontCenter:
-      return SF_CHANNEL_MAP_FRONT_CENTER;
+      return SF_CHANNEL_MAP_CENTER;
     case Speaker::kLowFrequency:
       return SF_CHANNEL_MAP_LFE;
     case Speaker::kBackLeft:

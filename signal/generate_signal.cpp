@@ -63,6 +63,13 @@ void PlaceIntegers(const std::int32_t* samples, std::int32_t count, int frame, c
       StoreIntegerSample(samples[i], kEncoding, out + at.offsets[0]);
     return;
   }
+  if (at.count == 2) {
+    for (std::int32_t i = 0; i < count; ++i, out += frame) {
+      StoreIntegerSample(samples[i], kEncoding, out + at.offsets[0]);
+      StoreIntegerSample(samples[i], kEncoding, out + at.offsets[1]);
+    }
+    return;
+  }
   for (std::int32_t i = 0; i < count; ++i, out += frame)
     for (int c = 0; c < at.count; ++c)
       StoreIntegerSample(samples[i], kEncoding, out + at.offsets[c]);

@@ -64,6 +64,10 @@ inline constexpr std::uint32_t kHeaderBeginLoop =
     0x04;  // with kHeaderEndLoop: repeat this buffer dwLoops times
 inline constexpr std::uint32_t kHeaderEndLoop = 0x08;
 inline constexpr std::uint32_t kHeaderQueued = 0x10;  // queued on a device, not done yet
+// Beyond the classic flags: a header followed by another is done as soon as
+// the server holds its bytes (the next one plays on from them), the last one
+// once played out. For a signal handed over block by block.
+inline constexpr std::uint32_t kHeaderDoneWhenTaken = 0x100;
 
 // Linear PCM format, interleaved channels at any rate the server takes: with
 // kPcmFormat, 8-bit unsigned or 16-, 24- (packed in three bytes) or 32-bit

@@ -304,8 +304,13 @@ std::size_t WaveOutDevice::Fill(std::uint8_t* out, std::size_t count) {
     QueuedHeader& front = queue_.front();
     filled += front.reader.Read(out + filled, count - filled);
     if (front.reader.Finished()) {
-      written_.push_back(front.header);
+      PulseHeader* header = front.header;
       queue_.pop_front();
+      // Its bytes are with the server, and the next header plays on from them.
+      if ((header->dwFlags.load() & kHeaderDoneWhenTaken) != 0 && !queue_.empty())
+        MarkDone(header);
+      else
+        written_.push_back(header);
     }
   }
   return filled;

@@ -447,11 +447,14 @@ TEST(CliSignals, UsageErrorsNameTheOption) {
       {{"-d", "1."},
        "--duration: '1.' is not a number from 0.001 to 48695 with up to three decimals"},
       // Written only, a signal is made block by block: as long as its samples
-      // can be counted. Played, it is held whole.
+      // can be counted; played once too. Looped, it is held whole, every turn
+      // of its walk.
       {{"-d", "12000", "-r", "192000", "-b", "32", "-c", "both"},
        "--duration: '12000' is not a number from 0.001 to 11184 with up to three decimals"},
-      {{"-d", "5000", "-r", "192000", "-b", "32", "-c", "both", "-p"},
+      {{"-d", "5000", "-r", "192000", "-b", "32", "-c", "both", "--loop"},
        "--duration: '5000' is not a number from 0.001 to 1398 with up to three decimals"},
+      {{"-d", "78", "-r", "192000", "-b", "32", "-c", "5.1", "--walk", "--loop"},
+       "--duration: '78' is not a number from 0.001 to 77 with up to three decimals"},
       {{"-f", "22050"}, "--freq: a sine at half the sample rate is silent"},
       {{"-r", "48000", "-s", "24000:24000"}, "--sweep: a sine at half the sample rate is silent"},
       {{"-w", "white", "--band", "5000:5001"},

@@ -176,8 +176,9 @@ TEST(SynthesisFormat, TheChannelsAreTheSignalsAndTheRateAtLeast1Hz) {
   } refused[] = {
       {{48000, 2, SampleEncoding::kInteger24},
        "Cannot make 48000 Hz, 2 channels, 24-bit integer samples: the signal has 1 channel"},
-      {{44100, 6, SampleEncoding::kFloat32},
-       "Cannot make 44100 Hz, 6 channels, 32-bit float samples: the signal has 1 channel"},
+      {{44100, 6, SampleEncoding::kFloat32, 0x3F},
+       "Cannot make 44100 Hz, 6 channels (FL FR FC LFE BL BR), 32-bit float samples: the signal "
+       "has 1 channel"},
       {{44100, 19, SampleEncoding::kFloat32},
        "Cannot make 44100 Hz, 19 channels, 32-bit float samples: the synthesis makes 1 to 18 "
        "channels, at 1 Hz or more"},
