@@ -182,6 +182,12 @@ SignalDefinition NoiseOf(sonavel::Waveform waveform) {
   return p;
 }
 
+SignalDefinition BrownNoise() {
+  SignalDefinition p = NoiseOf(sonavel::Waveform::kWhiteNoise);
+  std::get<sonavel::NoiseSource>(p.Source).Colour = sonavel::NoiseColour::kBrown;
+  return p;
+}
+
 SignalDefinition LogSweepOf(int waveform) {
   SignalDefinition p{SourceOf(sonavel::WaveformAt(waveform), 20, 20000), 5 * 44100,
                      sonavel::GainOf(0)};
@@ -207,6 +213,7 @@ const NewSignal kNewSignals[] = {
      NoiseOf(sonavel::Waveform::kPinkNoise),
      sonavel::kDefaultSignalFormat,
      {"pinknoise", "vol", "0.1"}},
+    {"brown", BrownNoise(), sonavel::kDefaultSignalFormat, {"brownnoise", "vol", "0.1"}},
     {"log sine", LogSweepOf(0), sonavel::kDefaultSignalFormat, {"sine", "20/20000"}},
     {"log square", LogSweepOf(1), sonavel::kDefaultSignalFormat, {"square", "20/20000"}},
     {"log triangle", LogSweepOf(2), sonavel::kDefaultSignalFormat, {"triangle", "20/20000"}},

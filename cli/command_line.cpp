@@ -26,7 +26,9 @@ const char* const kUsage =
 sonavel-cli analyze [--json] FILE...   (sonavel-cli analyze --help)
 sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
   -w, --wave NAME        sine | square | triangular | white | pink |
-                         brown (default sine), or a periodic signal:
+                         brown | pink-rp200 (SMPTE RP 200's: 22 Hz..22 kHz,
+                         -20 dBFS RMS unless -l; its crest factor is told)
+                         (default sine), or a periodic signal:
                          multitone | imd | burst | square-bl |
                          triangle-bl | mls | polarity
       --tones N|LIST     multitone: N tones from 20 Hz to 20 kHz, or the
@@ -214,6 +216,7 @@ Request ReadCommandLine(int argc, char* argv[]) {
   std::optional<std::string> order;
   std::optional<PeriodicKind> periodic;
   bool waveGiven = false;
+  bool levelGiven = false;
 
   opterr = 0;
   optind = 0;  // a fresh scan, also when called again
@@ -234,6 +237,11 @@ Request ReadCommandLine(int argc, char* argv[]) {
           }
         }
         request.tone.brown = value == "brown";
+        request.referencePink = value == "pink-rp200";
+        if (request.referencePink) {
+          request.tone.waveform = Waveform::kPinkNoise;
+          known = true;
+        }
         if (request.tone.brown) {
           request.tone.waveform = Waveform::kWhiteNoise;
           known = true;
@@ -246,7 +254,8 @@ Request ReadCommandLine(int argc, char* argv[]) {
           }
         }
         if (!known)
-          Reject(c, value, "one of " + KeysOf(kWaveforms) + ", brown, " + KeysOf(kPeriodicKinds));
+          Reject(c, value,
+                 "one of " + KeysOf(kWaveforms) + ", brown, pink-rp200, " + KeysOf(kPeriodicKinds));
         break;
       }
       case kTones:
@@ -288,6 +297,7 @@ Request ReadCommandLine(int argc, char* argv[]) {
         duration = value;
         break;
       case 'l': {
+        levelGiven = true;
         const std::optional<long double> level = ReadWellFormedRealNumber(value);
         if (!level || !(*level >= -100.0L && *level <= 0.0L))
           Reject(c, value, "a number from -100 to 0");
@@ -492,6 +502,12 @@ Request ReadCommandLine(int argc, char* argv[]) {
     request.tone.duration = duration.value_or("1");
   }
   if (band) request.tone.band = *band;
+  if (request.referencePink) {
+    // SMPTE RP 200's pink noise: 22 Hz to 22 kHz, -20 dBFS RMS.
+    if (band) throw UsageError("--band: pink-rp200 has the band of its standard, 22:22000");
+    request.tone.band = "22:22000";
+    if (!levelGiven) request.tone.level = "-20";
+  }
   if (seed) request.tone.seed = *seed;
   if (fade && request.loop && std::stoll(*fade) > 0)
     throw UsageError("--fade: a looped signal is never faded");

@@ -34,6 +34,9 @@ struct Request {
   // on ("--tones"), and whether a duration was given.
   std::string periodicOption;
   bool durationGiven = false;
+  // -w pink-rp200: the pink noise of the cinema's reference level, whose
+  // crest factor is told.
+  bool referencePink = false;
 
   // Where the signal is written: none, "-" for standard output, or a file
   // name (the container its name asks for, SoundFileTypeOf).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,7 @@
 #include "signal/error.h"
 #include "signal/generate_signal.h"
 #include "signal/looped_tone.h"
+#include "signal/noise.h"
 #include "signal/periodic_source.h"
 #include "signal/runtime_math.h"
 #include "signal/signal_format.h"
@@ -225,6 +227,14 @@ SignalDefinition SignalOf(const Request& request, const SignalFormat& format,
            " whole periods in " + Seconds(parameters.SampleCount, format.sampleRate));
     }
     return parameters;
+  }
+  if (request.referencePink && parameters.SampleCount > 0) {
+    CheckNoiseLevel(parameters, format);  // a level that clips is told first
+    const double crest = NoisePeak(parameters, format.sampleRate);  // of unit RMS
+    char text[96];
+    std::snprintf(text, sizeof text, "the noise's crest factor is %.3f (%.2f dB)", crest,
+                  20 * std::log10(crest));
+    Note(text);
   }
   const ToneSource* tone = ToneOf(parameters);
   if (request.loop && tone && IsConstant(*tone) && parameters.SampleCount > 0) {

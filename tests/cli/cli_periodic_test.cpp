@@ -250,6 +250,40 @@ TEST(CliPeriodic, BrownNoiseIsTheLibrarysBrownNoise) {
   }
 }
 
+// -w pink-rp200 is the pink noise of 22 Hz to 22 kHz at -20 dBFS RMS, with
+// the crest factor its samples have told; it takes no other band.
+TEST(CliPeriodic, ThePinkNoiseOfTheCinemaStandard) {
+  const CommandOutput run = RunCli({"-w", "pink-rp200", "-b", "24", "-o", "-"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  SignalDefinition pink;
+  pink.Source = NoiseSource{NoiseColour::kPink, 1, 22, 22000};
+  pink.SampleCount = 44100;
+  pink.Gain = GainOf(-20);
+  SignalBuffer buffer(SignalFormat{44100, 1, SampleEncoding::kInteger24});
+  GenerateSignal(pink, buffer);
+  ASSERT_TRUE(run.out == std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size()));
+  double told = 0;
+  ASSERT_EQ(
+      std::sscanf(run.err.c_str(), "sonavel-cli: note: the noise's crest factor is %lf", &told), 1)
+      << run.err;
+  double peak = 0;
+  double squares = 0;
+  for (std::size_t i = 0; i + 3 <= run.out.size(); i += 3) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(run.out.data()) + i;
+    const double x = (static_cast<std::int32_t>(
+                          static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) << 8) >>
+                      8) /
+                     8388607.0;
+    peak = std::max(peak, std::fabs(x));
+    squares += x * x;
+  }
+  EXPECT_NEAR(peak / std::sqrt(squares / 44100), told, 0.001);
+  EXPECT_NEAR(20 * std::log10(std::sqrt(squares / 44100)), -20, 0.001);
+  const CommandOutput banded = RunCli({"-w", "pink-rp200", "--band", "100:1000", "-o", "-"});
+  EXPECT_EQ(banded.exitCode, 2);
+  EXPECT_EQ(banded.err, "sonavel-cli: --band: pink-rp200 has the band of its standard, 22:22000\n");
+}
+
 class CliPolarity : public InTestDirectory {};
 
 TEST_F(CliPolarity, AnalyzeTellsThePolarityOfThePulse) {
