@@ -30,7 +30,14 @@ EnvelopeStage::EnvelopeStage(const Envelope& envelope, std::int32_t sampleCount)
 
 EnvelopeStage::Run EnvelopeStage::RunFrom(std::int32_t m, std::int32_t last) const {
   const auto n = static_cast<std::int64_t>(count_);
-  if (burst_) return {last, true};
+  if (burst_) {
+    const std::int64_t j = (m - 1) % burst_->Period;
+    if (j < burst_->Frames)
+      return {static_cast<std::int32_t>(std::min<std::int64_t>(last, m + burst_->Frames - j - 1)),
+              true};
+    return {static_cast<std::int32_t>(std::min<std::int64_t>(last, m + burst_->Period - j - 1)),
+            true, true};
+  }
   if (m <= fadeFrames_)
     return {static_cast<std::int32_t>(std::min<std::int64_t>(last, fadeFrames_)), true};
   if (m > n - fadeFrames_) return {last, true};
@@ -44,6 +51,25 @@ long double EnvelopeStage::Weight(std::int32_t m) const {
   const long double window = (*window_)[static_cast<std::size_t>(j)];
   const long double fade = FadeWeight(m);
   return fade == 1.0L ? window : fade * window;
+}
+
+void EnvelopeStage::Weights(std::int32_t first, std::int32_t last, long double* out) const {
+  if (!burst_) {
+    for (std::int32_t m = first; m <= last; ++m) *out++ = FadeWeight(m);
+    return;
+  }
+  std::int64_t j = (first - 1) % burst_->Period;
+  const std::vector<long double>& window = *window_;
+  for (std::int32_t m = first; m <= last; ++m) {
+    if (j >= burst_->Frames) {
+      *out++ = 0.0L;
+    } else {
+      const long double fade = FadeWeight(m);
+      const long double w = window[static_cast<std::size_t>(j)];
+      *out++ = fade == 1.0L ? w : fade * w;
+    }
+    if (++j == burst_->Period) j = 0;
+  }
 }
 
 long double EnvelopeStage::FadeWeight(std::int32_t m) const {

@@ -46,6 +46,9 @@ class EnvelopeStage {
   struct Run {
     std::int32_t last;
     bool shaped;
+    // A shaped run whose weight is exactly 0 throughout (a burst's gap): its
+    // samples are 0.
+    bool silent = false;
   };
   // The run that starts at sample m (1 <= m <= last <= N), ending at `last`
   // or where the envelope changes between weight 1 and not.
@@ -62,6 +65,9 @@ class EnvelopeStage {
   // N - F. In x87 extended precision with the processor's sine.
   // Times the burst's window, where there is one.
   long double Weight(std::int32_t m) const;
+  // Weight(m) for m = first .. last into out[0..], stepping through the
+  // burst's repetitions instead of finding each sample's place.
+  void Weights(std::int32_t first, std::int32_t last, long double* out) const;
 
  private:
   long double FadeWeight(std::int32_t m) const;
