@@ -273,7 +273,7 @@ Request ReadCommandLine(int argc, char* argv[]) {
         if (!ReadToneBurst(value, 1000))
           Reject(c, value,
                  "CYCLES:GAP_MS, cycles from 0.001 to 1000 with up to three decimals and a gap "
-                 "of whole milliseconds up to 100000");
+                 "of whole milliseconds up to 20000");
         burst = value;
         break;
       case kOrder:

@@ -31,4 +31,10 @@ std::vector<long double> BandLimitedPeriod(const BandLimitedWave& wave, int rate
 // The harmonics summed: the odd k with k·f < rate/2.
 std::int64_t HarmonicsOf(const BandLimitedWave& wave, int rate);
 
+// The sines a period takes to make, and the most the command line makes
+// (under a second's work): a wave of a few hertz, or of a frequency that
+// shares no factor with the rate, takes more.
+std::int64_t BandLimitedWork(const BandLimitedWave& wave, int rate);
+inline constexpr std::int64_t kMostBandLimitedWork = std::int64_t{1} << 28;
+
 }  // namespace sonavel

@@ -22,6 +22,8 @@ std::string ToneBurstProblem(const ToneBurst& burst, int rate) {
            " Hz is not between 1 Hz and half the rate (" + std::to_string(rate / 2) + " Hz)";
   if (burst.cyclesThousandths < 1) return "a burst needs more than 0 cycles";
   if (BurstSamples(burst, rate) < 2) return "the burst is shorter than two samples";
+  if (BurstPeriodSamples(burst, rate) * 1000 > kLongestBurstMilliseconds * rate)
+    return "a burst and its gap last at most 20 s together";
   return "";
 }
 

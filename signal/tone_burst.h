@@ -40,6 +40,9 @@ std::int64_t BurstPeriodSamples(const ToneBurst& burst, int rate);
 std::vector<long double> ToneBurstCarrier(const ToneBurst& burst, int rate);
 BurstWindow ToneBurstWindow(const ToneBurst& burst, int rate);
 
+// The longest repetition, burst and gap: 20 s.
+inline constexpr std::int64_t kLongestBurstMilliseconds = 20000;
+
 // Empty when the burst can be made at `rate`, else why not.
 std::string ToneBurstProblem(const ToneBurst& burst, int rate);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 #include "signal/band_limited_wave.h"
 #include "signal/error.h"
@@ -98,7 +99,7 @@ std::optional<ToneBurst> ReadToneBurst(std::string_view text, std::int32_t frequ
   const std::vector<std::string_view> parts = Split(text, ':');
   if (parts.size() != 2) return std::nullopt;
   const std::optional<std::int64_t> cycles = ThousandthsIn(parts[0], 1, 1000000);
-  const std::optional<std::int64_t> gap = WholeIn(parts[1], 0, 100000);
+  const std::optional<std::int64_t> gap = WholeIn(parts[1], 0, 20000);
   if (!cycles || !gap) return std::nullopt;
   return ToneBurst{frequency, *cycles, *gap};
 }
@@ -147,6 +148,12 @@ PeriodOfTexts ReadPeriodicTexts(const PeriodicTexts& texts, std::int32_t frequen
       const BandLimitedShape shape = texts.kind == PeriodicKind::kSquareBl
                                          ? BandLimitedShape::kSquare
                                          : BandLimitedShape::kTriangle;
+      const BandLimitedWave wave{shape, frequency};
+      if (BandLimitedWork(wave, rate) > kMostBandLimitedWork)
+        throw Error("a band-limited wave of " + std::to_string(frequency) + " Hz at " +
+                    std::to_string(rate) + " Hz takes too long to make: its period of " +
+                    std::to_string(rate / std::gcd(rate, frequency)) + " samples sums " +
+                    std::to_string(HarmonicsOf(wave, rate)) + " harmonics");
       return {SharedPeriod(BandLimitedPeriod({shape, frequency}, rate)), std::nullopt, ""};
     }
     case PeriodicKind::kMls: {

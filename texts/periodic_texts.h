@@ -59,7 +59,7 @@ std::optional<std::vector<std::int32_t>> ReadTones(std::string_view text);
 std::optional<ImdPair> ReadImdPair(std::string_view text);
 
 // CYCLES:GAP_MS: cycles with up to three decimals, 0.001 to 1000, and a gap
-// of whole milliseconds up to 100000.
+// of whole milliseconds up to 20000.
 std::optional<ToneBurst> ReadToneBurst(std::string_view text, std::int32_t frequency);
 
 // A period and what the user is told of it.

@@ -205,12 +205,17 @@ TEST(CliPeriodic, RefusesWhatCannotBeMade) {
       {{"--imd", "ccif", "-w", "sine"}, "--imd needs -w imd"},
       {{"-w", "burst", "--burst", "6.5"},
        "--burst: '6.5' is not CYCLES:GAP_MS, cycles from 0.001 to 1000 with up to three decimals "
-       "and a gap of whole milliseconds up to 100000"},
+       "and a gap of whole milliseconds up to 20000"},
       {{"-w", "burst", "-f", "22050"},
        "--freq: a tone of 22050 Hz is not between 1 Hz and half the rate (22050 Hz)"},
       {{"-w", "burst", "-f", "22051"}, "--freq: '22051' is not a whole number from 1 to 22050"},
       {{"-w", "square-bl", "-f", "22050"},
        "--freq: a tone of 22050 Hz is not between 1 Hz and half the rate (22050 Hz)"},
+      {{"-w", "square-bl", "-f", "11", "-r", "192000"},
+       "--freq: a band-limited wave of 11 Hz at 192000 Hz takes too long to make: its period of "
+       "192000 samples sums 4364 harmonics"},
+      {{"-w", "burst", "-f", "100", "--burst", "6.5:19990"},
+       "--burst: a burst and its gap last at most 20 s together"},
       {{"-w", "mls", "--order", "21"}, "--order: '21' is not a whole number from 10 to 20"},
       {{"--order", "12"}, "--order needs -w mls"},
       {{"--tones", "3", "-w", "mls"}, "--tones needs -w multitone"},
