@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "signal/periodic_source.h"
+#include "signal/runtime_math.h"
 #include "signal/turn_sine.h"
 
 namespace sonavel {
@@ -109,10 +110,14 @@ MultitonePeriod MultitonePeriodOf(const Multitone& multitone, int rate) {
       peak = std::max(peak, exact < 0 ? -exact : exact);
     }
   }
+  const long double scale = 1.0L / peak;  // within the bound's last units
   std::vector<long double> values(sums.size());
   for (std::size_t j = 0; j < sums.size(); ++j)
-    values[j] = static_cast<long double>(sums[j]) / peak;
-  const long double rms = RmsOf(values);
+    values[j] = static_cast<long double>(sums[j]) * scale;
+  // The RMS from the quick sums: the crest factor is told to a few digits.
+  long double squares = 0.0L;
+  for (const double sum : sums) squares += static_cast<long double>(sum) * sum;
+  const long double rms = x87::Sqrt(squares / static_cast<long double>(sums.size())) * scale;
   PeriodRefinement refinement{bound / peak,
                               [exactSum, peak](std::int64_t j) { return exactSum(j) / peak; }};
   return {std::move(values), std::move(refinement), 1.0L / peak, 1.0L / rms};

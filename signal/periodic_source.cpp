@@ -24,10 +24,11 @@ class PeriodicSamples final : public SourceSamples {
     if (integer_) {
       integers_.resize(v.size());
       for (std::size_t i = 0; i < v.size(); ++i) {
-        long double x = peak_ * v[i];
-        if (refinement_ && NearHalf(x, margin))
-          x = peak_ * refinement_->exact(static_cast<std::int64_t>(i));
-        integers_[i] = static_cast<std::int32_t>(x87::RoundToInteger(x));
+        const long double x = peak_ * v[i];
+        long long rounded = x87::RoundToInteger(x);
+        if (refinement_ && NearHalf(x, rounded, margin))
+          rounded = x87::RoundToInteger(peak_ * refinement_->exact(static_cast<std::int64_t>(i)));
+        integers_[i] = static_cast<std::int32_t>(rounded);
       }
     } else {
       floats_.resize(v.size());
@@ -73,9 +74,9 @@ class PeriodicSamples final : public SourceSamples {
   }
 
  private:
-  // True when x lies within `margin` of a half-integer.
-  static bool NearHalf(long double x, long double margin) {
-    const long double below = x - static_cast<long double>(x87::RoundToInteger(x));  // [-1/2, 1/2]
+  // True when x, rounded to `rounded`, lies within `margin` of a half-integer.
+  static bool NearHalf(long double x, long long rounded, long double margin) {
+    const long double below = x - static_cast<long double>(rounded);  // [-1/2, 1/2]
     return 0.5L - (below < 0 ? -below : below) <= margin;
   }
   // True when x lies within `margin` of the midpoint between two floats, or of 0.
