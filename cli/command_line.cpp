@@ -25,10 +25,10 @@ const char* const kUsage =
     R"(sonavel-cli [OPTIONS]
 sonavel-cli analyze [--json] FILE...   (sonavel-cli analyze --help)
 sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
-  -w, --wave NAME        sine | square | triangular | white | pink |
-                         brown | pink-rp200 (SMPTE RP 200's: 22 Hz..22 kHz,
-                         -20 dBFS RMS unless -l; its crest factor is told)
-                         (default sine), or a periodic signal:
+  -w, --wave NAME        sine (default) | square | triangular | white |
+                         pink | brown | pink-rp200 (SMPTE RP 200's pink
+                         noise: 22 Hz..22 kHz, -20 dBFS RMS unless -l, its
+                         crest factor told), or a periodic signal:
                          multitone | imd | burst | square-bl |
                          triangle-bl | mls | polarity
       --tones N|LIST     multitone: N tones from 20 Hz to 20 kHz, or the
