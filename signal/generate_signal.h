@@ -64,18 +64,18 @@ void GenerateSignal(const SignalDefinition& signal, SignalBuffer& buffer,
 void GenerateSamples(const SignalDefinition& signal, std::int64_t first, std::int64_t count,
                      SignalBuffer& buffer, const SynthesisOptions& options = {});
 
-// The samples of a stretch that GenerateSignalInBlocks computes at a time:
-// 1 MiB samples, small against any memory, long enough that the threads
+// The frames of a stretch that GenerateSignalInBlocks computes at a time:
+// 1 Mi frames, small against any memory, long enough that the threads
 // sharing each block cost nothing.
 inline constexpr std::int64_t kSamplesPerStreamBlock = 1 << 20;
 
 // The whole signal in `format`, one block after the other: each block (of at
-// most kSamplesPerStreamBlock samples, in order) is handed to `take` in one
+// most kSamplesPerStreamBlock frames, in order) is handed to `take` in one
 // buffer that is used again for the next, so memory holds one block whatever
-// the signal's length. The bytes handed over, one after the other, are those
-// of GenerateSignal. An error hands over the samples of its block before the
-// failing one, then throws as GenerateSignal does; a cancel stops without
-// handing over the block under way.
+// the signal's length (a walk's turns included). The bytes handed over, one
+// after the other, are those of GenerateSignal. An error hands over the
+// samples of its block before the failing one, then throws as GenerateSignal
+// does; a cancel stops without handing over the block under way.
 void GenerateSignalInBlocks(const SignalDefinition& signal, const SignalFormat& format,
                             const std::function<void(const SignalBuffer& block)>& take,
                             const SynthesisOptions& options = {});
