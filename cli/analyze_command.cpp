@@ -35,6 +35,10 @@ frequency, THD (harmonics 2 to 10), THD+N and noise floor.
                          integers) or float (32-bit) (default 16)
   -c, --channel WHICH    raw PCM: 1 or mono for one channel (the default);
                          2, left, right or both for two, interleaved
+      --polarity         also each channel's polarity: FILE is a recording
+                         of the polarity pulse (sonavel-cli -w polarity),
+                         read over its first 10 s: positive, inverted, no
+                         polarity pulse, or unclear
       --response REF     FILE is a recording of the logarithmic sweep REF:
                          also its delay, its response in 1/24 octaves from
                          20 Hz to 20 kHz relative to 1 kHz with its phase
@@ -55,9 +59,10 @@ namespace {
 constexpr const char* kCommand = "analyze";
 constexpr int kJson = 1000;
 constexpr int kResponse = 1001;
-constexpr int kCsv = 1002;
-constexpr int kImpulse = 1003;
-constexpr int kPlot = 1004;
+constexpr int kPolarity = 1002;
+constexpr int kCsv = 1003;
+constexpr int kImpulse = 1004;
+constexpr int kPlot = 1005;
 constexpr int kRate = 'r';
 constexpr int kBits = 'b';
 constexpr int kChannel = 'c';
@@ -67,6 +72,7 @@ constexpr int kMaxRate = 768000;
 const option kOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"response", required_argument, nullptr, kResponse},
+    {"polarity", no_argument, nullptr, kPolarity},
     {"csv", no_argument, nullptr, kCsv},
     {"impulse", required_argument, nullptr, kImpulse},
     {"plot", required_argument, nullptr, kPlot},
@@ -95,6 +101,7 @@ bool IsAnalyzeCommand(int argc, char* argv[]) {
 
 std::string Analyze(int argc, char* argv[]) {
   bool json = false, csv = false;
+  bool polarity = false;
   std::optional<std::string> reference, impulse, plot;
   bool help = false;  // given after every value is checked, as for the generator
   std::optional<analysis::RawFormat> raw;
@@ -112,6 +119,9 @@ std::string Analyze(int argc, char* argv[]) {
     switch (c) {
       case kJson:
         json = true;
+        break;
+      case kPolarity:
+        polarity = true;
         break;
       case kResponse:
         if (value.empty()) Reject(c, value, "a file name");
@@ -164,7 +174,7 @@ std::string Analyze(int argc, char* argv[]) {
       case ':':
         throw UsageError(LongName(optopt) + ": a value is missing");
       default: {  // '?'
-        if (optopt == kJson || optopt == kCsv || optopt == 'h')
+        if (optopt == kJson || optopt == kPolarity || optopt == kCsv || optopt == 'h')
           throw UsageError(LongName(optopt) + ": takes no value");
         throw UsageError("unknown option '" +
                          (optopt != 0 ? "-" + std::string(1, static_cast<char>(optopt))
@@ -184,8 +194,14 @@ std::string Analyze(int argc, char* argv[]) {
   std::optional<analysis::SweepReference> sweep;
   if (reference) sweep = analysis::ReadSweepReference(*reference, raw);
   std::vector<analysis::FileAnalysis> files;
-  for (int i = optind; i < argc; ++i)
+  for (int i = optind; i < argc; ++i) {
     files.push_back(analysis::AnalyzeFile(argv[i], raw, sweep ? &*sweep : nullptr));
+    if (!polarity) continue;
+    const std::vector<analysis::PolarityOutcome> outcomes =
+        analysis::ReadFilePolarity(argv[i], raw);
+    for (std::size_t c = 0; c < outcomes.size() && c < files.back().channels.size(); ++c)
+      files.back().channels[c].polarity = outcomes[c];
+  }
   const std::string report = csv    ? FilesResponseCsv(files)
                              : json ? JsonReport(files, sweep.has_value())
                                     : HumanReport(files, sweep.has_value());

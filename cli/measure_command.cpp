@@ -170,9 +170,10 @@ std::string Measure(int argc, char* argv[]) {
   MeasuredOutput output(backend, signal.device, format);
   const InputInfo input = FindInput(backend, *inputs, *request.input);
 
-  const ToneParameters parameters = ReadToneTexts(signal.tone, format);
+  const SignalDefinition parameters = ReadToneTexts(signal.tone, format);
   // A response is measured from a logarithmic sine sweep alone.
-  const bool sweep = IsLogarithmic(parameters.Law) && parameters.Waveform == Waveform::kSine;
+  const ToneSource* const tone = ToneOf(parameters);
+  const bool sweep = tone && IsLogarithmic(tone->Law) && tone->Waveform == Waveform::kSine;
   if ((request.csv || request.impulse) && !sweep)
     throw UsageError(std::string(request.csv ? "--csv" : "--impulse") +
                      ": needs a logarithmic sine sweep (-s F0:F1 --log)");

@@ -12,8 +12,8 @@
 #include "analysis/analyze_file.h"
 #include "audio/input_backend.h"
 #include "measurement/played_output.h"
+#include "signal/signal_definition.h"
 #include "signal/signal_format.h"
-#include "signal/tone_parameters.h"
 
 namespace sonavel::measurement {
 
@@ -34,7 +34,7 @@ struct PathMeasurement {
 
 // What MeasurePath is given.
 struct PathToMeasure {
-  ToneParameters parameters;
+  SignalDefinition parameters;
   SignalFormat format;  // 16-bit mono: it is compared sample for sample
   PlayedOutput* output = nullptr;
   InputBackend* inputs = nullptr;

@@ -62,17 +62,21 @@ class Loopback : public measurement::PlayedOutput, public InputBackend {
 
 constexpr SignalFormat kFormat{44100, 1, SampleEncoding::kInteger16};
 
-measurement::PathMeasurement Measured(const ToneParameters& parameters, Loopback& loop) {
+measurement::PathMeasurement Measured(const SignalDefinition& parameters, Loopback& loop) {
   return measurement::MeasurePath({parameters, kFormat, &loop, &loop, "loop", "the loop"});
 }
 
-ToneParameters Tone(int hz, int samples, long double level) {
-  return {hz, hz, samples, Waveform::kSine, GainOf(level)};
+SignalDefinition Tone(int hz, int samples, long double level) {
+  SignalDefinition tone;
+  tone.Source = ToneSource{hz, hz, Waveform::kSine, SweepLaw::kLinear};
+  tone.SampleCount = samples;
+  tone.Gain = GainOf(level);
+  return tone;
 }
 
-ToneParameters LogSweep(int samples) {
-  ToneParameters sweep{20, 20000, samples, Waveform::kSine, GainOf(-6)};
-  sweep.Law = SweepLaw::kLogarithmic;
+SignalDefinition Sweep(int f0, int f1, int samples, SweepLaw law) {
+  SignalDefinition sweep = Tone(f0, samples, -6);
+  sweep.Source = ToneSource{f0, f1, Waveform::kSine, law};
   return sweep;
 }
 
@@ -80,7 +84,8 @@ ToneParameters LogSweep(int samples) {
 // gain; a sweep gives its flat response, in place, with the harmonics.
 TEST(PathMeasurement, APathThatChangesNothingIsTransparent) {
   Loopback loop([](const Pcm& x) { return x; });
-  const measurement::PathMeasurement m = Measured(LogSweep(88200), loop);
+  const measurement::PathMeasurement m =
+      Measured(Sweep(20, 20000, 88200, SweepLaw::kLogarithmic), loop);
   EXPECT_FALSE(m.firstDifference);
   EXPECT_EQ(m.checkedPercent, 100);
   EXPECT_NEAR(m.gainDb, 0, 1e-9);
@@ -104,7 +109,7 @@ TEST(PathMeasurement, AHalvingPathHasItsGain) {
     for (const std::int16_t v : x) y.push_back(static_cast<std::int16_t>(std::lround(v / 2.0)));
     return y;
   });
-  const ToneParameters tone = Tone(997, 44100, -6);
+  const SignalDefinition tone = Tone(997, 44100, -6);
   const measurement::PathMeasurement m = Measured(tone, loop);
   SignalBuffer sent(kFormat);
   GenerateSignal(tone, sent);
@@ -145,7 +150,7 @@ TEST(PathMeasurement, WhatThePathLostIsToldAndNothingMeasured) {
   for (const auto& c : cases) {
     Loopback loop(c.change);
     try {
-      Measured({200, 8000, 44100, Waveform::kSine, GainOf(-6)}, loop);
+      Measured(Sweep(200, 8000, 44100, SweepLaw::kLinear), loop);
       ADD_FAILURE() << "measured: " << c.told;
     } catch (const Error& error) {
       EXPECT_EQ(error.Message(), c.told);
