@@ -5,7 +5,10 @@
 // 2 a command line that cannot be followed; 128 + the signal's number when
 // SIGINT, SIGTERM or SIGHUP cut a single play short.
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +38,8 @@
 #include "signal/error.h"
 #include "signal/generate_signal.h"
 #include "signal/looped_tone.h"
+#include "signal/noise.h"
+#include "signal/periodic_source.h"
 #include "signal/runtime_math.h"
 #include "signal/signal_format.h"
 
@@ -196,10 +201,41 @@ std::string Seconds(std::int64_t samples, int rate) {
 // The signal the request makes: a looped one is made for its loop (a noise
 // periodic in it, a constant tone a whole number of its cycles), and what
 // lasts otherwise than asked is told.
-SignalDefinition SignalOf(const Request& request, const SignalFormat& format) {
+SignalDefinition SignalOf(const Request& request, const SignalFormat& format,
+                          std::optional<PeriodOfTexts> period) {
   SignalDefinition parameters = ReadToneTexts(request.tone, format);
   parameters.Looped = request.loop;
   parameters.Walk = request.walk;
+  if (period) {
+    const auto samples = static_cast<std::int64_t>(period->period.Values().size());
+    if (!period->description.empty()) Note("the multitone's " + period->description);
+    std::string name;
+    for (const PeriodicKindName& kind : kPeriodicKinds)
+      if (kind.kind == request.periodic->kind) name = kind.key;
+    parameters.Source = PeriodicSource{period->period, name};
+    parameters.Envelope.Burst = period->burst;
+    // A sequence lasts its period unless told otherwise; a loop plays whole
+    // periods.
+    if (request.periodic->kind == PeriodicKind::kMls && !request.durationGiven) {
+      parameters.SampleCount = static_cast<std::int32_t>(samples);
+      Note("the sequence lasts its period, " + std::to_string(samples) + " samples (" +
+           Seconds(samples, format.sampleRate) + ")");
+    } else if (request.loop && parameters.SampleCount % samples != 0) {
+      parameters.SampleCount =
+          static_cast<std::int32_t>(WholePeriodSamples(parameters.SampleCount, samples));
+      Note("the loop plays " + std::to_string(parameters.SampleCount / samples) +
+           " whole periods in " + Seconds(parameters.SampleCount, format.sampleRate));
+    }
+    return parameters;
+  }
+  if (request.referencePink && parameters.SampleCount > 0) {
+    CheckNoiseLevel(parameters, format);  // a level that clips is told first
+    const double crest = NoisePeak(parameters, format.sampleRate);  // of unit RMS
+    char text[96];
+    std::snprintf(text, sizeof text, "the noise's crest factor is %.3f (%.2f dB)", crest,
+                  20 * std::log10(crest));
+    Note(text);
+  }
   const ToneSource* tone = ToneOf(parameters);
   if (request.loop && tone && IsConstant(*tone) && parameters.SampleCount > 0) {
     const std::int32_t samples =
@@ -218,6 +254,7 @@ SignalDefinition SignalOf(const Request& request, const SignalFormat& format) {
 
 int Run(int argc, char* argv[]) {
   Request request;
+  std::optional<PeriodOfTexts> period;
   int device = -1;
 #if SONAVEL_WITH_WINMM
   std::string winmmDevice;
@@ -258,6 +295,17 @@ int Run(int argc, char* argv[]) {
       case Request::Action::kRun:
         break;
     }
+    // A periodic signal that cannot be made in the format is a command line
+    // that cannot be followed.
+    if (request.periodic) {
+      const SignalFormat format = ReadSignalFormat(request.tone);
+      try {
+        period = ReadPeriodicTexts(*request.periodic, std::stoi(request.tone.frequency),
+                                   format.sampleRate, ReadToneTexts(request.tone, format).Gain);
+      } catch (const Error& error) {
+        throw UsageError(request.periodicOption + ": " + error.Message());
+      }
+    }
     // A container that cannot hold the format is a command line that cannot
     // be followed, told before any work.
     if (request.output && *request.output != "-") {
@@ -284,7 +332,7 @@ int Run(int argc, char* argv[]) {
   }
 
   const SignalFormat format = ReadSignalFormat(request.tone);
-  const SignalDefinition parameters = SignalOf(request, format);
+  const SignalDefinition parameters = SignalOf(request, format, std::move(period));
   WalkAnnouncer walk(parameters, format.sampleRate, request.loop);
   if (!request.play) {
     walk.All();

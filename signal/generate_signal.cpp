@@ -100,17 +100,21 @@ void Place(const StoredSamples& values, std::int32_t count, const SignalFormat& 
 std::int64_t Render(SourceSamples& source, const EnvelopeStage& envelope, bool integer,
                     const Range& range, StoredSamples& stored, std::int32_t* current) {
   thread_local std::unique_ptr<long double[]> values(new long double[kSamplesPerBlock]);
+  thread_local std::unique_ptr<long double[]> weights(new long double[kSamplesPerBlock]);
   std::int64_t exact = 0;
   for (std::int32_t m = range.first; m <= range.last;) {
     const EnvelopeStage::Run run = envelope.RunFrom(m, range.last);
     const std::int32_t at = m - range.first;
     if (!run.shaped) {
       exact += source.Stored(m, run.last, stored, at, current);
+    } else if (run.silent) {
+      for (std::int32_t k = m; k <= run.last; ++k) StoreSample(0.0L, integer, stored, at + (k - m));
     } else {
       source.Values(m, run.last, values.get(), current);
+      envelope.Weights(m, run.last, weights.get());
       for (std::int32_t k = m; k <= run.last; ++k) {
         *current = k;
-        StoreSample(values[k - m] * envelope.Weight(k), integer, stored, at + (k - m));
+        StoreSample(values[k - m] * weights[k - m], integer, stored, at + (k - m));
       }
       exact += run.last - m + 1;
     }

@@ -1,13 +1,14 @@
 #pragma once
 
-// The noises: white (Gaussian) and pink (-3 dB per octave), optionally
-// limited to a band, made from a counter-based random generator keyed by
-// the seed. Pink noise without a band is limited to kPinkBandLow ..
-// PinkBandHigh(rate), the band its level is stated over. A filtered noise,
-// and any looped one, is periodic in its N samples and of exactly unit RMS
-// and zero mean over them (noise.cpp says how). Sample m depends only on the
-// seed, the colour, the band, the rate, N, whether it is looped, and m: the
-// same on every machine, in any stretch and any number of threads.
+// The noises: white (Gaussian), pink (-3 dB per octave) and brown (-6 dB
+// per octave: the integrator y = a·y + x, a = e^(-2π·1 Hz/rate), then the
+// zero (y + c·y_prev)/(1 + c), c = 5 - √24: within 0.1 dB of the line up to
+// 10 kHz, 1.5 dB above it at 20 kHz at 44100 Hz), optionally limited to a band, made from a
+// counter-based random generator keyed by the seed. Pink and brown noise without a band are limited
+// to kPinkBandLow .. PinkBandHigh(rate), the band their level is stated over. A filtered noise, and
+// any looped one, is periodic in its N samples and of exactly unit RMS and zero mean over them
+// (noise.cpp says how). Sample m depends only on the seed, the colour, the band, the rate, N,
+// whether it is looped, and m: the same on every machine, in any stretch and any number of threads.
 // Every step is a correctly rounded double operation (no library functions,
 // no contraction of a·b + c), or an x87 extended one (the filters' design, the
 // period's sums), which is why the values are the same on every processor.

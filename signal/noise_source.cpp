@@ -57,11 +57,20 @@ class NoiseSamples final : public SourceSamples {
 }  // namespace
 
 Waveform WaveformOf(const NoiseSource& noise) {
-  return noise.Colour == NoiseColour::kPink ? Waveform::kPinkNoise : Waveform::kWhiteNoise;
+  switch (noise.Colour) {
+    case NoiseColour::kWhite:
+      return Waveform::kWhiteNoise;
+    case NoiseColour::kPink:
+      return Waveform::kPinkNoise;
+    case NoiseColour::kBrown:
+      break;
+  }
+  return WaveformAt(-1);  // none of kWaveforms
 }
 
 bool MakesSamples(const NoiseSource& noise) {
-  return noise.Colour == NoiseColour::kWhite || noise.Colour == NoiseColour::kPink;
+  return noise.Colour == NoiseColour::kWhite || noise.Colour == NoiseColour::kPink ||
+         noise.Colour == NoiseColour::kBrown;
 }
 
 void CheckSource(const NoiseSource&, const SignalDefinition&, const SignalFormat&) {}

@@ -14,7 +14,9 @@ namespace sonavel {
 
 struct SignalDefinition;
 
-enum class NoiseColour { kWhite, kPink };
+// Brown noise (-6 dB per octave) is the command line's alone: no waveform of
+// the window's list names it.
+enum class NoiseColour { kWhite, kPink, kBrown };
 
 struct NoiseSource {
   NoiseColour Colour = NoiseColour::kWhite;

@@ -12,6 +12,7 @@
 #include "signal/channel_map.h"
 #include "signal/envelope.h"
 #include "signal/noise_source.h"
+#include "signal/periodic_source.h"
 #include "signal/signal_format.h"
 #include "signal/source_samples.h"
 #include "signal/tone_source.h"
@@ -21,7 +22,7 @@ namespace sonavel {
 
 // One alternative for each kind of signal (source_samples.h says what each
 // provides).
-using SampleSource = std::variant<ToneSource, NoiseSource>;
+using SampleSource = std::variant<ToneSource, NoiseSource, PeriodicSource>;
 
 // The format of a signal is the buffer's (signal_format.h), whose channel
 // count must be Channels.Count(). The defaults give the one-channel tones as

@@ -102,6 +102,7 @@ namespace {
 NoiseSource NoiseOfTexts(const ToneTexts& texts) {
   NoiseSource noise;
   noise.Colour = texts.waveform == Waveform::kPinkNoise ? NoiseColour::kPink : NoiseColour::kWhite;
+  if (texts.brown && noise.Colour == NoiseColour::kWhite) noise.Colour = NoiseColour::kBrown;
   noise.Seed = ReadSeed(texts.seed);
   if (!texts.band.empty()) {
     const std::size_t colon = texts.band.find(':');

@@ -31,6 +31,9 @@ struct ToneTexts {
   // are whole seconds, as they always were.
   bool durationDecimals = false;
   Waveform waveform = Waveform::kSine;
+  // The command line's brown noise: a noise of the white waveform made
+  // brown (noise.h).
+  bool brown = false;
   // The format: a rate of kSampleRates, an encoding key of kEncodings, and the
   // channels (whose count the format takes).
   std::string rate = "44100";

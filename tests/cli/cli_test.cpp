@@ -157,8 +157,16 @@ TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
       {{"-l", "-100.01"}, "--level: '-100.01' is not a number from -100 to 0"},
       {{"-l", "-6dB"}, "--level: '-6dB' is not a number from -100 to 0"},
       {{"-l", ""}, "--level: '' is not a number from -100 to 0"},
-      {{"-w", "saw"}, "--wave: 'saw' is not one of sine, square, triangular, white, pink"},
-      {{"-w", "Sine"}, "--wave: 'Sine' is not one of sine, square, triangular, white, pink"},
+      {{"-w", "saw"},
+       "--wave: 'saw' is not one of sine, square, triangular, white, pink, brown, pink-rp200, "
+       "multitone, imd, "
+       "burst, "
+       "square-bl, triangle-bl, mls, polarity"},
+      {{"-w", "Sine"},
+       "--wave: 'Sine' is not one of sine, square, triangular, white, pink, brown, pink-rp200, "
+       "multitone, imd, "
+       "burst, "
+       "square-bl, triangle-bl, mls, polarity"},
       {{"-o", ""}, "--output: '' is not a file name"},
       {{"-f", "440", "-s", "100:200"}, "--freq and --sweep cannot be used together"},
       {{"--loop", "-o", "x.pcm"}, "--loop needs --play"},
@@ -265,14 +273,19 @@ TEST_F(CliTest, EchoedValuesShowControlCharactersEscaped) {
       {{"-f", "4\n40"}, "--freq: '4\\n40' is not a whole number from 1 to 22050"},
       {{"-w", "\x1b[2J\x1b]0;title\x07sine"},
        "--wave: '\\x1b[2J\\x1b]0;title\\x07sine' is not one of sine, square, triangular, white, "
-       "pink"},
+       "pink, brown, pink-rp200, multitone, imd, burst, square-bl, triangle-bl, mls, polarity"},
       {{"-l",
         "\xc2\x9b"
         "31m"},
        "--level: '\\xc2\\x9b31m' is not a number from -100 to 0"},
-      {{"-w", "caf\xe9"}, "--wave: 'caf\\xe9' is not one of sine, square, triangular, white, pink"},
+      {{"-w", "caf\xe9"},
+       "--wave: 'caf\\xe9' is not one of sine, square, triangular, white, pink, brown, pink-rp200, "
+       "multitone, "
+       "imd, "
+       "burst, square-bl, triangle-bl, mls, polarity"},
       {{"-w", "caf\xc3\xa9 \xe2\x82\xac"},
-       "--wave: 'caf\xc3\xa9 \xe2\x82\xac' is not one of sine, square, triangular, white, pink"},
+       "--wave: 'caf\xc3\xa9 \xe2\x82\xac' is not one of sine, square, triangular, white, pink, "
+       "brown, pink-rp200, multitone, imd, burst, square-bl, triangle-bl, mls, polarity"},
       {{"--bo\tgus\r"}, "unknown option '--bo\\tgus\\r'"},
       {{"-f", "440", "a\x7f\x01"}, "unexpected argument 'a\\x7f\\x01'"},
   };

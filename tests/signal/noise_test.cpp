@@ -175,6 +175,47 @@ TEST(PeriodicNoise, IsItsWhitePeriodFilteredCircularly) {
   }
 }
 
+// Brown noise is its white period through the integrator, its pole at 1 Hz,
+// and the band 20 Hz .. min(20 kHz, 0.45·rate), circularly: bin by bin the
+// white one's times that response; -6 dB an octave between the edges.
+TEST(PeriodicNoise, BrownIsTheWhitePeriodIntegrated) {
+  constexpr std::int32_t kN = 1 << 15;
+  for (const int rate : {44100, 96000}) {
+    SCOPED_TRACE(rate);
+    SignalDefinition p = Noise(Waveform::kWhiteNoise, kN);
+    std::get<NoiseSource>(p.Source).Colour = NoiseColour::kBrown;
+    std::get<NoiseSource>(p.Source).Seed = 11;
+    SignalDefinition white = Noise(Waveform::kWhiteNoise, kN);
+    std::get<NoiseSource>(white.Source).Seed = 11, white.Looped = true;
+    const auto y = test::TransformOf(Values(p, rate, 1, kN));
+    const auto w = test::TransformOf(Values(white, rate, 1, kN));
+    const double a = std::exp(-2 * M_PI / rate);
+    const auto expected = [&](std::int32_t k) {
+      const double f = static_cast<double>(k) * rate / kN;
+      const double c = 5 - std::sqrt(24.0);
+      const std::complex<double> z = std::polar(1.0, -2 * M_PI * k / kN);
+      const std::complex<double> integrator = (1.0 + c * z) / ((1.0 + c) * (1.0 - a * z));
+      return std::norm(integrator) * ButterworthPower(f, kPinkBandLow, rate, true) *
+             ButterworthPower(f, PinkBandHigh(rate), rate, false);
+    };
+    const auto reference = static_cast<std::int32_t>(std::lround(1000.0 * kN / rate));
+    const double scale = std::norm(y[reference] / w[reference]) / expected(reference);
+    for (std::int32_t k = 1; k <= kN / 2; ++k) {
+      const double f = static_cast<double>(k) * rate / kN;
+      const double power = std::norm(y[k] / w[k]);
+      if (expected(k) / expected(reference) > 1e-6) {
+        ASSERT_NEAR(power / (scale * expected(k)), 1.0, 1e-6) << f << " Hz";
+      }
+      const double at = static_cast<double>(reference) * rate / kN;  // about 1 kHz
+      if (f >= 80 && f <= 10000) {  // -6 dB an octave, the edges far
+        EXPECT_NEAR(10 * std::log10(power / std::norm(y[reference] / w[reference])),
+                    -20 * std::log10(f / at), 0.1)
+            << f << " Hz";
+      }
+    }
+  }
+}
+
 // Every filtered or looped noise is exactly of zero mean and unit RMS over
 // its N samples, however short; a plain white noise that is not looped keeps
 // the values of its generator.
