@@ -164,7 +164,11 @@ bool PipeWireStream::Connect(const std::string& nodeName, std::chrono::milliseco
   named_ = !nodeName.empty();
   loop_ = pw_thread_loop_new("sonavel-output", nullptr);
   if (!loop_) return false;
-  context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+  // The configuration of audio clients: the data thread that makes the
+  // samples runs at a real-time priority where the system grants one, so that
+  // a busy machine does not make it miss the graph's step.
+  context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
+                            pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
   if (!context_ || pw_thread_loop_start(loop_) < 0) return false;
   LoopLock lock(loop_);
   // No server on PipeWire's own socket: at once.
