@@ -367,11 +367,12 @@ void PipeWireStream::OnStateChanged(void* self, pw_stream_state, pw_stream_state
   auto* stream = static_cast<PipeWireStream*>(self);
   const pw_stream_state was = stream->state_;
   stream->state_ = state;
-  if (was == PW_STREAM_STATE_STREAMING &&
-      (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED ||
-       state == PW_STREAM_STATE_PAUSED)) {
-    // Unlinked while playing: its output went, or the server ended it.
-    if (stream->phase_.load() != kDone) stream->Fail(stream->named_ ? kOutputGone : kEnded);
+  // Unlinked while playing: its output went, or the server ended it. A
+  // stream on the default output is paused while it moves to another one.
+  const bool unlinked = state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED ||
+                        (stream->named_ && state == PW_STREAM_STATE_PAUSED);
+  if (was == PW_STREAM_STATE_STREAMING && unlinked && stream->phase_.load() != kDone) {
+    stream->Fail(stream->named_ ? kOutputGone : kEnded);
   } else if (state == PW_STREAM_STATE_ERROR) {
     stream->Fail(kEnded);
   }

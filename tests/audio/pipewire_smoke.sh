@@ -44,6 +44,7 @@ if [ -n "${SONAVEL_PIPEWIRE_QUANTUM:-}" ]; then
 fi
 wireplumber >"$dir/wireplumber.log" 2>&1 & pids+=($!)
 pipewire-pulse >"$dir/pipewire-pulse.log" 2>&1 & pids+=($!)
+echo "$!" >"$dir/pipewire-pulse.pid"
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && break; sleep 0.1; done
 [ -S "$XDG_RUNTIME_DIR/pulse/native" ] || { cat "$dir"/*.log >&2; echo "PipeWire did not come up" >&2; exit 1; }
 

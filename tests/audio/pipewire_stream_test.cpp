@@ -1,10 +1,12 @@
-// Stops on PipeWire at 48 kHz (the script forces the graph's rate), of a
-// 48 kHz tone, so that the sink's monitor gives back every sample as sent: a
-// stop is checked sample for sample against the loop and its fade. Run by
+// The output on PipeWire, which plays in its graph directly, at 48 kHz (the
+// script forces the graph's rate): a stop of a 48 kHz tone, which the sink's
+// monitor gives back as sent, checked sample for sample against the loop and
+// its fade; and a chosen output removed while it plays. Run by
 // pipewire_smoke.sh with SONAVEL_PIPEWIRE_RATE=48000.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,7 @@
 #include "audio/wave_output.h"
 #include "signal/generate_signal.h"
 #include "tests/audio/test_signals.h"
+#include "tests/support/command.h"
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/samples.h"
 #include "tests/support/wait.h"
@@ -30,11 +33,11 @@ std::string Address() {
 }
 constexpr const char* kSink = "sonavel_smoke";
 
-// From the stop to the last sound on the monitor: the fade within 15 ms of the
-// call, and what the recorder had not yet delivered when it came (one step of
-// its own, 256 frames).
+// From the stop, counted from as far as the recording had come, to the last
+// sound on the monitor: 15 ms. (The graph hands the recorder each step as it
+// ends, and the stop's fade begins with the next step.)
 constexpr std::uint32_t kRate = 48000;
-constexpr std::size_t kSilentWithin = kRate * 15 / 1000 + 256;
+constexpr std::size_t kSilentWithin = kRate * 15 / 1000;
 
 bool SoundsFor(const MonitorRecorder& recorder, std::size_t from, std::size_t samples) {
   return recorder.WaitUntil(
@@ -89,6 +92,31 @@ TEST(PipeWireStop, FadesFromThePlayingSampleIntoSilenceWithinTheBound) {
     EXPECT_LE(last + 1 - atStop, kSilentWithin)
         << "silent " << last + 1 - atStop << " samples after the stop";
   }
+}
+
+// A chosen output that goes while it plays ends the sound, and the output is
+// named in what the user is told.
+TEST(PipeWireOutput, AChosenOutputRemovedWhilePlayingEndsTheSoundWithItsName) {
+  const test::CommandOutput made = test::RunCommand(
+      {"pactl", "load-module", "module-null-sink", "sink_name=sonavel_going",
+       "sink_properties=device.description=Going-Output", "channels=1", "channel_map=mono"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::vector<std::string> devices;
+  ASSERT_TRUE(test::PollUntil([&] {
+    devices = ListDevices();
+    return std::find(devices.begin(), devices.end(), "Going-Output") != devices.end();
+  }));
+  const auto number = std::find(devices.begin(), devices.end(), "Going-Output") - devices.begin();
+  MonitorRecorder recorder(Address(), "sonavel_going", kRate);
+  const SignalBuffer buffer = test::NoiseBuffer(44100, 5);
+  PlayBuffer(static_cast<int>(number), buffer, true);
+  ASSERT_TRUE(SoundsFor(recorder, 0, 4410));
+  ASSERT_EQ(test::RunCommand({"pactl", "unload-module", made.out.substr(0, made.out.find('\n'))})
+                .exitCode,
+            0);
+  EXPECT_TRUE(test::PollUntil(IsDone)) << "still playing on an output that is gone";
+  EXPECT_EQ(OutputFailure(), "The sound output 'Going-Output' is no longer available");
+  StopDevice();
 }
 
 }  // namespace
