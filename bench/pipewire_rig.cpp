@@ -21,7 +21,10 @@
 //                 a cut steps by up to 200
 //   dropouts_per_minute  breaks in the tone (a block lost, late or silent),
 //                 found against the sine's own recurrence, per minute played
-//                 (SONAVEL_RIG_SECONDS, 60 s unless set)
+//                 (SONAVEL_RIG_SECONDS, 60 s unless set), as the pulse
+//                 service's recorder of the monitor has them (PipeWire's own
+//                 recorder writes its file in its step and drops blocks of
+//                 its own on a busy machine)
 //   hole_ms       after the pipewire daemon (service:0) or its pulse service
 //                 (service:1) stalled for 1 s (SIGSTOP), the longest silence
 //                 in the tone as PipeWire's own recorder has it; breaks
@@ -142,6 +145,43 @@ class Player {
   std::string window_;
 };
 
+// PipeWire's own recorder on the sink, in the graph: what it records goes on
+// exactly where the graph does, across a stalled server.
+class GraphRecording {
+ public:
+  GraphRecording()
+      : path_(Directory() + "/graph.wav"),
+        recorder_((std::filesystem::remove(path_),
+                   std::vector<std::string>{"pw-record", "-P", "{ stream.capture.sink=true }",
+                                            "--target", kSink, "--rate", "44100", "--channels", "1",
+                                            "--format", "s16", path_}),
+                  Command::InBackground{}) {
+    WaitFor(Bytes() + 44100);
+  }
+
+  std::uintmax_t Bytes() const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path_, error);
+    return error ? std::uintmax_t{0} : size;
+  }
+  // Waits until the file holds `bytes` (at most ten minutes).
+  void WaitFor(std::uintmax_t bytes) const {
+    const auto until = Clock::now() + 10min;
+    while (Bytes() < bytes && Clock::now() < until) std::this_thread::sleep_for(10ms);
+  }
+  // Ends the recording and reads it.
+  MonitorRecorder::Samples Finish() {
+    kill(recorder_.Pid(), SIGINT);
+    recorder_.WaitFor(10s);
+    const sonavel::test::WavReading wav = sonavel::test::ReadWithPythonWave(path_);
+    return sonavel::test::SamplesOf(wav.frames.data(), wav.frames.size());
+  }
+
+ private:
+  std::string path_;
+  Command recorder_;
+};
+
 std::unique_ptr<sonavel::test::CpuHogs> Load(const benchmark::State& state) {
   if (state.range(1) == 0) return nullptr;
   return std::make_unique<sonavel::test::CpuHogs>(static_cast<int>(state.range(1)));
@@ -258,35 +298,17 @@ void Stall(benchmark::State& state) {
   const char* const stalled = state.range(1) == 0 ? "/pipewire.pid" : "/pipewire-pulse.pid";
   pid_t server = 0;
   std::ifstream(Directory() + stalled) >> server;
-  const std::string path = Directory() + "/stall.wav";
   for (auto _ : state) {
-    std::filesystem::remove(path);
-    Command recording({"pw-record", "-P", "{ stream.capture.sink=true }", "--target", kSink,
-                       "--rate", "44100", "--channels", "1", "--format", "s16", path},
-                      Command::InBackground{});
-    const auto recorded = [&] {
-      std::error_code error;
-      const auto size = std::filesystem::file_size(path, error);
-      return error ? std::uintmax_t{0} : size;
-    };
-    const auto waitFor = [&](std::uintmax_t bytes) {
-      const auto until = Clock::now() + 60s;
-      while (recorded() < bytes && Clock::now() < until) std::this_thread::sleep_for(10ms);
-    };
-    waitFor(44100);
+    GraphRecording recording;
     Player player(static_cast<int>(state.range(0)));
-    if (!player.Start()) return state.SkipWithError("the tone did not sound");
-    waitFor(recorded() + 3 * 88200);
+    if (!player.Start()) return state.SkipWithError("the tone did not start");
+    recording.WaitFor(recording.Bytes() + 3 * 88200);
     kill(server, SIGSTOP);
     std::this_thread::sleep_for(1s);
     kill(server, SIGCONT);
-    waitFor(recorded() + 3 * 88200);
-    kill(recording.Pid(), SIGINT);
-    recording.WaitFor(10s);
+    recording.WaitFor(recording.Bytes() + 3 * 88200);
+    const MonitorRecorder::Samples got = recording.Finish();
     player.Stop();
-    const sonavel::test::WavReading wav = sonavel::test::ReadWithPythonWave(path);
-    const MonitorRecorder::Samples got =
-        sonavel::test::SamplesOf(wav.frames.data(), wav.frames.size());
     // From a second into the tone to a second before the recording ends.
     const std::size_t first = sonavel::test::FirstSound(got).value_or(got.size());
     if (first + 88200 > got.size()) return state.SkipWithError("the tone was not recorded");

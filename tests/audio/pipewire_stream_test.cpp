@@ -34,10 +34,13 @@ std::string Address() {
 constexpr const char* kSink = "sonavel_smoke";
 
 // From the stop, counted from as far as the recording had come, to the last
-// sound on the monitor: 15 ms. (The graph hands the recorder each step as it
-// ends, and the stop's fade begins with the next step.)
+// sound on the monitor: 15 ms, and two steps of the graph (256 frames each)
+// by which the recorder may lag on a busy machine. (On a quiet one the graph
+// hands the recorder each step as it ends, the stop's fade begins with the
+// next step, and the sound ends 448 samples on; through the pulse service's
+// queue it ended some 780 samples on, after another fade than this one.)
 constexpr std::uint32_t kRate = 48000;
-constexpr std::size_t kSilentWithin = kRate * 15 / 1000;
+constexpr std::size_t kSilentWithin = kRate * 15 / 1000 + 2 * 256;
 
 bool SoundsFor(const MonitorRecorder& recorder, std::size_t from, std::size_t samples) {
   return recorder.WaitUntil(
@@ -92,6 +95,28 @@ TEST(PipeWireStop, FadesFromThePlayingSampleIntoSilenceWithinTheBound) {
     EXPECT_LE(last + 1 - atStop, kSilentWithin)
         << "silent " << last + 1 - atStop << " samples after the stop";
   }
+}
+
+// A one-shot plays whole, sample for sample, and is done once it has sounded.
+TEST(PipeWireOutput, AOneShotPlaysExactlyOnceAndIsDoneAfterIt) {
+  MonitorRecorder recorder(Address(), kSink, kRate);
+  const SignalFormat format{static_cast<int>(kRate), 1, SampleEncoding::kInteger16};
+  const SignalBuffer noise = test::NoiseIn(format, kRate / 2, 7);
+  const std::vector<std::int16_t> sent = test::SamplesOf(noise);
+  const std::size_t from = recorder.Count();
+  PlayBuffer(-1, noise, false);
+  ASSERT_TRUE(test::PollUntil(IsDone)) << "never done";
+  const std::size_t atDone = recorder.Count();
+  ASSERT_TRUE(recorder.WaitForCount(atDone + kRate / 10, kPatience));
+  const MonitorRecorder::Samples got = recorder.Recorded();
+  const std::optional<std::size_t> at = test::Find(std::span(got).subspan(from), sent);
+  ASSERT_TRUE(at) << "the buffer did not sound whole";
+  const std::size_t end = from + *at + sent.size();
+  EXPECT_EQ(test::CountSound(got, end, got.size()), 0u) << "sound after the buffer";
+  // Done means played out: not before the last samples are in the graph's
+  // last steps, which reach the recorder as they end.
+  EXPECT_GE(atDone + 1024, end) << "done " << end - atDone << " samples before the end";
+  EXPECT_EQ(OutputFailure(), "");
 }
 
 // A chosen output that goes while it plays ends the sound, and the output is
