@@ -24,7 +24,9 @@
 //                 (SONAVEL_RIG_SECONDS, 60 s unless set), as the pulse
 //                 service's recorder of the monitor has them (PipeWire's own
 //                 recorder writes its file in its step and drops blocks of
-//                 its own on a busy machine)
+//                 its own on a busy machine); silent counts those of them
+//                 that are a block of silence, as a step the graph missed
+//                 leaves, rather than a jump, as a recorder that fell behind
 //   hole_ms       after the pipewire daemon (service:0) or its pulse service
 //                 (service:1) stalled for 1 s (SIGSTOP), the longest silence
 //                 in the tone as PipeWire's own recorder has it; breaks
@@ -215,6 +217,7 @@ double MonitorAt(const MonitorRecorder& recorder, std::size_t before, Clock::tim
 // each other counted once; and the longest run of near silence.
 struct Breaks {
   int count = 0;
+  int silent = 0;  // of them, those with 16 samples of near silence within 64 samples
   std::size_t longestQuiet = 0;
 };
 Breaks FindBreaks(const MonitorRecorder::Samples& got, std::size_t begin, std::size_t end) {
@@ -229,6 +232,12 @@ Breaks FindBreaks(const MonitorRecorder::Samples& got, std::size_t begin, std::s
       ++breaks.count;
       any = true;
       lastBreak = n;
+      std::size_t run = 0, longest = 0;
+      for (std::size_t k = n > begin + 64 ? n - 64 : begin; k < std::min(end, n + 64); ++k) {
+        run = std::abs(got[k]) < 100 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      breaks.silent += longest >= 16 ? 1 : 0;
     } else if (std::abs(residual) > 328) {
       lastBreak = n;
     }
@@ -287,6 +296,7 @@ void DropOuts(benchmark::State& state) {
     state.SetIterationTime(minutes * 60);
     state.counters["dropouts_per_minute"] = breaks.count / minutes;
     state.counters["dropouts"] = breaks.count;
+    state.counters["silent"] = breaks.silent;
     state.counters["recorder_holes"] = static_cast<double>(recorder.Holes());
   }
 }
