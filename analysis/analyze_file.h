@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/levels.h"
+#include "analysis/polarity.h"
 #include "analysis/sound_file.h"
 #include "analysis/sweep_response.h"
 #include "analysis/tone_analysis.h"
@@ -25,6 +26,8 @@ struct ChannelAnalysis {
   std::optional<ToneMeasurement> tone;
   // With a sweep: what it went through; none for a silent channel.
   std::optional<SweepResponse> response;
+  // With analyze --polarity: the polarity pulse's sign (ReadFilePolarity).
+  std::optional<PolarityOutcome> polarity;
 };
 
 struct FileAnalysis {

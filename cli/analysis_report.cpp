@@ -78,6 +78,16 @@ std::optional<double> Decibels(double ratio) {
 
 }  // namespace
 
+// "positive (pulse at 12.345 ms, margin 3.1)", "inverted (...)", "no
+// polarity pulse" or "unclear".
+std::string PolarityText(const analysis::PolarityOutcome& outcome) {
+  if (!outcome.reading)
+    return outcome.unclear ? analysis::kUnclearPolarity : analysis::kNoPolarityPulse;
+  const analysis::PolarityReading& r = *outcome.reading;
+  return std::string(r.inverted ? "inverted" : "positive") + Printed(" (pulse at %.3f ms", r.atMs) +
+         (std::isfinite(r.margin) ? Printed(", margin %.1f)", r.margin) : ")");
+}
+
 std::string ChannelLines(const ChannelAnalysis& channel, bool withResponse) {
   std::string report;
   report += Line("peak", Dbfs(channel.levels.peak));
@@ -95,6 +105,7 @@ std::string ChannelLines(const ChannelAnalysis& channel, bool withResponse) {
     report += Line("noise floor", Dbfs(tone.noise));
   }
   if (withResponse) report += ResponseLines(channel.response);
+  if (channel.polarity) report += Line("polarity", PolarityText(*channel.polarity));
   return report;
 }
 
@@ -112,6 +123,14 @@ std::string ChannelJson(const ChannelAnalysis& channel, bool withResponse) {
   json += ",\"thdn_db\":" + JsonNumber(tone ? Decibels(tone->thdPlusNoise) : std::nullopt, 3);
   json += ",\"noise_dbfs\":" + JsonNumber(tone ? Decibels(tone->noise) : std::nullopt, 3);
   if (withResponse) json += ResponseJson(channel.response);
+  if (channel.polarity) {
+    const auto& reading = channel.polarity->reading;
+    json +=
+        ",\"polarity\":" + JsonString(reading ? (reading->inverted ? "inverted" : "positive")
+                                              : (channel.polarity->unclear ? "unclear" : "none"));
+    json +=
+        ",\"polarity_ms\":" + JsonNumber(reading ? std::optional(reading->atMs) : std::nullopt, 3);
+  }
   return json + "}";
 }
 
