@@ -56,7 +56,8 @@ TEST(PipeWireStop, FadesFromThePlayingSampleIntoSilenceWithinTheBound) {
   // A 100 Hz sine at full scale: a cut would step by up to the full swing.
   const SignalFormat format{static_cast<int>(kRate), 1, SampleEncoding::kInteger16};
   SignalBuffer buffer(format);
-  GenerateSignal({100, 100, static_cast<std::int32_t>(kRate), Waveform::kSine, 1.0L}, buffer);
+  GenerateSignal({SourceOf(Waveform::kSine, 100, 100), static_cast<std::int32_t>(kRate), 1.0L},
+                 buffer);
   const std::vector<std::int16_t> tone = test::SamplesOf(buffer);
   for (int stop = 0; stop < 5; ++stop) {
     SCOPED_TRACE("stop " + std::to_string(stop));
