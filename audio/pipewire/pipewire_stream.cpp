@@ -6,6 +6,7 @@
 #include <spa/pod/builder.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -84,6 +85,9 @@ class PipeWireStream final : public OutputStream {
   bool Connect(const std::string& nodeName, std::chrono::milliseconds patience);
 
   void Write(std::span<const std::uint8_t> bytes, bool loop) override;
+  bool StreamsBlocks() const override { return true; }
+  void Queue(std::span<const std::uint8_t> bytes, bool last) override;
+  std::size_t BlocksTaken() const override;
   void Stop() override;
   bool Done() const override;
   int OutputRate() const override { return outputRate_; }
@@ -114,6 +118,10 @@ class PipeWireStream final : public OutputStream {
   // Fills `out` (whole frames) with what the phase gives; returns whether
   // what was to play has all been taken, so that the stream drains.
   bool Fill(std::uint8_t* out, std::size_t size);
+  // Copies up to `count` bytes of what is to play next, from the buffer or
+  // the queued blocks; `finished` once there is no more to come. Fewer bytes
+  // and not finished: the next block was not queued in time.
+  std::size_t Take(std::uint8_t* out, std::size_t count, bool& finished);
   void Fail(Failed failed);
 
   SignalFormat format_;
@@ -131,6 +139,21 @@ class PipeWireStream final : public OutputStream {
 
   // Set before the phase leaves kWaiting; the data thread's alone after.
   std::optional<LoopingReader> reader_;
+  // The blocks of Queue, in a ring: the caller writes slot n % kSlots, then
+  // publishes queued_ = n + 1; the data thread reads them in order and counts
+  // those it is through with in taken_. The caller keeps fewer than kSlots
+  // ahead (a few blocks).
+  struct Block {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    bool last = false;
+  };
+  static constexpr std::size_t kSlots = 64;
+  std::array<Block, kSlots> blocks_{};
+  std::atomic<std::uint64_t> queued_{0};
+  std::atomic<std::uint64_t> taken_{0};
+  std::size_t inBlock_ = 0;  // the data thread's place in the block being read
+  bool lastQueued_ = false;  // the caller's
   // The fade the data thread made at the stop, and how much of it it gave.
   std::vector<std::uint8_t> fade_;
   std::size_t faded_ = 0;
@@ -267,6 +290,59 @@ void PipeWireStream::Write(std::span<const std::uint8_t> bytes, bool loop) {
   phase_.compare_exchange_strong(waiting, kPlaying);
 }
 
+void PipeWireStream::Queue(std::span<const std::uint8_t> bytes, bool last) {
+  if (lastQueued_ || reader_ || stopAsked_.load()) return;
+  const std::uint64_t n = queued_.load();
+  if (n - taken_.load() >= kSlots) return;  // more ahead than the caller may keep
+  const std::size_t frame = static_cast<std::size_t>(format_.BytesPerFrame());
+  blocks_[n % kSlots] = {bytes.data(), bytes.size() - bytes.size() % frame, last};
+  lastQueued_ = last;
+  queued_.store(n + 1);  // publishes the block to the data thread
+  if (n == 0) {
+    fade_.reserve(FadeFramesAt(format_.sampleRate) * frame);
+    heard_ = NowNanoseconds();
+    int waiting = kWaiting;
+    phase_.compare_exchange_strong(waiting, kPlaying);
+  }
+}
+
+std::size_t PipeWireStream::BlocksTaken() const {
+  // Once the fade is made, or the stream is through, no block is read again.
+  const int phase = phase_.load();
+  if (phase == kFading || phase == kDraining || phase == kDone || failed_.load() != kNone)
+    return static_cast<std::size_t>(queued_.load());
+  return static_cast<std::size_t>(taken_.load());
+}
+
+std::size_t PipeWireStream::Take(std::uint8_t* out, std::size_t count, bool& finished) {
+  finished = false;
+  if (reader_) {
+    const std::size_t got = reader_->Read(out, count);
+    finished = reader_->Finished();
+    return got;
+  }
+  std::size_t got = 0;
+  while (got < count) {
+    const std::uint64_t taken = taken_.load();
+    if (taken == queued_.load()) break;  // the caller is late
+    const Block& block = blocks_[taken % kSlots];
+    const std::size_t part = std::min(count - got, block.size - inBlock_);
+    std::memcpy(out + got, block.data + inBlock_, part);
+    got += part;
+    inBlock_ += part;
+    if (inBlock_ == block.size) {
+      inBlock_ = 0;
+      const bool last = block.last;
+      taken_.store(taken + 1);
+      if (last) {
+        finished = true;
+        break;
+      }
+    }
+  }
+  return got;
+}
+
 void PipeWireStream::Stop() {
   stopAsked_ = true;
   int waiting = kWaiting;
@@ -331,15 +407,17 @@ bool PipeWireStream::Fill(std::uint8_t* out, std::size_t size) {
     // The fade from the next sample on: what is about to play, faded.
     const std::size_t frame = static_cast<std::size_t>(format_.BytesPerFrame());
     std::vector<std::uint8_t> held(FadeFramesAt(format_.sampleRate) * frame);
-    held.resize(reader_->Read(held.data(), held.size()));
+    bool finished = false;
+    held.resize(Take(held.data(), held.size(), finished));
     fade_ = FadedOut(held, format_, 0);
     faded_ = 0;
     phase = kFading;
   }
   bool taken = false;
   if (phase == kPlaying) {
-    filled = reader_->Read(out, size);
-    if (reader_->Finished()) {
+    bool finished = false;
+    filled = Take(out, size, finished);
+    if (finished) {
       phase = kDraining;
       taken = true;
     }

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/fade_out.h"
+#include "audio/pulse/pulse_backend.h"
 #include "audio/wave_output.h"
 #include "signal/generate_signal.h"
 #include "tests/audio/test_signals.h"
@@ -118,6 +120,39 @@ TEST(PipeWireOutput, AOneShotPlaysExactlyOnceAndIsDoneAfterIt) {
   // last steps, which reach the recorder as they end.
   EXPECT_GE(atDone + 1024, end) << "done " << end - atDone << " samples before the end";
   EXPECT_EQ(OutputFailure(), "");
+}
+
+// Blocks queued one after the other sound as one buffer, and each is given
+// back once played.
+TEST(PipeWireOutput, QueuedBlocksPlayAsOneBufferAndAreGivenBack) {
+  MonitorRecorder recorder(Address(), kSink, kRate);
+  const SignalFormat format{static_cast<int>(kRate), 1, SampleEncoding::kInteger16};
+  const std::vector<SignalBuffer> blocks = {test::NoiseIn(format, 9600, 21),
+                                            test::NoiseIn(format, 4800, 22),
+                                            test::NoiseIn(format, 9600, 23)};
+  std::vector<std::int16_t> sent;
+  for (const SignalBuffer& block : blocks) {
+    const std::vector<std::int16_t> samples = test::SamplesOf(block);
+    sent.insert(sent.end(), samples.begin(), samples.end());
+  }
+  PulseBackend backend;
+  const std::unique_ptr<OutputStream> stream = backend.Open("", format);
+  ASSERT_TRUE(stream->StreamsBlocks());
+  const std::size_t from = recorder.Count();
+  stream->Queue({blocks[0].Data(), blocks[0].Size()}, false);
+  stream->Queue({blocks[1].Data(), blocks[1].Size()}, false);
+  // The third while the first two play: the first is given back first.
+  ASSERT_TRUE(test::PollUntil([&] { return stream->BlocksTaken() >= 1; }));
+  EXPECT_FALSE(stream->Done());
+  stream->Queue({blocks[2].Data(), blocks[2].Size()}, true);
+  ASSERT_TRUE(test::PollUntil([&] { return stream->Done(); }));
+  EXPECT_EQ(stream->BlocksTaken(), 3u);
+  EXPECT_EQ(stream->Failure(), "");
+  ASSERT_TRUE(recorder.WaitForCount(recorder.Count() + kRate / 10, kPatience));
+  const MonitorRecorder::Samples got = recorder.Recorded();
+  const std::optional<std::size_t> at = test::Find(std::span(got).subspan(from), sent);
+  ASSERT_TRUE(at) << "the blocks did not sound as one buffer";
+  EXPECT_EQ(test::CountSound(got, from + *at + sent.size(), got.size()), 0u);
 }
 
 // A chosen output that goes while it plays ends the sound, and the output is
