@@ -85,7 +85,7 @@ class PipeWireStream final : public OutputStream {
   bool Connect(const std::string& nodeName, std::chrono::milliseconds patience);
 
   void Write(std::span<const std::uint8_t> bytes, bool loop) override;
-  bool StreamsBlocks() const override { return true; }
+  bool StreamsBlocks(std::uint64_t /*bytes*/) const override { return true; }
   void Queue(std::span<const std::uint8_t> bytes, bool last) override;
   std::size_t BlocksTaken() const override;
   void Stop() override;

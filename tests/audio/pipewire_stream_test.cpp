@@ -137,7 +137,7 @@ TEST(PipeWireOutput, QueuedBlocksPlayAsOneBufferAndAreGivenBack) {
   }
   PulseBackend backend;
   const std::unique_ptr<OutputStream> stream = backend.Open("", format);
-  ASSERT_TRUE(stream->StreamsBlocks());
+  ASSERT_TRUE(stream->StreamsBlocks(sent.size() * 2));
   const std::size_t from = recorder.Count();
   stream->Queue({blocks[0].Data(), blocks[0].Size()}, false);
   stream->Queue({blocks[1].Data(), blocks[1].Size()}, false);
