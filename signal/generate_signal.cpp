@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -13,6 +14,8 @@
 #include "signal/error.h"
 #include "signal/exact_sample.h"
 #include "signal/fast_samples.h"
+#include "signal/ideal_sample.h"
+#include "signal/ideal_samples.h"
 #include "signal/noise.h"
 #include "signal/runtime_math.h"
 #include "signal/waveform.h"
@@ -113,6 +116,21 @@ std::int64_t ComputeExact(const ToneTerms& terms, std::int32_t first, std::int32
   return last - first + 1;
 }
 
+// A tone under the ideal rule (24 bits, 32 bits and float): its vector
+// evaluation where it may be used, else IdealSample for every sample.
+std::int64_t ComputeIdeal(const IdealTerms& ideal, bool fast, const Range& range, Values& values,
+                          std::int32_t* current) {
+  if (fast)
+    return IdealSamples(ideal, range.first, range.last, values.integers, values.floats, current);
+  for (std::int32_t m = range.first; m <= range.last; ++m) {
+    *current = m;
+    const IdealValue value = IdealSample(ideal, m);
+    values.integers[m - range.first] = value.integer;
+    values.floats[m - range.first] = value.real;
+  }
+  return range.last - range.first + 1;
+}
+
 // The tone's samples of one range: the fast path where it may be used, and
 // the exact one for the fade at either end.
 std::int64_t ComputeTone(const ToneTerms& terms, bool fast, const Range& range, Values& values,
@@ -133,14 +151,15 @@ std::int64_t ComputeTone(const ToneTerms& terms, bool fast, const Range& range, 
   return exact;
 }
 
-void Compute(const ToneTerms& terms, const SignalFormat& format, Channel channel, bool fast,
-             Range& range, const SynthesisOptions& options) {
+void Compute(const ToneTerms& terms, const IdealTerms* ideal, const SignalFormat& format,
+             Channel channel, bool fast, Range& range, const SynthesisOptions& options) {
   thread_local std::unique_ptr<Values> values = std::make_unique<Values>();
   std::int32_t current = range.first;
   try {
     const FastLanes lanes =
         options.path == SynthesisPath::kFourLanes ? FastLanes::kFour : FastLanes::kWidest;
-    const std::int64_t exact = ComputeTone(terms, fast, range, *values, &current, lanes);
+    const std::int64_t exact = ideal ? ComputeIdeal(*ideal, fast, range, *values, &current)
+                                     : ComputeTone(terms, fast, range, *values, &current, lanes);
     if (options.exactSamples) options.exactSamples->fetch_add(exact, std::memory_order_relaxed);
   } catch (...) {
     range.failedAt = current;
@@ -153,8 +172,8 @@ void Compute(const ToneTerms& terms, const SignalFormat& format, Channel channel
   }
 }
 
-bool UsesFastPath(const ToneTerms& terms, SynthesisPath path) {
-  return path != SynthesisPath::kExact && FastPathAvailable() && FastSamplesCover(terms);
+bool UsesFastPath(const ToneTerms& terms, bool ideal, SynthesisPath path) {
+  return path != SynthesisPath::kExact && FastPathAvailable() && (ideal || FastSamplesCover(terms));
 }
 
 // A noise's samples from..to, in order: its values times the peak (and the
@@ -229,7 +248,10 @@ void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::
     if (options.cancel && options.cancel->load()) buffer.Truncate(before);
     return;
   }
-  const bool fast = UsesFastPath(terms, options.path);
+  std::optional<IdealTerms> idealTerms;
+  if (FollowsIdealRule(format.encoding)) idealTerms.emplace(parameters, format);
+  const IdealTerms* ideal = idealTerms ? &*idealTerms : nullptr;
+  const bool fast = UsesFastPath(terms, ideal != nullptr, options.path);
 
   // Samples do not depend on each other, so the signal is cut into blocks
   // that threads take in turn (a sweep's later blocks cost more); the result
@@ -240,10 +262,10 @@ void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::
     blocks.push_back({m, last, out + frameBytes * static_cast<std::size_t>(m - from), 0, nullptr});
   }
   std::atomic<std::size_t> next{0};
-  auto work = [&terms, &format, &parameters, fast, &blocks, &next, &options] {
+  auto work = [&terms, ideal, &format, &parameters, fast, &blocks, &next, &options] {
     for (std::size_t i; (i = next.fetch_add(1)) < blocks.size();) {
       if (options.cancel && options.cancel->load(std::memory_order_relaxed)) break;
-      Compute(terms, format, parameters.Channel, fast, blocks[i], options);
+      Compute(terms, ideal, format, parameters.Channel, fast, blocks[i], options);
     }
   };
 
