@@ -274,8 +274,9 @@ binary128::Quad IdealUnrounded(const IdealTerms& terms, std::int64_t m) {
   return UnroundedOf(terms, m).value;
 }
 
-IdealValue IdealSample(const IdealTerms& terms, std::int64_t m) {
-  const Unrounded v = UnroundedOf(terms, m);
+namespace {
+
+IdealValue Rounded(const IdealTerms& terms, const Unrounded& v) {
   IdealValue result;
   if (terms.encoding == SampleEncoding::kFloat32) {
     result.real = RoundToFloat(v);
@@ -283,6 +284,17 @@ IdealValue IdealSample(const IdealTerms& terms, std::int64_t m) {
     result.integer = RoundToEncoding(terms, v);
   }
   return result;
+}
+
+}  // namespace
+
+IdealValue IdealSample(const IdealTerms& terms, std::int64_t m) {
+  return Rounded(terms, UnroundedOf(terms, m));
+}
+
+IdealValue RoundExactly(const IdealTerms& terms, binary128::Quad value) {
+  const Factor none{1, 0, false, 0, 1};
+  return Rounded(terms, {value, 0, none, none});
 }
 
 }  // namespace sonavel

@@ -85,6 +85,10 @@ struct IdealValue {
 // the 32-bit range (a gain above 1).
 IdealValue IdealSample(const IdealTerms& terms, std::int64_t m);
 
+// The sample of a value known exactly (a multiple of the peak by 0, ±1/2
+// or ±1): rounded half to even.
+IdealValue RoundExactly(const IdealTerms& terms, binary128::Quad value);
+
 // The same value before its rounding, within 2^-100 of the peak.
 binary128::Quad IdealUnrounded(const IdealTerms& terms, std::int64_t m);
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+
+#include <immintrin.h>
 
 // Every double below approximates a binary128 or exact value of
 // ideal_sample.cpp, with a bound on the distance between the two; the bounds
@@ -38,74 +41,102 @@ Pair PairOf(Quad q) {
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
 
-inline Pair TwoSum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
+// Four lanes of doubles, and pairs of them.
+using V = __m256d;
+struct VPair {
+  V high;
+  V low;
+};
+
+inline V All(double x) {
+  return _mm256_set1_pd(x);
 }
 
-inline Pair FastTwoSum(double a, double b) {
-  const double s = a + b;
-  return {s, b - (s - a)};
+inline VPair TwoSum(V a, V b) {
+  const V s = _mm256_add_pd(a, b);
+  const V bb = _mm256_sub_pd(s, a);
+  return {s, _mm256_add_pd(_mm256_sub_pd(a, _mm256_sub_pd(s, bb)), _mm256_sub_pd(b, bb))};
 }
 
-// Within 2^-104 relative of the product of the pairs.
-inline Pair Multiply(Pair a, Pair b) {
-  const double p = a.high * b.high;
-  double e = __builtin_fma(a.high, b.high, -p);
-  e += a.high * b.low + a.low * b.high;
+inline VPair FastTwoSum(V a, V b) {
+  const V s = _mm256_add_pd(a, b);
+  return {s, _mm256_sub_pd(b, _mm256_sub_pd(s, a))};
+}
+
+// Within 2^-104 relative of the product of the pairs (the FMA gives the
+// product's error exactly).
+inline VPair Multiply(VPair a, VPair b) {
+  const V p = _mm256_mul_pd(a.high, b.high);
+  V e = _mm256_fmsub_pd(a.high, b.high, p);
+  e = _mm256_add_pd(e, _mm256_add_pd(_mm256_mul_pd(a.high, b.low), _mm256_mul_pd(a.low, b.high)));
   return FastTwoSum(p, e);
+}
+
+inline V Abs(V x) {
+  return _mm256_andnot_pd(All(-0.0), x);
+}
+inline V Nearest(V x) {
+  return _mm256_round_pd(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+inline V Select(V mask, V yes, V no) {
+  return _mm256_blendv_pd(no, yes, mask);
+}
+inline V Equal(V a, V b) {
+  return _mm256_cmp_pd(a, b, _CMP_EQ_OQ);
+}
+inline V Below(V a, V b) {
+  return _mm256_cmp_pd(a, b, _CMP_LT_OQ);
+}
+inline V AtMost(V a, V b) {
+  return _mm256_cmp_pd(a, b, _CMP_LE_OQ);
 }
 
 // sin x and cos x for |x| <= π/4 (and a little beyond) by their Taylor
 // polynomials to x^17 and x^18 (the rest below 2^-63), by Horner's rule.
-inline double SinPolynomial(double x) {
-  const double x2 = x * x;
-  double s = 1.0 / 355687428096000.0;
-  s = s * x2 - 1.0 / 1307674368000.0;
-  s = s * x2 + 1.0 / 6227020800.0;
-  s = s * x2 - 1.0 / 39916800.0;
-  s = s * x2 + 1.0 / 362880.0;
-  s = s * x2 - 1.0 / 5040.0;
-  s = s * x2 + 1.0 / 120.0;
-  s = s * x2 - 1.0 / 6.0;
-  return x + x * (s * x2);
+inline V Horner(V x2, std::initializer_list<double> coefficients) {
+  V s = All(*coefficients.begin());
+  for (auto c = coefficients.begin() + 1; c != coefficients.end(); ++c)
+    s = _mm256_add_pd(_mm256_mul_pd(s, x2), All(*c));
+  return s;
 }
 
-inline double CosPolynomial(double x) {
-  const double x2 = x * x;
-  double c = -1.0 / 6402373705728000.0;
-  c = c * x2 + 1.0 / 20922789888000.0;
-  c = c * x2 - 1.0 / 87178291200.0;
-  c = c * x2 + 1.0 / 479001600.0;
-  c = c * x2 - 1.0 / 3628800.0;
-  c = c * x2 + 1.0 / 40320.0;
-  c = c * x2 - 1.0 / 720.0;
-  c = c * x2 + 1.0 / 24.0;
-  c = c * x2 - 0.5;
-  return 1.0 + c * x2;
+inline V SinPolynomial(V x) {
+  const V x2 = _mm256_mul_pd(x, x);
+  const V s =
+      Horner(x2, {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+                  -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0});
+  return _mm256_add_pd(x, _mm256_mul_pd(x, _mm256_mul_pd(s, x2)));
 }
 
-// One chunk's samples on their way: the sine's angle and quarter, or the
-// shape itself; and whether the estimate can be used.
-struct Chunk {
+inline V CosPolynomial(V x) {
+  const V x2 = _mm256_mul_pd(x, x);
+  const V c = Horner(
+      x2, {-1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0,
+           1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -0.5});
+  return _mm256_add_pd(All(1.0), _mm256_mul_pd(c, x2));
+}
+
+// One chunk's samples on their way: the sine's angle and quarter (0 to 4),
+// or the shape itself; and whether the estimate can be used (all bits set).
+struct alignas(32) Chunk {
   double angle[kChunk];
   double quarter[kChunk];
   double shape[kChunk];
-  bool usable[kChunk];
+  double usable[kChunk];
+  // For the sine of a rational phase: 1 or -1 where it is exactly ±1/2
+  // (a turn of k/12), else 0.
+  std::int8_t half[kChunk];
 };
 
-// The sine's shape from its angle and quarter (branch-free, so the loop runs
-// in vector lanes).
+// The sine's shape from its angle and quarter: sin, cos, -sin, -cos, sin.
 void SineShapes(Chunk& c, int count) {
-  for (int i = 0; i < count; ++i) {
-    const double x = c.angle[i];
-    const double q = c.quarter[i];
-    const double s = SinPolynomial(x);
-    const double k = CosPolynomial(x);
-    const double odd = q - 2.0 * std::floor(q * 0.5);  // q mod 2
-    const double value = odd != 0.0 ? k : s;
-    c.shape[i] = (q == 2.0 || q == 3.0) ? -value : value;
+  for (int i = 0; i < count; i += 4) {
+    const V x = _mm256_load_pd(&c.angle[i]);
+    const V q = _mm256_load_pd(&c.quarter[i]);
+    const V odd = _mm256_or_pd(Equal(q, All(1.0)), Equal(q, All(3.0)));
+    const V value = Select(odd, CosPolynomial(x), SinPolynomial(x));
+    const V negative = _mm256_or_pd(Equal(q, All(2.0)), Equal(q, All(3.0)));
+    _mm256_store_pd(&c.shape[i], Select(negative, _mm256_sub_pd(All(0.0), value), value));
   }
 }
 
@@ -129,128 +160,200 @@ Residues ResiduesFrom(const IdealTerms& t, std::int64_t m) {
   return {r, static_cast<std::uint64_t>(step), static_cast<std::uint64_t>(stepOfStep), t.den};
 }
 
-void RationalShapes(const IdealTerms& t, Residues& r, Chunk& c, int count) {
-  const double den = static_cast<double>(r.den);
-  const double fourOverDen = 4.0 / den;
-  const double oneOverDen = 1.0 / den;
-  const double angleOfUnit = kTwoPi / (4.0 * den);
+// The residues of `count` samples (rounded up to whole lanes), then their
+// quarters and rests: u = n/(4·den) with n = 4·residue - q·den.
+template <Waveform kWaveform>
+void RationalShapes(Residues& r, Chunk& c, int count) {
+  alignas(32) double residues[kChunk];
+  alignas(32) double rests[kChunk];
+  alignas(32) double halves[kChunk];
   for (int i = 0; i < count; ++i) {
     const std::uint64_t residue = r.value;
     r.value += r.step;
     if (r.value >= r.den) r.value -= r.den;
     r.step += r.stepOfStep;
     if (r.step >= r.den) r.step -= r.den;
-
-    const double q = std::nearbyint(static_cast<double>(residue) * fourOverDen);
-    const auto n = static_cast<std::int64_t>(static_cast<__int128>(residue) * 4 -
-                                             static_cast<__int128>(q) * r.den);
-    c.usable[i] = true;
-    switch (t.waveform) {
-      case Waveform::kSine:
-        c.angle[i] = static_cast<double>(n) * angleOfUnit;
-        c.quarter[i] = q;
-        break;
-      case Waveform::kSquare:
-        c.shape[i] = 2 * static_cast<unsigned __int128>(residue) <= r.den ? 1.0 : -1.0;
-        break;
-      case Waveform::kTriangular:
-      case Waveform::kWhiteNoise:
-      case Waveform::kPinkNoise: {  // the triangle: noises never come here
-        const std::int64_t d = static_cast<std::int64_t>(r.den);
-        const std::int64_t a = n < 0 ? -n : n;
-        const std::int64_t tn = q == 1.0 ? d - a : q == 2.0 ? -n : q == 3.0 ? a - d : n;
-        c.shape[i] = static_cast<double>(tn) * oneOverDen;
-      }
+    const double q = std::nearbyint(static_cast<double>(static_cast<std::int64_t>(residue)) *
+                                    (4.0 / static_cast<double>(r.den)));
+    // 4·residue - q·den lies within ±den/2 (and a little): its low 64 bits
+    // are the number.
+    const auto n = static_cast<std::int64_t>(residue * 4 - static_cast<std::uint64_t>(q) * r.den);
+    residues[i] = q;
+    rests[i] = static_cast<double>(n);
+    halves[i] = 2 * residue <= r.den ? 1.0 : -1.0;
+    if constexpr (kWaveform == Waveform::kSine) {
+      // sin(±π/6) in quarter 0 or 4, its negative in quarter 2.
+      const auto magnitude = static_cast<unsigned __int128>(n < 0 ? -n : n);
+      const bool sixth = (q == 0.0 || q == 2.0 || q == 4.0) && 3 * magnitude == r.den;
+      c.half[i] = static_cast<std::int8_t>(sixth ? ((n < 0) != (q == 2.0) ? -1 : 1) : 0);
+    }
+  }
+  const double den = static_cast<double>(r.den);
+  const V angleOfUnit = All(kTwoPi / (4.0 * den));
+  const V oneOverDen = All(1.0 / den);
+  const V whole = All(den);
+  for (int i = 0; i < count; i += 4) {
+    const V q = _mm256_load_pd(&residues[i]);
+    const V n = _mm256_load_pd(&rests[i]);
+    _mm256_store_pd(&c.usable[i], Equal(q, q));
+    if constexpr (kWaveform == Waveform::kSine) {
+      _mm256_store_pd(&c.angle[i], _mm256_mul_pd(n, angleOfUnit));
+      _mm256_store_pd(&c.quarter[i], q);
+    } else if constexpr (kWaveform == Waveform::kSquare) {
+      // +1 from turn 0 to turn 1/2, both included.
+      _mm256_store_pd(&c.shape[i], _mm256_load_pd(&halves[i]));
+    } else {
+      // The triangle: n, den - |n|, -n, |n| - den in the quarters 0 (and
+      // 4), 1, 2, 3, over den; each numerator exact.
+      const V a = Abs(n);
+      V tn = Select(Equal(q, All(1.0)), _mm256_sub_pd(whole, a), n);
+      tn = Select(Equal(q, All(2.0)), _mm256_sub_pd(All(0.0), n), tn);
+      tn = Select(Equal(q, All(3.0)), _mm256_sub_pd(a, whole), tn);
+      _mm256_store_pd(&c.shape[i], _mm256_mul_pd(tn, oneOverDen));
     }
   }
 }
 
-// The exponential phase: e^(m·growth) in kChains products carried by
-// e^(kChains·growth), each a pair of doubles.
+// The exponential phase: e^(m·growth) in kChains products (two lanes of
+// four) carried by e^(kChains·growth), each a pair of doubles.
 struct Growths {
-  Pair value[kChains];
-  Pair step;
-  Pair scale;
+  VPair value[kChains / 4];
+  VPair step;
+  VPair scale;
   double zeroMargin;  // the square's sign is left open this near a zero
 };
 
 Growths GrowthsFrom(const IdealTerms& t, std::int64_t m) {
-  Growths g{};
+  Pair chains[kChains];
   const Pair one = PairOf(binary128::Exp(t.growth));
-  g.value[0] = PairOf(PhaseGrowth(t, m));
-  for (int j = 1; j < kChains; ++j) g.value[j] = Multiply(g.value[j - 1], one);
-  g.step = PairOf(binary128::Exp(t.growth * kChains));
-  g.scale = PairOf(t.scale);
+  chains[0] = PairOf(PhaseGrowth(t, m));
+  for (int j = 1; j < kChains; ++j) {
+    const VPair p =
+        Multiply({All(chains[j - 1].high), All(chains[j - 1].low)}, {All(one.high), All(one.low)});
+    chains[j] = {_mm256_cvtsd_f64(p.high), _mm256_cvtsd_f64(p.low)};
+  }
+  Growths g{};
+  for (int k = 0; k < kChains / 4; ++k) {
+    const Pair* c = &chains[4 * k];
+    g.value[k] = {_mm256_setr_pd(c[0].high, c[1].high, c[2].high, c[3].high),
+                  _mm256_setr_pd(c[0].low, c[1].low, c[2].low, c[3].low)};
+  }
+  const Pair step = PairOf(binary128::Exp(t.growth * kChains));
+  const Pair scale = PairOf(t.scale);
+  g.step = {All(step.high), All(step.low)};
+  g.scale = {All(scale.high), All(scale.low)};
   return g;
 }
 
-void ExponentialShapes(const IdealTerms& t, Growths& g, Chunk& c, int count) {
-  for (int i = 0; i < count; ++i) {
-    Pair& e = g.value[i % kChains];
-    const Pair less = TwoSum(e.high, -1.0);
-    const Pair turns = Multiply(g.scale, FastTwoSum(less.high, less.low + e.low));
+template <Waveform kWaveform>
+void ExponentialShapes(Growths& g, Chunk& c, int count) {
+  for (int i = 0; i < count; i += 4) {
+    VPair& e = g.value[(i / 4) % (kChains / 4)];
+    const VPair less = TwoSum(e.high, All(-1.0));
+    const VPair turns = Multiply(g.scale, FastTwoSum(less.high, _mm256_add_pd(less.low, e.low)));
     e = Multiply(e, g.step);
 
-    c.usable[i] = std::fabs(turns.high) < 0x1p50;
-    const double whole = std::floor(turns.high);
-    const Pair f = FastTwoSum(turns.high - whole, turns.low);  // the first exact
-    const double q = std::nearbyint(f.high * 4.0);
-    const double u = (f.high - q * 0.25) + f.low;  // the difference exact
-    switch (t.waveform) {
-      case Waveform::kSine:
-        c.angle[i] = u * kTwoPi;
-        c.quarter[i] = q;
-        break;
-      case Waveform::kSquare:
-        // +1 from turn 0 to 1/2; next to those the bound cannot tell.
-        c.shape[i] = (q <= 1.0 || (q == 2.0 && u <= 0.0)) ? 1.0 : -1.0;
-        if (std::fabs(u) < g.zeroMargin && q != 1.0 && q != 3.0) c.usable[i] = false;
-        break;
-      case Waveform::kTriangular:
-      case Waveform::kWhiteNoise:
-      case Waveform::kPinkNoise: {  // the triangle: noises never come here
-        const double four = 4.0 * u;
-        c.shape[i] = q == 1.0   ? 1.0 - std::fabs(four)
-                     : q == 2.0 ? -four
-                     : q == 3.0 ? std::fabs(four) - 1.0
-                                : four;
-      }
+    V usable = Below(Abs(turns.high), All(0x1p50));
+    const V whole = _mm256_floor_pd(turns.high);
+    const VPair f = FastTwoSum(_mm256_sub_pd(turns.high, whole), turns.low);  // the first exact
+    const V q = Nearest(_mm256_mul_pd(f.high, All(4.0)));
+    // The difference is exact.
+    const V u = _mm256_add_pd(_mm256_sub_pd(f.high, _mm256_mul_pd(q, All(0.25))), f.low);
+    if constexpr (kWaveform == Waveform::kSine) {
+      _mm256_store_pd(&c.angle[i], _mm256_mul_pd(u, All(kTwoPi)));
+      _mm256_store_pd(&c.quarter[i], q);
+    } else if constexpr (kWaveform == Waveform::kSquare) {
+      // +1 from turn 0 to 1/2; next to those zeros the bound cannot tell.
+      const V positive =
+          _mm256_or_pd(AtMost(q, All(1.0)), _mm256_and_pd(Equal(q, All(2.0)), AtMost(u, All(0.0))));
+      _mm256_store_pd(&c.shape[i], Select(positive, All(1.0), All(-1.0)));
+      const V odd = _mm256_or_pd(Equal(q, All(1.0)), Equal(q, All(3.0)));
+      const V nearZero =
+          _mm256_and_pd(Below(Abs(u), All(g.zeroMargin)), _mm256_andnot_pd(odd, Equal(q, q)));
+      usable = _mm256_andnot_pd(nearZero, usable);
+    } else {
+      // The triangle: 4u, 1 - 4|u|, -4u, -1 + 4|u| in the quarters 0 (and
+      // 4), 1, 2, 3.
+      const V four = _mm256_mul_pd(u, All(4.0));
+      const V a = Abs(four);
+      V shape = Select(Equal(q, All(1.0)), _mm256_sub_pd(All(1.0), a), four);
+      shape = Select(Equal(q, All(2.0)), _mm256_sub_pd(All(0.0), four), shape);
+      shape = Select(Equal(q, All(3.0)), _mm256_sub_pd(a, All(1.0)), shape);
+      _mm256_store_pd(&c.shape[i], shape);
     }
+    _mm256_store_pd(&c.usable[i], usable);
   }
 }
 
-// Rounds the chunk's estimates where their bounds allow; the rest are marked.
-void RoundIntegers(const Chunk& c, int count, double peak, double error, std::int32_t* out,
-                   bool* decided) {
-  for (int i = 0; i < count; ++i) {
-    const double v = peak * c.shape[i];
-    const double low = std::nearbyint(v - error);
-    const double high = std::nearbyint(v + error);
-    decided[i] = c.usable[i] && low == high && std::fabs(low) <= 2147483647.0;
-    out[i] = decided[i] ? static_cast<std::int32_t>(low) : 0;
+// Multiplies the chunk's shapes by the fade's weights, sin²((π/2)·j/F), the
+// sine of the angle to π/4 and the cosine of its complement above: each
+// within 2^-49, so the bound of a faded sample is twice the shape's.
+void Fade(const IdealTerms& t, std::int64_t m, Chunk& c, int lanes) {
+  alignas(32) double angles[kChunk];
+  alignas(32) double complements[kChunk];
+  const double oneOverF = 1.0 / static_cast<double>(t.fadeFrames);
+  for (int i = 0; i < lanes; ++i) {
+    const std::int64_t at = m + i;
+    const std::int64_t j = at <= t.fadeFrames ? at - 1 : t.count - at;
+    const bool faded = j < t.fadeFrames;
+    angles[i] = faded ? static_cast<double>(j) * oneOverF : 1.0;  // y = j/F
+    complements[i] = faded ? static_cast<double>(t.fadeFrames - j) * oneOverF : 0.0;
+  }
+  const V halfPi = All(kTwoPi / 4);
+  for (int i = 0; i < lanes; i += 4) {
+    const V y = _mm256_load_pd(&angles[i]);
+    const V low = AtMost(y, All(0.5));
+    const V s = Select(low, SinPolynomial(_mm256_mul_pd(y, halfPi)),
+                       CosPolynomial(_mm256_mul_pd(_mm256_load_pd(&complements[i]), halfPi)));
+    const V weight = _mm256_mul_pd(s, s);
+    _mm256_store_pd(&c.shape[i], _mm256_mul_pd(_mm256_load_pd(&c.shape[i]), weight));
   }
 }
 
-void RoundFloats(const Chunk& c, int count, double peak, double error, float* out, bool* decided) {
-  for (int i = 0; i < count; ++i) {
-    const double v = peak * c.shape[i];
-    const auto low = static_cast<float>(v - error);
-    const auto high = static_cast<float>(v + error);
-    decided[i] = c.usable[i] && low == high;
-    out[i] = low;
-  }
+// Rounds the chunk's estimates where their bounds allow; returns for each
+// lane of four a mask of the decided ones.
+// A shape of exactly 0 from the rational phase is exact (a zero of the sine
+// or the triangle at a whole or half turn): its bound is 0, so that a float
+// zero needs no exact evaluation.
+inline V ErrorOf(V shape, V error, bool rational) {
+  return rational ? _mm256_andnot_pd(Equal(shape, All(0.0)), error) : error;
 }
 
+int RoundIntegers(const Chunk& c, int i, V peak, V error, std::int32_t* out) {
+  const V v = _mm256_mul_pd(peak, _mm256_load_pd(&c.shape[i]));
+  const V low = Nearest(_mm256_sub_pd(v, error));
+  const V high = Nearest(_mm256_add_pd(v, error));
+  const V decided = _mm256_and_pd(_mm256_and_pd(Equal(low, high), _mm256_load_pd(&c.usable[i])),
+                                  AtMost(Abs(low), All(2147483647.0)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm256_cvtpd_epi32(_mm256_and_pd(decided, low)));
+  return _mm256_movemask_pd(decided);
+}
+
+int RoundFloats(const Chunk& c, int i, V peak, V error, bool rational, float* out) {
+  const V shape = _mm256_load_pd(&c.shape[i]);
+  const V v = _mm256_mul_pd(peak, shape);
+  error = ErrorOf(shape, error, rational);
+  const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(v, error));
+  const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(v, error));
+  const __m128 same = _mm_cmpeq_ps(low, high);
+  _mm_storeu_ps(out, low);
+  return _mm_movemask_ps(same) & _mm256_movemask_pd(_mm256_load_pd(&c.usable[i]));
+}
+
+template <Waveform kWaveform>
 std::int64_t Evaluate(const IdealTerms& t, std::int32_t first, std::int32_t last,
                       std::int32_t* integers, float* floats, std::int32_t* current) {
-  const auto peak = static_cast<double>(t.peak);
-  double error = std::fabs(peak) * kShapeError;
+  const auto peakValue = static_cast<double>(t.peak);
+  double errorValue = std::fabs(peakValue) * kShapeError;
   if (!t.rational) {
     // The phase's own error, and the products' (2^-104 each over a block,
     // relative to the largest phase), times the shape's steepest slope, 2π.
     const double turns = static_cast<double>(t.turnsError) + t.largestTurns * 0x1p-88;
-    error += std::fabs(peak) * 8.0 * turns;
+    errorValue += std::fabs(peakValue) * 8.0 * turns;
   }
+  const V peak = All(peakValue);
+  const V error = All(errorValue);
   const bool integer = t.encoding != SampleEncoding::kFloat32;
   Residues residues{};
   Growths growths{};
@@ -261,34 +364,45 @@ std::int64_t Evaluate(const IdealTerms& t, std::int32_t first, std::int32_t last
     growths.zeroMargin =
         0x1p-40 + 8.0 * static_cast<double>(t.turnsError) + t.largestTurns * 0x1p-85;
   }
+  // ±peak/2, the exact ties of the sine.
+  const Quad half = t.peak / 2;
+  const IdealValue halfPeak[2] = {RoundExactly(t, half), RoundExactly(t, -half)};
   Chunk chunk;
-  bool decided[kChunk];
+  alignas(16) std::int32_t chunkIntegers[kChunk];
+  alignas(16) float chunkFloats[kChunk];
   std::int64_t exact = 0;
   for (std::int64_t m = first; m <= last; m += kChunk) {
     const int count = static_cast<int>(std::min<std::int64_t>(kChunk, last - m + 1));
+    const int lanes = (count + 3) & ~3;
     if (t.rational) {
-      RationalShapes(t, residues, chunk, count);
+      RationalShapes<kWaveform>(residues, chunk, lanes);
     } else {
-      ExponentialShapes(t, growths, chunk, count);
+      ExponentialShapes<kWaveform>(growths, chunk, lanes);
     }
-    if (t.waveform == Waveform::kSine) SineShapes(chunk, count);
-    std::int32_t* toIntegers = integers + (m - first);
-    float* toFloats = floats + (m - first);
-    if (integer) {
-      RoundIntegers(chunk, count, peak, error, toIntegers, decided);
-    } else {
-      RoundFloats(chunk, count, peak, error, toFloats, decided);
-    }
-    for (int i = 0; i < count; ++i) {
-      if (decided[i] && !InIdealFade(t, m + i)) continue;
-      *current = static_cast<std::int32_t>(m + i);
-      const IdealValue value = IdealSample(t, m + i);
-      if (integer) {
-        toIntegers[i] = value.integer;
-      } else {
-        toFloats[i] = value.real;
+    if constexpr (kWaveform == Waveform::kSine) SineShapes(chunk, lanes);
+    const bool inFade = InIdealFade(t, m) || InIdealFade(t, m + lanes - 1);
+    if (inFade) Fade(t, m, chunk, lanes);
+    const V bound = inFade ? _mm256_add_pd(error, error) : error;
+    for (int i = 0; i < lanes; i += 4) {
+      const int decided = integer ? RoundIntegers(chunk, i, peak, bound, &chunkIntegers[i])
+                                  : RoundFloats(chunk, i, peak, bound, t.rational, &chunkFloats[i]);
+      if (decided == 0xF) continue;
+      for (int k = i; k < i + 4 && k < count; ++k) {
+        if (decided >> (k - i) & 1) continue;
+        *current = static_cast<std::int32_t>(m + k);
+        const bool half = kWaveform == Waveform::kSine && t.rational && chunk.half[k] != 0 &&
+                          !InIdealFade(t, m + k);
+        const IdealValue value = half ? halfPeak[chunk.half[k] > 0 ? 0 : 1] : IdealSample(t, m + k);
+        if (half) --exact;
+        chunkIntegers[k] = value.integer;
+        chunkFloats[k] = value.real;
+        ++exact;
       }
-      ++exact;
+    }
+    if (integer) {
+      std::memcpy(integers + (m - first), chunkIntegers, sizeof(std::int32_t) * count);
+    } else {
+      std::memcpy(floats + (m - first), chunkFloats, sizeof(float) * count);
     }
   }
   return exact;
@@ -300,7 +414,18 @@ std::int64_t Evaluate(const IdealTerms& t, std::int32_t first, std::int32_t last
 
 std::int64_t IdealSamples(const IdealTerms& terms, std::int32_t first, std::int32_t last,
                           std::int32_t* integers, float* floats, std::int32_t* current) {
-  return Evaluate(terms, first, last, integers, floats, current);
+  switch (terms.waveform) {
+    case Waveform::kSine:
+      return Evaluate<Waveform::kSine>(terms, first, last, integers, floats, current);
+    case Waveform::kSquare:
+      return Evaluate<Waveform::kSquare>(terms, first, last, integers, floats, current);
+    case Waveform::kTriangular:
+      return Evaluate<Waveform::kTriangular>(terms, first, last, integers, floats, current);
+    case Waveform::kWhiteNoise:
+    case Waveform::kPinkNoise:
+      break;  // no phase
+  }
+  return 0;
 }
 
 }  // namespace sonavel

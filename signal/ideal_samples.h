@@ -9,8 +9,8 @@ namespace sonavel {
 // The same samples as IdealSample, computed in double arithmetic (the
 // rational phase reduced in whole numbers, the exponential one carried in
 // pairs of doubles) with an error bound for each sample. A sample whose
-// bound reaches a rounding boundary, and every sample of the fade, is handed
-// to IdealSample, so every sample is the one IdealSample gives.
+// bound reaches a rounding boundary is handed to IdealSample, so every sample is the one
+// IdealSample gives.
 //
 // Writes samples first..last (1 <= first <= last <= N) to `integers` (an
 // integer encoding) or `floats`. Needs FastSamplesSupported() and the default
