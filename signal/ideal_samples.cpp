@@ -423,9 +423,16 @@ std::int64_t IdealSamples(const IdealTerms& terms, std::int32_t first, std::int3
       return Evaluate<Waveform::kTriangular>(terms, first, last, integers, floats, current);
     case Waveform::kWhiteNoise:
     case Waveform::kPinkNoise:
-      break;  // no phase
+      break;  // no phase: made by noise.h
   }
-  return 0;
+  // A shape without its vector lanes: every sample exact.
+  for (std::int32_t m = first; m <= last; ++m) {
+    *current = m;
+    const IdealValue value = IdealSample(terms, m);
+    if (integers) integers[m - first] = value.integer;
+    if (floats) floats[m - first] = value.real;
+  }
+  return last - first + 1;
 }
 
 }  // namespace sonavel
