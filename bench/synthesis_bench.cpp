@@ -2,7 +2,11 @@
 // (5 s, 10 to 22050 Hz, 0 dB) and on a constant tone, for every waveform;
 // NewSignals: the noises and exponential sweeps (goal: at most 10 ns a
 // sample on one core) and the sweeps at 24 bits and at 48 kHz (goal:
-// vs_default at most 1.2), each with sox.
+// vs_default at most 1.2), each with sox; Encodings: every signal in every
+// encoding (the linear and exponential sweeps of each waveform, a constant
+// tone, a ten-minute exponential sweep at 96 kHz) beside sox making the same
+// one in the same run (goal: at most 5 ns a sample on one core and sox_ratio
+// at least 5).
 //
 // Counters:
 //   cpu_ns_per_sample  processor time of all threads per sample: the cost on

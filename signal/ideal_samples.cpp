@@ -23,7 +23,8 @@ constexpr int kChains = 8;  // the exponential phase's independent products
 
 // Relative to the peak, every estimate of the shape (and so the sample
 // divided by the peak) is within 2^-50: the phase to 2^-52 of a turn times 2π,
-// the polynomials to 2^-52, the products to 2^-53 each. The margin is eight.
+// the polynomials to 2^-52 (their rounding and the terms left out), the
+// products to 2^-53 each. The margin is eight.
 constexpr double kShapeError = 0x1p-47;
 
 constexpr double kTwoPi = 0x1.921fb54442d18p+2;
@@ -92,7 +93,8 @@ inline V AtMost(V a, V b) {
 }
 
 // sin x and cos x for |x| <= π/4 (and a little beyond) by their Taylor
-// polynomials to x^17 and x^18 (the rest below 2^-63), by Horner's rule.
+// polynomials to x^15 and x^16 (the rest below 2^-54 and 2^-59), by
+// Horner's rule.
 inline V Horner(V x2, std::initializer_list<double> coefficients) {
   V s = All(*coefficients.begin());
   for (auto c = coefficients.begin() + 1; c != coefficients.end(); ++c)
@@ -102,17 +104,15 @@ inline V Horner(V x2, std::initializer_list<double> coefficients) {
 
 inline V SinPolynomial(V x) {
   const V x2 = _mm256_mul_pd(x, x);
-  const V s =
-      Horner(x2, {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
-                  -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0});
+  const V s = Horner(x2, {-1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0,
+                          1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0});
   return _mm256_add_pd(x, _mm256_mul_pd(x, _mm256_mul_pd(s, x2)));
 }
 
 inline V CosPolynomial(V x) {
   const V x2 = _mm256_mul_pd(x, x);
-  const V c = Horner(
-      x2, {-1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0,
-           1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -0.5});
+  const V c = Horner(x2, {1.0 / 20922789888000.0, -1.0 / 87178291200.0, 1.0 / 479001600.0,
+                          -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -0.5});
   return _mm256_add_pd(All(1.0), _mm256_mul_pd(c, x2));
 }
 
@@ -180,7 +180,7 @@ void RationalShapes(Residues& r, Chunk& c, int count) {
     const auto n = static_cast<std::int64_t>(residue * 4 - static_cast<std::uint64_t>(q) * r.den);
     residues[i] = q;
     rests[i] = static_cast<double>(n);
-    halves[i] = 2 * residue <= r.den ? 1.0 : -1.0;
+    if constexpr (kWaveform == Waveform::kSquare) halves[i] = 2 * residue <= r.den ? 1.0 : -1.0;
     if constexpr (kWaveform == Waveform::kSine) {
       // sin(±π/6) in quarter 0 or 4, its negative in quarter 2.
       const auto magnitude = static_cast<unsigned __int128>(n < 0 ? -n : n);
