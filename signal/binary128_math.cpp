@@ -29,9 +29,8 @@ Quad ComputeLn2() {
 
 const Quad kLn2 = ComputeLn2();
 
-// 1/n! for the Taylor series, each rounded once from the exact reciprocal of
-// a factorial that binary128 holds exactly up to 30!... built by division,
-// error below 2^-112 relative each.
+// 1/n! for the Taylor series, by successive division: 1/n! within
+// n·2^-113 relative.
 struct Reciprocals {
   Quad of[40];
   Reciprocals() {
@@ -94,7 +93,7 @@ Quad Floor(Quad x) {
 
 // x = k·ln 2 + r with |r| <= 0.35; e^r by its Taylor series to r^26
 // (0.35^27/27! < 2^-130), then scaled by 2^k exactly. The reduction's error,
-// |k|·2^-112 at most 2^-101 for |x| <= 2^10, is relative in the result.
+// |k|·2^-112, at most 2^-106 for |x| <= 32, is relative in the result.
 Quad Exp(Quad x) {
   const double k = std::nearbyint(static_cast<double>(x / kLn2));
   const Quad r = x - static_cast<Quad>(k) * kLn2;

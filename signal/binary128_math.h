@@ -22,7 +22,7 @@ Quad HalfPi();
 Quad Sin(Quad x);
 Quad Cos(Quad x);
 
-// e^x for |x| <= 2^10, within 2^-106·e^x of the true value.
+// e^x for |x| <= 32, within 2^-105·e^x of the true value.
 Quad Exp(Quad x);
 
 // ln x for 2^-64 <= x <= 2^64, within 2^-108·(1 + |ln x|) of the true value.

@@ -58,9 +58,10 @@ void SetExponentialPhase(IdealTerms& t, const ToneParameters& p, int rate) {
   const double last = std::exp(static_cast<double>(t.growth * n));
   const double largestGrowth = std::fmax(1.0, last) * 1.001;
   t.largestTurns = std::fabs(static_cast<double>(t.scale)) * (largestGrowth + 1.0);
-  // e^y within 2^-105 (Exp, and y's own error, at most 2^-110 relative, times
-  // |y| <= 22), scale within `relative`: the phase within this.
-  t.turnsError = static_cast<Quad>(t.largestTurns) * static_cast<Quad>(relative + 0x1p-104);
+  // e^y within 2^-105 (Exp) and y's own error, ln's absolute error (below
+  // 2^-103 for |y| <= 22) as a relative one in e^y; scale within
+  // `relative`: the phase within this, with a margin of four.
+  t.turnsError = static_cast<Quad>(t.largestTurns) * static_cast<Quad>(4 * relative + 0x1p-100);
   t.rational = false;
 }
 
