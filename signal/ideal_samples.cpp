@@ -337,7 +337,7 @@ int RoundFloats(const Chunk& c, int i, V peak, V error, bool rational, float* ou
   const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(v, error));
   const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(v, error));
   const __m128 same = _mm_cmpeq_ps(low, high);
-  _mm_storeu_ps(out, low);
+  _mm_storeu_ps(out, _mm_add_ps(low, _mm_setzero_ps()));  // a zero is +0
   return _mm_movemask_ps(same) & _mm256_movemask_pd(_mm256_load_pd(&c.usable[i]));
 }
 
@@ -364,9 +364,13 @@ std::int64_t Evaluate(const IdealTerms& t, std::int32_t first, std::int32_t last
     growths.zeroMargin =
         0x1p-40 + 8.0 * static_cast<double>(t.turnsError) + t.largestTurns * 0x1p-85;
   }
-  // ±peak/2, the exact ties of the sine.
-  const Quad half = t.peak / 2;
-  const IdealValue halfPeak[2] = {RoundExactly(t, half), RoundExactly(t, -half)};
+  // ±peak/2, the exact ties of the sine, where the encoding holds them (a
+  // gain past full scale leaves the error to IdealSample).
+  const Quad halfOfPeak = t.peak / 2;
+  const bool halvesHeld = !integer || binary128::Abs(halfOfPeak) < static_cast<Quad>(0x1p31);
+  IdealValue halfPeak[2];
+  if (halvesHeld)
+    halfPeak[0] = RoundExactly(t, halfOfPeak), halfPeak[1] = RoundExactly(t, -halfOfPeak);
   Chunk chunk;
   alignas(16) std::int32_t chunkIntegers[kChunk];
   alignas(16) float chunkFloats[kChunk];
@@ -383,26 +387,35 @@ std::int64_t Evaluate(const IdealTerms& t, std::int32_t first, std::int32_t last
     const bool inFade = InIdealFade(t, m) || InIdealFade(t, m + lanes - 1);
     if (inFade) Fade(t, m, chunk, lanes);
     const V bound = inFade ? _mm256_add_pd(error, error) : error;
+    int decided[kChunk / 4];
     for (int i = 0; i < lanes; i += 4) {
-      const int decided = integer ? RoundIntegers(chunk, i, peak, bound, &chunkIntegers[i])
-                                  : RoundFloats(chunk, i, peak, bound, t.rational, &chunkFloats[i]);
-      if (decided == 0xF) continue;
-      for (int k = i; k < i + 4 && k < count; ++k) {
-        if (decided >> (k - i) & 1) continue;
-        *current = static_cast<std::int32_t>(m + k);
-        const bool half = kWaveform == Waveform::kSine && t.rational && chunk.half[k] != 0 &&
-                          !InIdealFade(t, m + k);
-        const IdealValue value = half ? halfPeak[chunk.half[k] > 0 ? 0 : 1] : IdealSample(t, m + k);
-        if (half) --exact;
-        chunkIntegers[k] = value.integer;
-        chunkFloats[k] = value.real;
-        ++exact;
-      }
+      decided[i / 4] = integer ? RoundIntegers(chunk, i, peak, bound, &chunkIntegers[i])
+                               : RoundFloats(chunk, i, peak, bound, t.rational, &chunkFloats[i]);
     }
+    // The decided samples in place first, so that an error from the exact
+    // evaluation below leaves every sample before it.
+    std::int32_t* toIntegers = integers ? integers + (m - first) : nullptr;
+    float* toFloats = floats ? floats + (m - first) : nullptr;
     if (integer) {
-      std::memcpy(integers + (m - first), chunkIntegers, sizeof(std::int32_t) * count);
+      std::memcpy(toIntegers, chunkIntegers, sizeof(std::int32_t) * count);
     } else {
-      std::memcpy(floats + (m - first), chunkFloats, sizeof(float) * count);
+      std::memcpy(toFloats, chunkFloats, sizeof(float) * count);
+    }
+    for (int i = 0; i < lanes; i += 4) {
+      if (decided[i / 4] == 0xF) continue;
+      for (int k = i; k < i + 4 && k < count; ++k) {
+        if (decided[i / 4] >> (k - i) & 1) continue;
+        *current = static_cast<std::int32_t>(m + k);
+        const bool tie = kWaveform == Waveform::kSine && t.rational && halvesHeld &&
+                         chunk.half[k] != 0 && !InIdealFade(t, m + k);
+        const IdealValue value = tie ? halfPeak[chunk.half[k] > 0 ? 0 : 1] : IdealSample(t, m + k);
+        if (integer) {
+          toIntegers[k] = value.integer;
+        } else {
+          toFloats[k] = value.real;
+        }
+        if (!tie) ++exact;
+      }
     }
   }
   return exact;

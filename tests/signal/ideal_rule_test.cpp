@@ -9,13 +9,18 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "signal/error.h"
 #include "signal/gain.h"
 #include "signal/generate_signal.h"
+#include "signal/held_real.h"
 #include "signal/runtime_math.h"
 #include "signal/sweep_law.h"
 #include "tests/support/digest.h"
@@ -371,6 +376,91 @@ std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Battery, IdealRule, ::testing::ValuesIn(kBattery), NameOf);
+
+// The vector evaluation against the exact binary128 one, on random tones in
+// every ideal encoding, rate, waveform and law, faded or not, now and then
+// at a gain past full scale (which a 32-bit sample cannot hold): the same
+// bytes, the same error after the same samples, and few samples left to the
+// exact evaluation.
+TEST(IdealRule, TheVectorEvaluationIsTheExactOneForRandomTones) {
+  if (!FastPathAvailable()) GTEST_FAIL() << "no AVX2/FMA: no vector evaluation to check";
+  std::mt19937 random(20270103);
+  auto pick = [&random](std::int64_t low, std::int64_t high) {
+    return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+  };
+  const int rates[] = {44100, 48000, 88200, 96000, 176400, 192000};
+  const SampleEncoding encodings[] = {SampleEncoding::kInteger24, SampleEncoding::kInteger32,
+                                      SampleEncoding::kFloat32};
+  std::atomic<std::int64_t> exactSamples{0};
+  std::int64_t total = 0;
+  for (int i = 0; i < 200; ++i) {
+    const int rate = rates[pick(0, 5)];
+    const SignalFormat format{rate, 1, encodings[pick(0, 2)]};
+    const auto law = static_cast<SweepLaw>(pick(0, 2));
+    auto frequency = [&] {
+      if (IsLogarithmic(law) || pick(0, 3)) return static_cast<std::int32_t>(pick(1, rate / 2));
+      return static_cast<std::int32_t>(pick(INT_MIN, INT_MAX));
+    };
+    const std::int32_t f0 = frequency();
+    const std::int32_t f1 = pick(0, 4) ? frequency() : f0;
+    const auto count = static_cast<std::int32_t>(pick(0, 4) ? pick(1, 20000) : pick(1, 200000));
+    // Tenths of a decibel, and now and then past full scale.
+    const long double level = pick(0, 9) ? pick(-1000, 0) / 10.0L : pick(1, 120) / 10.0L;
+    ToneParameters p{f0, f1, count, WaveformAt(static_cast<int>(pick(0, 2))),
+                     HoldReal(Power(10.0L, HoldReal(level) * 0.05L))};
+    p.Law = law;
+    if (pick(0, 2) == 0) p.FadeFrames = pick(0, count / 2);
+    if (IsLogarithmic(law) && f0 != f1 && p.Waveform == Waveform::kSine && 2 * f0 == rate) continue;
+    SCOPED_TRACE("tone " + std::to_string(i) + ": " + std::to_string(f0) + " -> " +
+                 std::to_string(f1) + " Hz, " + std::to_string(count) + " samples, waveform " +
+                 std::to_string(IndexOf(p.Waveform)) + ", law " +
+                 std::to_string(static_cast<int>(law)) + ", level " +
+                 std::to_string(static_cast<double>(level)) + ", fade " +
+                 std::to_string(p.FadeFrames) + ", " + DescribeFormat(format));
+    SignalBuffer fast(format), exact(format);
+    std::string fastError, exactError;
+    try {
+      GenerateSignal(p, fast, {SynthesisPath::kFastest, nullptr, &exactSamples});
+    } catch (const Error& e) {
+      fastError = e.what();
+    }
+    try {
+      GenerateSignal(p, exact, {SynthesisPath::kExact});
+    } catch (const Error& e) {
+      exactError = e.what();
+    }
+    EXPECT_EQ(fastError, exactError);
+    ASSERT_EQ(fast.Size(), exact.Size());
+    EXPECT_EQ(FirstDifference({exact.Data(), exact.Data() + exact.Size()}, fast,
+                              BytesPerSample(format.encoding), 1),
+              0);
+    total += count;
+  }
+  EXPECT_LT(exactSamples.load(), total / 100) << "the exact evaluation did much of the work";
+}
+
+// Sample m is the same bytes whatever stretch it is asked in: stretches cut at
+// random, across the vector lanes and the threads' blocks, make the whole
+// signal.
+TEST(IdealRule, StretchesCutAtRandomAreTheWholeSignal) {
+  std::mt19937 random(20270104);
+  for (const Case& c : kBattery) {
+    const Tone& tone = c.tone;
+    if (tone.count > 0) continue;  // the long ones
+    SCOPED_TRACE(tone.name);
+    SignalBuffer whole(tone.format);
+    GenerateSignal(tone.parameters, whole);
+    SignalBuffer pieces(tone.format);
+    for (std::int64_t first = 1; first <= tone.parameters.SampleCount;) {
+      const std::int64_t count =
+          std::uniform_int_distribution<std::int64_t>(1, random() % 4 ? 40 : 20000)(random);
+      GenerateSamples(tone.parameters, first, count, pieces);
+      first += count;
+    }
+    ASSERT_EQ(pieces.Size(), whole.Size());
+    EXPECT_EQ(std::memcmp(pieces.Data(), whole.Data(), whole.Size()), 0);
+  }
+}
 
 }  // namespace
 }  // namespace sonavel
