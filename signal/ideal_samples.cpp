@@ -125,7 +125,7 @@ struct alignas(32) Chunk {
   double usable[kChunk];
   // For the sine of a rational phase: 1 or -1 where it is exactly ±1/2
   // (a turn of k/12), else 0.
-  std::int8_t half[kChunk];
+  double half[kChunk];
 };
 
 // The sine's shape from its angle and quarter: sin, cos, -sin, -cos, sin.
@@ -140,71 +140,122 @@ void SineShapes(Chunk& c, int count) {
   }
 }
 
-// The rational phase: the residue (a·m + b·m²) mod den carried from sample to
-// sample by its first and second differences, in whole numbers.
+// The rational phase: the residue A(m) = (a·m + b·m²) mod den of four
+// samples side by side, lane j at m0 + j + 4i, each carried from sample to
+// sample four on by its differences, in whole numbers:
+// A(m+4) - A(m) = 4a + 16b + 8b·m, whose own step is 32b.
 struct Residues {
-  std::uint64_t value;
-  std::uint64_t step;
-  std::uint64_t stepOfStep;
+  __m256i value;
+  __m256i step;
+  __m256i stepOfStep;
   std::uint64_t den;
 };
 
-Residues ResiduesFrom(const IdealTerms& t, std::int64_t m) {
-  const __int128 d = static_cast<__int128>(t.den);
-  const std::uint64_t r = PhaseResidue(t, m);
-  // A(m+1) - A(m) = a + b·(2m + 1); its own step is 2b.
-  __int128 step = (t.a % d + (t.b % d) * ((2 * m + 1) % d)) % d;
-  if (step < 0) step += d;
-  __int128 stepOfStep = (2 * t.b) % d;
-  if (stepOfStep < 0) stepOfStep += d;
-  return {r, static_cast<std::uint64_t>(step), static_cast<std::uint64_t>(stepOfStep), t.den};
+std::uint64_t Modulo(__int128 x, std::uint64_t den) {
+  const __int128 d = static_cast<__int128>(den);
+  const __int128 r = x % d;
+  return static_cast<std::uint64_t>(r < 0 ? r + d : r);
 }
 
-// The residues of `count` samples (rounded up to whole lanes), then their
-// quarters and rests: u = n/(4·den) with n = 4·residue - q·den.
+Residues ResiduesFrom(const IdealTerms& t, std::int64_t m) {
+  alignas(32) std::uint64_t value[4];
+  alignas(32) std::uint64_t step[4];
+  for (int j = 0; j < 4; ++j) {
+    value[j] = PhaseResidue(t, m + j);
+    step[j] = Modulo(Modulo(4 * t.a + 16 * t.b, t.den) + Modulo(8 * t.b, t.den) * (m + j), t.den);
+  }
+  const auto stepOfStep = static_cast<long long>(Modulo(32 * t.b, t.den));
+  return {_mm256_load_si256(reinterpret_cast<const __m256i*>(value)),
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(step)), _mm256_set1_epi64x(stepOfStep),
+          t.den};
+}
+
+// (a + b) mod den for a, b in [0, den), den < 2^63.
+inline __m256i AddModulo(__m256i a, __m256i b, __m256i den) {
+  const __m256i less = _mm256_sub_epi64(_mm256_add_epi64(a, b), den);  // in [-den, den)
+  const __m256i negative = _mm256_cmpgt_epi64(_mm256_setzero_si256(), less);
+  return _mm256_add_epi64(less, _mm256_and_si256(negative, den));
+}
+
+// The nearest double of each signed whole number (|n| < 2^63): its
+// magnitude's two halves exactly, added with one rounding, and its sign.
+inline V DoubleOf(__m256i n) {
+  const __m256i sign = _mm256_cmpgt_epi64(_mm256_setzero_si256(), n);
+  const __m256i magnitude = _mm256_sub_epi64(_mm256_xor_si256(n, sign), sign);
+  const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);  // 2^52
+  const V high = _mm256_sub_pd(
+      _mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(magnitude, 32), exponent)),
+      All(0x1p52));
+  const V low =
+      _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(
+                        _mm256_and_si256(magnitude, _mm256_set1_epi64x(0xFFFFFFFF)), exponent)),
+                    All(0x1p52));
+  const V value = _mm256_add_pd(_mm256_mul_pd(high, All(0x1p32)), low);
+  return _mm256_xor_pd(value, _mm256_and_pd(_mm256_castsi256_pd(sign), All(-0.0)));
+}
+
+// The residues of `count` samples (rounded up to whole lanes), their quarters
+// q (the nearest of 4·residue/den) and rests u = n/(4·den), n = 4·residue -
+// q·den, and from those the shapes.
 template <Waveform kWaveform>
 void RationalShapes(Residues& r, Chunk& c, int count) {
-  alignas(32) double residues[kChunk];
-  alignas(32) double rests[kChunk];
-  alignas(32) double halves[kChunk];
-  for (int i = 0; i < count; ++i) {
-    const std::uint64_t residue = r.value;
-    r.value += r.step;
-    if (r.value >= r.den) r.value -= r.den;
-    r.step += r.stepOfStep;
-    if (r.step >= r.den) r.step -= r.den;
-    const double q = std::nearbyint(static_cast<double>(static_cast<std::int64_t>(residue)) *
-                                    (4.0 / static_cast<double>(r.den)));
-    // 4·residue - q·den lies within ±den/2 (and a little): its low 64 bits
-    // are the number.
-    const auto n = static_cast<std::int64_t>(residue * 4 - static_cast<std::uint64_t>(q) * r.den);
-    residues[i] = q;
-    rests[i] = static_cast<double>(n);
-    if constexpr (kWaveform == Waveform::kSquare) halves[i] = 2 * residue <= r.den ? 1.0 : -1.0;
-    if constexpr (kWaveform == Waveform::kSine) {
-      // sin(±π/6) in quarter 0 or 4, its negative in quarter 2.
-      const auto magnitude = static_cast<unsigned __int128>(n < 0 ? -n : n);
-      const bool sixth = (q == 0.0 || q == 2.0 || q == 4.0) && 3 * magnitude == r.den;
-      c.half[i] = static_cast<std::int8_t>(sixth ? ((n < 0) != (q == 2.0) ? -1 : 1) : 0);
-    }
+  // q is the number of these residues reached: 8·residue >= (2k + 1)·den.
+  const unsigned __int128 d = r.den;
+  __m256i quarters[4];
+  for (int k = 0; k < 4; ++k)
+    quarters[k] = _mm256_set1_epi64x(static_cast<long long>(((2 * k + 1) * d + 7) / 8 - 1));
+  // A sine is ±1/2 exactly at the residues k·den/12 for k = 1, 5 (+1/2) and
+  // 7, 11 (-1/2), whole numbers only when 12 divides den; den itself is
+  // never reached.
+  __m256i sixths[4];
+  for (int k = 0; k < 4; ++k) {
+    const std::uint64_t at =
+        r.den % 12 == 0 ? r.den / 12 * (k < 2 ? 1 + 4 * k : 7 + 4 * (k - 2)) : r.den;
+    sixths[k] = _mm256_set1_epi64x(static_cast<long long>(at));
   }
-  const double den = static_cast<double>(r.den);
-  const V angleOfUnit = All(kTwoPi / (4.0 * den));
-  const V oneOverDen = All(1.0 / den);
-  const V whole = All(den);
+  const __m256i den = _mm256_set1_epi64x(static_cast<long long>(r.den));
+  const __m256i halfDen = _mm256_set1_epi64x(static_cast<long long>(r.den / 2));
+  const double wholeDen = static_cast<double>(r.den);
+  const V angleOfUnit = All(kTwoPi / (4.0 * wholeDen));
+  const V oneOverDen = All(1.0 / wholeDen);
+  const V whole = All(wholeDen);
   for (int i = 0; i < count; i += 4) {
-    const V q = _mm256_load_pd(&residues[i]);
-    const V n = _mm256_load_pd(&rests[i]);
+    const __m256i residue = r.value;
+    r.value = AddModulo(r.value, r.step, den);
+    r.step = AddModulo(r.step, r.stepOfStep, den);
+
+    __m256i reached = _mm256_setzero_si256();   // -q
+    __m256i multiple = _mm256_setzero_si256();  // q·den
+    for (const __m256i& quarter : quarters) {
+      const __m256i past = _mm256_cmpgt_epi64(residue, quarter);
+      reached = _mm256_add_epi64(reached, past);
+      multiple = _mm256_add_epi64(multiple, _mm256_and_si256(past, den));
+    }
+    // 4·residue - q·den lies within ±den/2: its low 64 bits are the number.
+    const V n = DoubleOf(_mm256_sub_epi64(_mm256_slli_epi64(residue, 2), multiple));
+    // q, from 0 to 4, as a double: the whole number in a significand.
+    const V q = _mm256_sub_pd(
+        _mm256_castsi256_pd(_mm256_or_si256(_mm256_sub_epi64(_mm256_setzero_si256(), reached),
+                                            _mm256_set1_epi64x(0x4330000000000000))),
+        All(0x1p52));
     _mm256_store_pd(&c.usable[i], Equal(q, q));
     if constexpr (kWaveform == Waveform::kSine) {
       _mm256_store_pd(&c.angle[i], _mm256_mul_pd(n, angleOfUnit));
       _mm256_store_pd(&c.quarter[i], q);
+      const __m256i up = _mm256_or_si256(_mm256_cmpeq_epi64(residue, sixths[0]),
+                                         _mm256_cmpeq_epi64(residue, sixths[1]));
+      const __m256i down = _mm256_or_si256(_mm256_cmpeq_epi64(residue, sixths[2]),
+                                           _mm256_cmpeq_epi64(residue, sixths[3]));
+      _mm256_store_pd(&c.half[i],
+                      _mm256_or_pd(_mm256_and_pd(_mm256_castsi256_pd(up), All(1.0)),
+                                   _mm256_and_pd(_mm256_castsi256_pd(down), All(-1.0))));
     } else if constexpr (kWaveform == Waveform::kSquare) {
-      // +1 from turn 0 to turn 1/2, both included.
-      _mm256_store_pd(&c.shape[i], _mm256_load_pd(&halves[i]));
+      // +1 from turn 0 to turn 1/2, both included: residue <= den/2.
+      const V past = _mm256_castsi256_pd(_mm256_cmpgt_epi64(residue, halfDen));
+      _mm256_store_pd(&c.shape[i], Select(past, All(-1.0), All(1.0)));
     } else {
       // The triangle: n, den - |n|, -n, |n| - den in the quarters 0 (and
-      // 4), 1, 2, 3, over den; each numerator exact.
+      // 4), 1, 2, 3, over den.
       const V a = Abs(n);
       V tn = Select(Equal(q, All(1.0)), _mm256_sub_pd(whole, a), n);
       tn = Select(Equal(q, All(2.0)), _mm256_sub_pd(All(0.0), n), tn);
@@ -214,8 +265,8 @@ void RationalShapes(Residues& r, Chunk& c, int count) {
   }
 }
 
-// The exponential phase: e^(m·growth) in kChains products (two lanes of
-// four) carried by e^(kChains·growth), each a pair of doubles.
+// The exponential phase: scale·e^(m·growth) in kChains products (two lanes
+// of four) carried by e^(kChains·growth), each a pair of doubles.
 struct Growths {
   VPair value[kChains / 4];
   VPair step;
@@ -226,7 +277,7 @@ struct Growths {
 Growths GrowthsFrom(const IdealTerms& t, std::int64_t m) {
   Pair chains[kChains];
   const Pair one = PairOf(binary128::Exp(t.growth));
-  chains[0] = PairOf(PhaseGrowth(t, m));
+  chains[0] = PairOf(t.scale * PhaseGrowth(t, m));
   for (int j = 1; j < kChains; ++j) {
     const VPair p =
         Multiply({All(chains[j - 1].high), All(chains[j - 1].low)}, {All(one.high), All(one.low)});
@@ -249,8 +300,10 @@ template <Waveform kWaveform>
 void ExponentialShapes(Growths& g, Chunk& c, int count) {
   for (int i = 0; i < count; i += 4) {
     VPair& e = g.value[(i / 4) % (kChains / 4)];
-    const VPair less = TwoSum(e.high, All(-1.0));
-    const VPair turns = Multiply(g.scale, FastTwoSum(less.high, _mm256_add_pd(less.low, e.low)));
+    // turns = scale·e^(m·growth) - scale.
+    const VPair less = TwoSum(e.high, _mm256_sub_pd(All(0.0), g.scale.high));
+    const VPair turns =
+        FastTwoSum(less.high, _mm256_add_pd(less.low, _mm256_sub_pd(e.low, g.scale.low)));
     e = Multiply(e, g.step);
 
     V usable = Below(Abs(turns.high), All(0x1p50));
@@ -407,8 +460,9 @@ std::int64_t Evaluate(const IdealTerms& t, std::int32_t first, std::int32_t last
         if (decided[i / 4] >> (k - i) & 1) continue;
         *current = static_cast<std::int32_t>(m + k);
         const bool tie = kWaveform == Waveform::kSine && t.rational && halvesHeld &&
-                         chunk.half[k] != 0 && !InIdealFade(t, m + k);
-        const IdealValue value = tie ? halfPeak[chunk.half[k] > 0 ? 0 : 1] : IdealSample(t, m + k);
+                         chunk.half[k] != 0.0 && !InIdealFade(t, m + k);
+        const IdealValue value =
+            tie ? halfPeak[chunk.half[k] > 0.0 ? 0 : 1] : IdealSample(t, m + k);
         if (integer) {
           toIntegers[k] = value.integer;
         } else {
