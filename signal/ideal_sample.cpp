@@ -62,6 +62,8 @@ void SetExponentialPhase(IdealTerms& t, const ToneParameters& p, int rate) {
   // 2^-103 for |y| <= 22) as a relative one in e^y; scale within
   // `relative`: the phase within this, with a margin of four.
   t.turnsError = static_cast<Quad>(t.largestTurns) * static_cast<Quad>(4 * relative + 0x1p-100);
+  t.stepOne = binary128::Exp(t.growth);
+  t.stepEight = binary128::Exp(8 * t.growth);
   t.rational = false;
 }
 

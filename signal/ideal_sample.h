@@ -66,7 +66,9 @@ struct IdealTerms {
   binary128::Quad scale = 0;
   binary128::Quad growth = 0;
   binary128::Quad turnsError = 0;
-  double largestTurns = 0;  // |phase| is at most this at every sample
+  binary128::Quad stepOne = 1;    // e^growth
+  binary128::Quad stepEight = 1;  // e^(8·growth)
+  double largestTurns = 0;        // |phase| is at most this at every sample
   // The peak, exactly: peakSignificand·2^-peakShift, and as binary128.
   unsigned __int128 peakSignificand = 0;
   int peakShift = 0;

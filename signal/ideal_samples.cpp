@@ -158,16 +158,31 @@ std::uint64_t Modulo(__int128 x, std::uint64_t den) {
 }
 
 Residues ResiduesFrom(const IdealTerms& t, std::int64_t m) {
-  alignas(32) std::uint64_t value[4];
-  alignas(32) std::uint64_t step[4];
-  for (int j = 0; j < 4; ++j) {
-    value[j] = PhaseResidue(t, m + j);
-    step[j] = Modulo(Modulo(4 * t.a + 16 * t.b, t.den) + Modulo(8 * t.b, t.den) * (m + j), t.den);
+  // A(m) to A(m+7), each from the one before by A(m+1) - A(m) = a + b·(2m + 1),
+  // whose own step is 2b: few divisions of 128 bits.
+  const std::uint64_t den = t.den;
+  const auto add = [den](std::uint64_t x, std::uint64_t y) {
+    const std::uint64_t sum = x + y;  // below 2^64
+    return sum >= den ? sum - den : sum;
+  };
+  std::uint64_t residues[8];
+  residues[0] = PhaseResidue(t, m);
+  std::uint64_t step = Modulo(t.a + t.b * (2 * static_cast<__int128>(m) + 1), den);
+  const std::uint64_t stepOfStep = Modulo(2 * t.b, den);
+  for (int j = 1; j < 8; ++j) {
+    residues[j] = add(residues[j - 1], step);
+    step = add(step, stepOfStep);
   }
-  const auto stepOfStep = static_cast<long long>(Modulo(32 * t.b, t.den));
+  alignas(32) std::uint64_t value[4];
+  alignas(32) std::uint64_t fourOn[4];
+  for (int j = 0; j < 4; ++j) {
+    value[j] = residues[j];
+    fourOn[j] = add(residues[j + 4], den - residues[j]);  // A(m+j+4) - A(m+j)
+  }
+  const auto stepOfFour = static_cast<long long>(Modulo(32 * t.b, den));
   return {_mm256_load_si256(reinterpret_cast<const __m256i*>(value)),
-          _mm256_load_si256(reinterpret_cast<const __m256i*>(step)), _mm256_set1_epi64x(stepOfStep),
-          t.den};
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(fourOn)),
+          _mm256_set1_epi64x(stepOfFour), den};
 }
 
 // (a + b) mod den for a, b in [0, den), den < 2^63.
@@ -276,7 +291,7 @@ struct Growths {
 
 Growths GrowthsFrom(const IdealTerms& t, std::int64_t m) {
   Pair chains[kChains];
-  const Pair one = PairOf(binary128::Exp(t.growth));
+  const Pair one = PairOf(t.stepOne);
   chains[0] = PairOf(t.scale * PhaseGrowth(t, m));
   for (int j = 1; j < kChains; ++j) {
     const VPair p =
@@ -289,7 +304,8 @@ Growths GrowthsFrom(const IdealTerms& t, std::int64_t m) {
     g.value[k] = {_mm256_setr_pd(c[0].high, c[1].high, c[2].high, c[3].high),
                   _mm256_setr_pd(c[0].low, c[1].low, c[2].low, c[3].low)};
   }
-  const Pair step = PairOf(binary128::Exp(t.growth * kChains));
+  static_assert(kChains == 8, "the terms carry e^(8·growth)");
+  const Pair step = PairOf(t.stepEight);
   const Pair scale = PairOf(t.scale);
   g.step = {All(step.high), All(step.low)};
   g.scale = {All(scale.high), All(scale.low)};
