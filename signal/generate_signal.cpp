@@ -1,6 +1,7 @@
 #include "signal/generate_signal.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -45,12 +46,28 @@ struct Values {
   float floats[kSamplesPerBlock];
 };
 
+// The samples' bytes are the processor's own: little-endian.
+static_assert(std::endian::native == std::endian::little);
+
 // Integer samples of one encoding (known when compiled, so that the loop
 // holds no test of it) at `first` in each frame, and at `second` too unless
 // it is negative.
 template <SampleEncoding kEncoding>
 void PlaceIntegers(const std::int32_t* samples, std::int32_t count, int frame, int first,
                    int second, std::uint8_t* out) {
+  if (second < 0 && frame == 2) {
+    // One channel of 16 bits: the low half of each, in a loop the compiler
+    // runs in vector lanes.
+    for (std::int32_t i = 0; i < count; ++i) {
+      const auto low = static_cast<std::uint16_t>(samples[i]);
+      std::memcpy(out + 2 * static_cast<std::size_t>(i), &low, 2);
+    }
+    return;
+  }
+  if (second < 0 && frame == 4) {  // one channel of 32 bits: the samples as they are
+    std::memcpy(out, samples, 4 * static_cast<std::size_t>(count));
+    return;
+  }
   if (second < 0 && frame == 3) {
     // One channel of 24 bits: four bytes stored at once, the fourth the
     // first byte of the next sample, which is written over it; the last
@@ -77,6 +94,10 @@ void Place(const Values& values, std::int32_t count, const SignalFormat& format,
   const int second = left && right ? bytes : -1;
   switch (format.encoding) {
     case SampleEncoding::kFloat32:
+      if (second < 0 && frame == 4) {  // one channel: the floats as they are
+        std::memcpy(out, values.floats, 4 * static_cast<std::size_t>(count));
+        return;
+      }
       for (std::int32_t i = 0; i < count; ++i, out += frame) {
         std::memcpy(out + first, &values.floats[i], 4);  // little-endian IEEE single
         if (second >= 0) std::memcpy(out + second, &values.floats[i], 4);
