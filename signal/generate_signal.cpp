@@ -55,7 +55,11 @@ static_assert(std::endian::native == std::endian::little);
 template <SampleEncoding kEncoding>
 void PlaceIntegers(const std::int32_t* samples, std::int32_t count, int frame, int first,
                    int second, std::uint8_t* out) {
-  if (second < 0 && frame == 2) {
+  constexpr int kWidth = kEncoding == SampleEncoding::kInteger16   ? 2
+                         : kEncoding == SampleEncoding::kInteger24 ? 3
+                                                                   : 4;
+  const bool alone = second < 0 && frame == kWidth;  // one channel
+  if (alone && kWidth == 2) {
     // One channel of 16 bits: the low half of each, in a loop the compiler
     // runs in vector lanes.
     for (std::int32_t i = 0; i < count; ++i) {
@@ -64,11 +68,11 @@ void PlaceIntegers(const std::int32_t* samples, std::int32_t count, int frame, i
     }
     return;
   }
-  if (second < 0 && frame == 4) {  // one channel of 32 bits: the samples as they are
+  if (alone && kWidth == 4) {  // one channel of 32 bits: the samples as they are
     std::memcpy(out, samples, 4 * static_cast<std::size_t>(count));
     return;
   }
-  if (second < 0 && frame == 3) {
+  if (alone && kWidth == 3) {
     // One channel of 24 bits: four bytes stored at once, the fourth the
     // first byte of the next sample, which is written over it; the last
     // sample alone, since the byte after it is not this block's.
