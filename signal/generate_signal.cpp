@@ -15,6 +15,7 @@
 #include "signal/error.h"
 #include "signal/exact_sample.h"
 #include "signal/fast_samples.h"
+#include "signal/ideal_sample.h"
 #include "signal/runtime_math.h"
 
 namespace sonavel {
@@ -287,7 +288,7 @@ void GenerateSamples(const SignalDefinition& signal, std::int64_t first, std::in
   // source that weighs it.
   Envelope shaping = signal.Envelope;
   if (source->WeighsFade()) shaping.FadeFrames = 0;
-  const EnvelopeStage envelope(shaping, n);
+  const EnvelopeStage envelope(shaping, n, FollowsIdealRule(format.encoding));
   const Synthesis synthesis{*source, envelope, format, options};
 
   // Each turn of a walk is the signal's samples 1..N on its channel.
