@@ -472,5 +472,22 @@ TEST(IdealRule, StretchesCutAtRandomAreTheWholeSignal) {
   }
 }
 
+// An exponential sweep from 0 Hz has no logarithm: in every encoding the
+// synthesis refuses it with the same error and appends no frame.
+TEST(IdealRule, AnExponentialSweepFromZeroHertzIsRefusedWithNoFrame) {
+  for (const SampleEncoding encoding : {SampleEncoding::kInteger16, SampleEncoding::kInteger24,
+                                        SampleEncoding::kInteger32, SampleEncoding::kFloat32}) {
+    SCOPED_TRACE(DescribeFormat(SignalFormat{48000, 1, encoding}));
+    SignalBuffer buffer(SignalFormat{48000, 1, encoding});
+    try {
+      GenerateSignal(Of(0, 1000, 4800, kSine, 0, kLog), buffer);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), kInvalidFloatingPointOperation);
+    }
+    EXPECT_EQ(buffer.Size(), 0U);
+  }
+}
+
 }  // namespace
 }  // namespace sonavel
