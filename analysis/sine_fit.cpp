@@ -156,11 +156,28 @@ Residue Remainder(std::span<const double> x, const SineFit& fit, int lastHarmoni
     std::array<double, 2> projection{h.xc, h.xs};
     if (!Solve(normal, projection)) projection = {0, 0};
     residue.harmonics.push_back(std::hypot(projection[0], projection[1]));
+    residue.harmonicParts.push_back(projection);
     // What a least-squares fit takes away from the sum of squares.
     explained += projection[0] * h.xc + projection[1] * h.xs;
   }
   residue.noiseMeanSquare = std::fmax(0.0, squares - explained) / count;
   return residue;
+}
+
+std::vector<double> Leftover(std::span<const double> x, const SineFit& fit,
+                             const Residue& residue) {
+  std::vector<double> left(x.size());
+  ForEachPhase(x.size(), fit.frequency, [&](std::size_t i, double c, double s) {
+    double r = x[i] - fit.offset - fit.cosine * c - fit.sine * s;
+    const std::complex<double> z1(c, s);
+    std::complex<double> z = z1;
+    for (const std::array<double, 2>& h : residue.harmonicParts) {
+      z *= z1;
+      r -= h[0] * z.real() + h[1] * z.imag();
+    }
+    left[i] = r;
+  });
+  return left;
 }
 
 }  // namespace sonavel::analysis

@@ -5,6 +5,7 @@
 // counted from the middle of the signal, where the frequency's error moves
 // the phase least.
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -29,11 +30,17 @@ struct Residue {
   // The amplitude of each harmonic 2, 3, ... below half the rate, fitted to
   // what the fundamental leaves.
   std::vector<double> harmonics;
+  // Each of those harmonics as the fit's cos and sin amplitudes of its phase.
+  std::vector<std::array<double, 2>> harmonicParts;
   // The mean square of what the fundamental and those harmonics leave.
   double noiseMeanSquare = 0;
 };
 
 // What `fit` leaves of `x`, and its harmonics up to `lastHarmonic`.
 Residue Remainder(std::span<const double> x, const SineFit& fit, int lastHarmonic);
+
+// What `fit`, its offset and the harmonics of `residue` leave of `x`, sample
+// by sample.
+std::vector<double> Leftover(std::span<const double> x, const SineFit& fit, const Residue& residue);
 
 }  // namespace sonavel::analysis
