@@ -34,6 +34,10 @@ std::int64_t LagsAfter(const SweepReference& sweep) {
          4;
 }
 
+// A tone whose noise and distortion reach this is looked at as a pair or a
+// multitone too: -30 dB.
+constexpr double kUnclean = 0.0316;
+
 Error NoSweep(const SweepReference& sweep, const std::string& name) {
   return Error("no sweep of " + sweep.path + " found in " + name);
 }
@@ -41,7 +45,7 @@ Error NoSweep(const SweepReference& sweep, const std::string& name) {
 // The tone over the middle of `samples`, and with `sweep` the response.
 ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, int rate,
                          const SweepReference* sweep, const std::string& name,
-                         bool seekTone = true) {
+                         const NoiseBand& band, bool seekTone = true) {
   ChannelAnalysis channel;
   channel.levels = levels;
   const std::span<const double> middle =
@@ -54,7 +58,12 @@ ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, 
       return MeasureSweepResponse(samples, sweep->samples, sweep->law, rate,
                                   sweep->spectrum ? &*sweep->spectrum : nullptr);
     });
-  if (seekTone) channel.tone = MeasureTone(middle, rate);
+  if (seekTone) channel.tone = MeasureTone(middle, rate, band);
+  if (seekTone && levels.peak > 0 && (!channel.tone || channel.tone->thdPlusNoise >= kUnclean)) {
+    const LineSpectrum spectrum(middle, rate);
+    channel.imd = MeasureIntermodulation(spectrum);
+    if (!channel.imd) channel.multitone = MeasureMultitone(spectrum);
+  }
   if (response.valid()) {
     channel.response = response.get();
     if (!channel.response) throw NoSweep(*sweep, name);
@@ -62,14 +71,30 @@ ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, 
   return channel;
 }
 
+// With two channels, a tone on one and the other at least 20 dB quieter:
+// the crosstalk into the quieter.
+void AddCrosstalk(std::vector<ChannelAnalysis>& channels,
+                  const std::vector<std::vector<double>>& kept, int rate) {
+  if (channels.size() != 2) return;
+  for (std::size_t driven = 0; driven < 2; ++driven) {
+    const std::size_t other = 1 - driven;
+    if (!channels[driven].tone ||
+        !(channels[other].levels.rms <= kUndrivenBelow * channels[driven].levels.rms) ||
+        kept[other].size() != kept[driven].size())
+      continue;
+    channels[other].crosstalk =
+        MeasureCrosstalk(kept[other], *channels[driven].tone, static_cast<int>(driven), rate);
+  }
+}
+
 }  // namespace
 
 ChannelAnalysis AnalyzeChannel(std::span<const double> samples, int rate,
                                const SweepReference* sweep, const SoundFormat& format,
-                               bool seekTone, const std::string& name) {
+                               bool seekTone, const std::string& name, const NoiseBand& band) {
   LevelMeter meter(PositiveFullScale(format), NegativeFullScale(format));
   meter.Add(samples, 1);
-  return Measured(meter.Result(), samples, rate, sweep, name, seekTone);
+  return Measured(meter.Result(), samples, rate, sweep, name, band, seekTone);
 }
 
 SweepReference ReadSweepReference(const std::string& path, const std::optional<RawFormat>& raw) {
@@ -96,10 +121,13 @@ SweepReference ReadSweepReference(const std::string& path, const std::optional<R
 }
 
 FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>& raw,
-                         const SweepReference* sweep) {
+                         const SweepReference* sweep, const NoiseBand& band) {
   SoundFileReader reader(path, raw);
   const SoundFormat& format = reader.Format();
   const int channels = format.channels;
+  if (!(band.low < std::min(band.high, format.rate / 2.0)))
+    throw Error(path + " runs at " + std::to_string(format.rate) + " Hz: the band " +
+                DescribeBand(band) + " lies above half of it");
   if (sweep != nullptr && sweep->rate != format.rate)
     throw Error(path + " runs at " + std::to_string(format.rate) + " Hz, the sweep " + sweep->path +
                 " at " + std::to_string(sweep->rate) + " Hz");
@@ -151,11 +179,12 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
   for (int c = 0; c < channels; ++c) {
     const auto i = static_cast<std::size_t>(c);
     if (!inPieces) {
-      analysis.channels.push_back(Measured(meters[i].Result(), kept[i], format.rate, sweep, path));
+      analysis.channels.push_back(
+          Measured(meters[i].Result(), kept[i], format.rate, sweep, path, band));
       continue;
     }
-    ChannelAnalysis channel = Measured(meters[i].Result(), kept[i], format.rate, nullptr, path);
-    std::vector<double>().swap(kept[i]);
+    ChannelAnalysis channel =
+        Measured(meters[i].Result(), kept[i], format.rate, nullptr, path, band);
     if (channel.levels.peak > 0) {
       channel.response = ResponseOfImpulse(pieces[i].Finish(), position,
                                            static_cast<std::int64_t>(sweep->samples.size()),
@@ -164,6 +193,7 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
     }
     analysis.channels.push_back(std::move(channel));
   }
+  AddCrosstalk(analysis.channels, kept, format.rate);
   return analysis;
 }
 

@@ -15,6 +15,20 @@ namespace sonavel::analysis {
 namespace {
 
 constexpr double kBeta = 20;
+// How far a component's lobe must stand above the floor around it: 20 dB.
+constexpr double kStandsOut = 100;
+
+// The modified Bessel function I0 by its power series, sum of
+// ((x/2)^2k / k!^2), to the rounding of double for x up to kBeta.
+double BesselI0(double x) {
+  const double q = 0.25 * x * x;
+  double term = 1, sum = 1;
+  for (int k = 1; k < 80 && term > sum * 1e-17; ++k) {
+    term *= q / (static_cast<double>(k) * k);
+    sum += term;
+  }
+  return sum;
+}
 
 // The window for `n` samples, kept for the next stretch of that length.
 std::shared_ptr<const std::vector<double>> KaiserWindow(std::size_t n) {
@@ -25,10 +39,12 @@ std::shared_ptr<const std::vector<double>> KaiserWindow(std::size_t n) {
     if (kept && kept->size() == n) return kept;
   }
   auto window = std::make_shared<std::vector<double>>(n);
-  const double norm = std::cyl_bessel_i(0.0, kBeta);
-  for (std::size_t i = 0; i < n; ++i) {
+  const double norm = BesselI0(kBeta);
+  // Symmetric: each value serves both halves.
+  for (std::size_t i = 0; i < (n + 1) / 2; ++i) {
     const double t = n > 1 ? 2.0 * static_cast<double>(i) / static_cast<double>(n - 1) - 1 : 0;
-    (*window)[i] = std::cyl_bessel_i(0.0, kBeta * std::sqrt(std::max(0.0, 1 - t * t))) / norm;
+    (*window)[i] = (*window)[n - 1 - i] =
+        BesselI0(kBeta * std::sqrt(std::max(0.0, 1 - t * t))) / norm;
   }
   const std::lock_guard lock(mutex);
   kept = window;
@@ -101,6 +117,20 @@ double LineSpectrum::BinsPower(std::ptrdiff_t from, std::ptrdiff_t to) const {
   return sum;
 }
 
+double LineSpectrum::Floor(std::size_t bin) const {
+  const auto centre = static_cast<std::ptrdiff_t>(bin);
+  const auto lobe = static_cast<std::ptrdiff_t>(lobeBins_);
+  const auto last = static_cast<std::ptrdiff_t>(power_.size()) - 1;
+  std::vector<double> around;
+  for (std::ptrdiff_t k = centre - 4 * lobe; k <= centre + 4 * lobe; ++k)
+    if (k >= 0 && k <= last && (k < centre - lobe || k > centre + lobe))
+      around.push_back(power_[static_cast<std::size_t>(k)]);
+  if (around.empty()) return 0;
+  const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
+  std::nth_element(around.begin(), middle, around.end());
+  return *middle * static_cast<double>(2 * lobe + 1);
+}
+
 double LineSpectrum::LinePower(double hz) const {
   const auto centre = static_cast<std::ptrdiff_t>(std::lround(hz / binHz_));
   const auto lobe = static_cast<std::ptrdiff_t>(lobeBins_);
@@ -160,7 +190,8 @@ std::vector<double> LineSpectrum::Peaks(double belowDb) const {
     const double curve = left - 2 * centre + right;
     const double offset = curve < 0 ? 0.5 * (left - right) / curve : 0.0;
     const double hz = (static_cast<double>(k) + offset) * binHz_;
-    peaks.push_back({hz, LinePower(hz)});
+    const double line = LinePower(hz);
+    if (line > kStandsOut * Floor(k)) peaks.push_back({hz, line});
   }
   std::sort(peaks.begin(), peaks.end(),
             [](const Peak& a, const Peak& b) { return a.power > b.power; });

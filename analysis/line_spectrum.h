@@ -33,8 +33,9 @@ class LineSpectrum {
   double BandPower(double low, double high, Weighting weighting = Weighting::kNone) const;
   // The frequencies of the components whose main-lobe power lies within
   // `belowDb` of the strongest's, strongest first; each the largest bin
-  // within a lobe either side, placed between the bins by a parabola through
-  // the logarithms.
+  // within a lobe either side, 20 dB above the floor around it (the median
+  // bin of three lobes either side: noise and a sweep have no components),
+  // placed between the bins by a parabola through the logarithms.
   std::vector<double> Peaks(double belowDb) const;
 
   // Takes the component at `hz` out as a notch would, and puts the noise
@@ -48,6 +49,8 @@ class LineSpectrum {
   std::size_t lobeBins_ = 0;
   std::vector<double> power_;  // per bin, 0 to size/2
   double BinsPower(std::ptrdiff_t from, std::ptrdiff_t to) const;
+  // The power a lobe at `bin` would hold of the floor around it.
+  double Floor(std::size_t bin) const;
 };
 
 }  // namespace sonavel::analysis

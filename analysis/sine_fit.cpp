@@ -118,6 +118,12 @@ std::optional<SineFit> FitSine(std::span<const double> x, double frequency) {
   return std::nullopt;
 }
 
+std::optional<SineFit> FitAt(std::span<const double> x, double frequency) {
+  const auto fit = Fit<3>(x, frequency, 0, 0);
+  if (!fit) return std::nullopt;
+  return SineFit{frequency, (*fit)[0], (*fit)[1], (*fit)[2]};
+}
+
 Residue Remainder(std::span<const double> x, const SineFit& fit, int lastHarmonic) {
   const std::size_t n = x.size();
   const double count = static_cast<double>(n);

@@ -24,6 +24,10 @@ struct SineFit {
 // the steps do not settle, or settle outside (0, 1/2).
 std::optional<SineFit> FitSine(std::span<const double> x, double frequency);
 
+// The least-squares fit of a sine of `frequency` (cycles per sample) and an
+// offset to `x`; none when the system is singular.
+std::optional<SineFit> FitAt(std::span<const double> x, double frequency);
+
 struct Residue {
   // The mean square of what the fit leaves.
   double meanSquare = 0;

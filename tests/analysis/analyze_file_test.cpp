@@ -11,6 +11,7 @@
 #include <limits>
 #include <numbers>
 
+#include "analysis/decibels.h"
 #include "signal/error.h"
 #include "tests/analysis/pcm_writer.h"
 #include "tests/support/command.h"
@@ -289,6 +290,55 @@ TEST_F(AnalyzeFileTest, AFlacFileOfUnknownLengthIsMeasuredWhole) {
   EXPECT_EQ(sweep.format.frames, 44100 * 3 / 2);
   ASSERT_TRUE(sweep.channels[0].response);
   EXPECT_NEAR(sweep.channels[0].response->delayMs, 0, 0.01);
+}
+
+// Two channels, the tone on one: the other's component at the tone's
+// frequency relative to it, whatever else it carries; none where both carry
+// a signal.
+TEST_F(AnalyzeFileTest, CrosstalkIsTheOtherChannelAtTheTonesFrequency) {
+  const double rate = 48000;
+  const auto tone = Sines({{0.5, 997, 0.3}}, rate, 96000);
+  const double none = -std::numeric_limits<double>::infinity();
+  const struct {
+    const char* what;
+    double leakDb;  // of the tone into the other channel
+    double humDb;   // a 50 Hz hum there, relative to the tone
+    bool bothDriven;
+  } cases[] = {
+      {"a leak at -70 dB", -70, none, false},
+      {"a leak at -100 dB beside a hum at -60 dB", -100, -60, false},
+      {"silence", none, none, false},
+      {"a tone on both", 0, none, true},
+  };
+  for (const bool leftDriven : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (leftDriven ? ", left" : ", right"));
+      const auto other = Sines({{0.5 * std::pow(10.0, c.leakDb / 20), 997, 1.3},
+                                {0.5 * std::pow(10.0, c.humDb / 20), 50}},
+                               rate, 96000);
+      std::vector<float> frames;
+      for (std::size_t i = 0; i < tone.size(); ++i) {
+        const double driven = tone[i], quiet = c.bothDriven ? 0.4 * tone[i] : other[i];
+        frames.push_back(static_cast<float>(leftDriven ? driven : quiet));
+        frames.push_back(static_cast<float>(leftDriven ? quiet : driven));
+      }
+      WriteRawFloat(Path("stereo.raw"), frames);
+      const FileAnalysis file = AnalyzeFile(Path("stereo.raw"), RawFormat{48000, 32, true, 2});
+      const std::size_t quiet = leftDriven ? 1 : 0;
+      EXPECT_FALSE(file.channels[1 - quiet].crosstalk);
+      if (c.bothDriven) {
+        EXPECT_FALSE(file.channels[quiet].crosstalk);
+        continue;
+      }
+      ASSERT_TRUE(file.channels[quiet].crosstalk);
+      const analysis::Crosstalk& crosstalk = *file.channels[quiet].crosstalk;
+      EXPECT_EQ(crosstalk.from, static_cast<int>(1 - quiet));
+      EXPECT_NEAR(crosstalk.hz, 997, 0.01);
+      if (std::isinf(c.leakDb))
+        EXPECT_EQ(crosstalk.ratio, 0);
+      else
+        EXPECT_NEAR(analysis::AmplitudeDecibels(crosstalk.ratio), c.leakDb, 0.1);
+    }
 }
 
 }  // namespace
