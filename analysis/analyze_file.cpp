@@ -126,8 +126,9 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
   const SoundFormat& format = reader.Format();
   const int channels = format.channels;
   if (!(band.low < std::min(band.high, format.rate / 2.0)))
-    throw Error(path + " runs at " + std::to_string(format.rate) + " Hz: the band " +
-                DescribeBand(band) + " lies above half of it");
+    throw Error(path + " runs at " + std::to_string(format.rate) + " Hz: the band from " +
+                std::to_string(std::lround(band.low)) + " to " +
+                std::to_string(std::lround(band.high)) + " Hz lies above half of it");
   if (sweep != nullptr && sweep->rate != format.rate)
     throw Error(path + " runs at " + std::to_string(format.rate) + " Hz, the sweep " + sweep->path +
                 " at " + std::to_string(sweep->rate) + " Hz");
@@ -174,7 +175,8 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
     position += frames;
   }
 
-  FileAnalysis analysis{path, format, {}};
+  FileAnalysis analysis{path, format, band, {}};
+  analysis.band.high = std::min(band.high, format.rate / 2.0);
   analysis.format.frames = position;
   for (int c = 0; c < channels; ++c) {
     const auto i = static_cast<std::size_t>(c);

@@ -40,6 +40,9 @@ struct ChannelAnalysis {
 struct FileAnalysis {
   std::string path;
   SoundFormat format;
+  // The band the noise and distortion were read in, as used: its top no
+  // higher than half the rate.
+  NoiseBand band;
   std::vector<ChannelAnalysis> channels;
 };
 
@@ -75,8 +78,8 @@ ChannelAnalysis AnalyzeChannel(std::span<const double> samples, int rate,
 // Throws Error as SoundFileReader does, Error("<path> runs at <r> Hz, the
 // sweep <path> at <r> Hz") when the rates differ, Error("no sweep of
 // <sweep> found in <path>") when a channel that is not silent holds none, and
-// Error("<path> runs at <r> Hz: the band <lo> to <hi> Hz lies above half of
-// it") when the noise `band` holds nothing below half the rate.
+// Error("<path> runs at <r> Hz: the band from <lo> to <hi> Hz lies above half
+// of it") when the noise `band` holds nothing below half the rate.
 FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>& raw,
                          const SweepReference* sweep = nullptr, const NoiseBand& band = {});
 
