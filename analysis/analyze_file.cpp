@@ -163,8 +163,8 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
     const std::span<const double> read(block.data(), static_cast<std::size_t>(frames * channels));
     const std::int64_t from = std::clamp(keepFrom - position, std::int64_t{0}, frames);
     const std::int64_t to = std::clamp(keepFrom + keep - position, std::int64_t{0}, frames);
+    LevelMeter::AddFrames(meters, read);
     for (int c = 0; c < channels; ++c) {
-      meters[static_cast<std::size_t>(c)].Add(read.subspan(static_cast<std::size_t>(c)), channels);
       if (inPieces)
         for (std::int64_t i = 0; i < frames; ++i)
           pieces[static_cast<std::size_t>(c)].Add(read[static_cast<std::size_t>(i * channels + c)]);

@@ -19,9 +19,10 @@
 namespace sonavel::analysis {
 
 // The longest stretch the tone is measured over, from the middle of the file:
-// about 24 s at 44100 Hz, enough for a frequency to far better than 0.01 Hz,
-// and the time stays small for a file of hours.
-inline constexpr std::int64_t kToneFrames = std::int64_t{1} << 20;
+// about 6 s at 44100 Hz, enough for a frequency to far better than 0.01 Hz
+// and bins of a sixth of a hertz, and the time stays below that of reading
+// the file for one of ten minutes.
+inline constexpr std::int64_t kToneFrames = std::int64_t{1} << 18;
 
 struct ChannelAnalysis {
   Levels levels;
