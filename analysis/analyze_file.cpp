@@ -71,19 +71,20 @@ ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, 
   return channel;
 }
 
-// With two channels, a tone on one and the other at least 20 dB quieter:
-// the crosstalk into the quieter.
+// With two channels, a tone or a sweep on one and the other at least 20 dB
+// quieter: the crosstalk into the quieter.
 void AddCrosstalk(std::vector<ChannelAnalysis>& channels,
                   const std::vector<std::vector<double>>& kept, int rate) {
   if (channels.size() != 2) return;
   for (std::size_t driven = 0; driven < 2; ++driven) {
     const std::size_t other = 1 - driven;
-    if (!channels[driven].tone ||
-        !(channels[other].levels.rms <= kUndrivenBelow * channels[driven].levels.rms) ||
-        kept[other].size() != kept[driven].size())
-      continue;
-    channels[other].crosstalk =
-        MeasureCrosstalk(kept[other], *channels[driven].tone, static_cast<int>(driven), rate);
+    if (!(channels[other].levels.rms <= kUndrivenBelow * channels[driven].levels.rms)) continue;
+    const int from = static_cast<int>(driven);
+    if (channels[driven].response && channels[other].response)
+      channels[other].crosstalk =
+          SweepCrosstalk(*channels[other].response, *channels[driven].response, from);
+    else if (channels[driven].tone && kept[other].size() == kept[driven].size())
+      channels[other].crosstalk = MeasureCrosstalk(kept[other], *channels[driven].tone, from, rate);
   }
 }
 

@@ -44,6 +44,9 @@ struct SweepResponse {
   // band, in dB relative to that at 1 kHz (relative to unity gain when the
   // sweep does not reach 1 kHz).
   std::vector<ResponsePoint> response;
+  // The gain at 1 kHz relative to unity that `response` is relative to, in
+  // dB (0 when the sweep does not reach 1 kHz): response + gainDb is the gain.
+  double gainDb = 0;
   // The 2nd and 3rd harmonics, by the frequency that excites them, in dB
   // relative to the fundamental at that frequency; as far as the harmonic
   // lies within the sweep and below half the rate.

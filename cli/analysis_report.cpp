@@ -44,6 +44,12 @@ std::string CurveAt(const std::vector<analysis::ResponsePoint>& curve, std::size
   return band < curve.size() ? Printed("%8.2f", curve[band].db) : "";
 }
 
+// On the 1/3-octave grid through 1 kHz, where the report shows a curve.
+bool OnThirdOctaves(double hz) {
+  const double third = 3 * std::log2(hz / 1000);
+  return std::fabs(third - std::round(third)) <= 1e-6;
+}
+
 // The delay, and the response and harmonics at every third 1/24-octave band
 // (1/3 octaves; the JSON has them all).
 std::string ResponseLines(const std::optional<analysis::SweepResponse>& response) {
@@ -53,9 +59,7 @@ std::string ResponseLines(const std::optional<analysis::SweepResponse>& response
   lines += Line("response", "      Hz      dB   h2 dB   h3 dB");
   for (std::size_t band = 0; band < response->response.size(); ++band) {
     const double hz = response->response[band].hz;
-    // The bands on the 1/3-octave grid through 1 kHz.
-    const double third = 3 * std::log2(hz / 1000);
-    if (std::fabs(third - std::round(third)) > 1e-6) continue;
+    if (!OnThirdOctaves(hz)) continue;
     lines += Line("", Printed("%8.1f", hz) + CurveAt(response->response, band) +
                           CurveAt(response->h2, band) + CurveAt(response->h3, band));
   }
@@ -107,6 +111,23 @@ std::string MultitoneLines(const analysis::Multitone& multitone) {
   return lines;
 }
 
+std::string CrosstalkLines(const analysis::Crosstalk& crosstalk) {
+  const std::string from = "channel " + std::to_string(crosstalk.from + 1);
+  if (!crosstalk.overSweep.empty()) {
+    std::string lines = Line("crosstalk", "from " + from + " over the sweep");
+    lines += Line("", "      Hz      dB");
+    for (const analysis::ResponsePoint& point : crosstalk.overSweep)
+      if (OnThirdOctaves(point.hz))
+        lines += Line("", Printed("%8.1f", point.hz) + Printed("%8.2f", point.db));
+    return lines;
+  }
+  if (!(crosstalk.ratio > 0))
+    return Line("crosstalk",
+                "none of " + from + "'s " + Printed("%.3f Hz", crosstalk.hz) + " tone");
+  return Line("crosstalk", Printed("%.2f dB", AmplitudeDecibels(crosstalk.ratio)) + " from " +
+                               from + " at " + Printed("%.3f Hz", crosstalk.hz));
+}
+
 std::string ImdJson(const std::optional<analysis::Intermodulation>& imd) {
   if (!imd) return "null";
   const bool smpte = imd->kind == analysis::ImdKind::kSmpte;
@@ -139,9 +160,11 @@ std::string MultitoneJson(const std::optional<analysis::Multitone>& multitone) {
 
 std::string CrosstalkJson(const std::optional<analysis::Crosstalk>& crosstalk) {
   if (!crosstalk) return "null";
+  const bool sweep = !crosstalk->overSweep.empty();
   return "{\"from\":" + std::to_string(crosstalk->from + 1) +
-         ",\"hz\":" + JsonNumber(crosstalk->hz, 4) +
-         ",\"db\":" + JsonNumber(Decibels(crosstalk->ratio), 3) + "}";
+         ",\"hz\":" + JsonNumber(sweep ? std::nullopt : std::optional(crosstalk->hz), 4) +
+         ",\"db\":" + JsonNumber(sweep ? std::nullopt : Decibels(crosstalk->ratio), 3) +
+         ",\"response\":" + (sweep ? JsonCurve(crosstalk->overSweep) : "null") + "}";
 }
 
 }  // namespace
@@ -167,14 +190,7 @@ std::string ChannelLines(const ChannelAnalysis& channel, bool withResponse) {
   }
   if (channel.imd) report += ImdLines(*channel.imd);
   if (channel.multitone) report += MultitoneLines(*channel.multitone);
-  if (channel.crosstalk)
-    report +=
-        Line("crosstalk", channel.crosstalk->ratio > 0
-                              ? Printed("%.2f dB", AmplitudeDecibels(channel.crosstalk->ratio)) +
-                                    " from channel " + std::to_string(channel.crosstalk->from + 1) +
-                                    " at " + Printed("%.3f Hz", channel.crosstalk->hz)
-                              : "none of channel " + std::to_string(channel.crosstalk->from + 1) +
-                                    "'s " + Printed("%.3f Hz", channel.crosstalk->hz) + " tone");
+  if (channel.crosstalk) report += CrosstalkLines(*channel.crosstalk);
   if (withResponse) report += ResponseLines(channel.response);
   return report;
 }

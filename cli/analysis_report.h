@@ -34,10 +34,10 @@ std::string HumanReport(const std::vector<analysis::FileAnalysis>& files, bool w
 // null. "imd": {"kind" ("SMPTE" or "CCIF"),"low_hz","high_hz","low_dbfs",
 // "high_dbfs","db","percent","d3_db","d3_percent"}; "multitone":
 // {"tones":[{"hz","dbfs","between_dbfs"}],"nd_db"}; "crosstalk": {"from"
-// (the driven channel, from 1),"hz","db"}. `withResponse` adds "response",
-// "h2" and "h3" ([{"hz","db"},...]), "delay_ms" and "ir_ms" (how far after
-// its peak the impulse response was taken) to each channel, null for a
-// silent one.
+// (the driven channel, from 1),"hz","db","response"}: at a tone's frequency,
+// or over a sweep in each band ([{"hz","db"},...], "hz" and "db" null). `withResponse` adds
+// "response", "h2" and "h3" ([{"hz","db"},...]), "delay_ms" and "ir_ms" (how far after its peak the
+// impulse response was taken) to each channel, null for a silent one.
 std::string JsonReport(const std::vector<analysis::FileAnalysis>& files, bool withResponse);
 
 }  // namespace sonavel::cli

@@ -341,5 +341,38 @@ TEST_F(AnalyzeFileTest, CrosstalkIsTheOtherChannelAtTheTonesFrequency) {
     }
 }
 
+// A sweep on the left and, on the right, its first difference scaled by c (a
+// coupling that rises by 6 dB an octave): the crosstalk over the sweep is
+// |c * (1 - e^-jw)| = 2c sin(pi f / rate) in every band.
+TEST_F(AnalyzeFileTest, CrosstalkOverASweepIsTheCouplingsMagnitude) {
+  constexpr double kRate = 48000, kCoupling = 0.01;
+  std::vector<float> sweep(static_cast<std::size_t>(3 * kRate));
+  const double l = 3 / std::log(1000.0);
+  for (std::size_t i = 0; i < sweep.size(); ++i)
+    sweep[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 20 * l *
+                                                 std::expm1(static_cast<double>(i) / kRate / l)));
+  WriteRawFloat(Path("ref.f32"), sweep);
+  std::vector<float> recording;
+  for (std::size_t i = 0; i < sweep.size(); ++i) {
+    recording.push_back(sweep[i]);
+    const double previous = i > 0 ? sweep[i - 1] : 0.0;
+    recording.push_back(static_cast<float>(kCoupling * (sweep[i] - previous)));
+  }
+  WriteRawFloat(Path("rec.f32"), recording);
+  const analysis::SweepReference reference =
+      analysis::ReadSweepReference(Path("ref.f32"), RawFormat{48000, 32, true, 1});
+  const FileAnalysis file = AnalyzeFile(Path("rec.f32"), RawFormat{48000, 32, true, 2}, &reference);
+  EXPECT_FALSE(file.channels[0].crosstalk);
+  ASSERT_TRUE(file.channels[1].crosstalk);
+  const analysis::Crosstalk& crosstalk = *file.channels[1].crosstalk;
+  EXPECT_EQ(crosstalk.from, 0);
+  ASSERT_GT(crosstalk.overSweep.size(), 200u);
+  for (const analysis::ResponsePoint& p : crosstalk.overSweep)
+    EXPECT_NEAR(
+        p.db,
+        analysis::AmplitudeDecibels(2 * kCoupling * std::sin(std::numbers::pi * p.hz / kRate)), 0.1)
+        << p.hz << " Hz";
+}
+
 }  // namespace
 }  // namespace sonavel::test
