@@ -3,13 +3,14 @@
 // The frequency weightings a noise or distortion is read through, and the
 // band it is read in.
 //
-// A-weighting: IEC 61672-1:2013, Annex E, equations (E.1) to (E.6): the
-// analytic poles f1 to f4 from fr = 1 kHz, fL = 10^1.5 Hz, fH = 10^3.9 Hz,
+// A-weighting: IEC 61672-1:2013, Annex E: the analytic poles f1 to f4 from
+// the standard's defining values fr = 1 kHz, fL = 10^1.5 Hz, fH = 10^3.9 Hz,
 // D^2 = 1/2 and fA = 10^2.45 Hz, normalised to 0 dB at 1 kHz.
-// ITU-R 468: Recommendation ITU-R BS.468-4, the response of the weighting
-// network of its Figure 1 (the table of Table 1 is its tolerance), written as
-// the network's transfer function, normalised to 0 dB at 1 kHz (+12.2 dB at
-// 6.3 kHz).
+// ITU-R 468: Recommendation ITU-R BS.468-4, the response of its weighting
+// network as a ratio of polynomials in the frequency (the network's real and
+// imaginary parts), normalised to 0 dB at 1 kHz (+12.2 dB at 6.3 kHz); the
+// Recommendation's table of the response, with its tolerances, is what the
+// tests hold it to.
 
 #include <optional>
 #include <string>

@@ -26,7 +26,7 @@ double Db(double ratio) {
   return AmplitudeDecibels(ratio);
 }
 
-// The A-weighting as IEC 61672-1 (E.6) states it, with the poles and the
+// The A-weighting as IEC 61672-1 Annex E states it, with the poles and the
 // normalisation printed there (20.598997, 107.65265, 737.86223 and
 // 12194.217 Hz; A1000 = -2.000 dB): independent of the code's derivation.
 double AWeightingAsPrinted(double f) {
