@@ -62,7 +62,7 @@ ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, 
   if (seekTone && levels.peak > 0 && (!channel.tone || channel.tone->thdPlusNoise >= kUnclean)) {
     const LineSpectrum spectrum(middle, rate);
     channel.imd = MeasureIntermodulation(spectrum);
-    if (!channel.imd) channel.multitone = MeasureMultitone(spectrum);
+    if (!channel.imd) channel.multitone = MeasureMultitone(middle, rate, spectrum);
   }
   if (response.valid()) {
     channel.response = response.get();

@@ -72,25 +72,24 @@ std::shared_ptr<const Transform> TransformOf(std::size_t size) {
 
 }  // namespace
 
-LineSpectrum::LineSpectrum(std::span<const double> x, double rate, bool removeMean)
+LineSpectrum::LineSpectrum(std::span<const double> x, double rate, SpectrumWindow window)
     : rate_(rate), binHz_(rate) {
   const std::size_t n = x.size();
   if (n < 2) return;
+  const bool synchronous = window == SpectrumWindow::kSynchronous;
   double mean = 0;
-  if (removeMean) {
-    for (const double v : x) mean += v;
-    mean /= static_cast<double>(n);
-  }
-  const std::shared_ptr<const std::vector<double>> window = KaiserWindow(n);
-  std::vector<double> windowed(n);
+  for (const double v : x) mean += v;
+  mean /= static_cast<double>(n);
+  const std::shared_ptr<const std::vector<double>> kaiser = synchronous ? nullptr : KaiserWindow(n);
+  // Without a window the transform is of the stretch itself, unpadded.
+  const std::size_t size = synchronous ? n + n % 2 : FastSizeAtLeast(n);
+  std::vector<double> windowed(size, 0.0);
   double windowSquares = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double w = (*window)[i];
+    const double w = synchronous ? 1.0 : (*kaiser)[i];
     windowed[i] = (x[i] - mean) * w;
     windowSquares += w * w;
   }
-  const std::size_t size = FastSizeAtLeast(n);
-  windowed.resize(size, 0.0);
   std::vector<std::complex<double>> half(size / 2);
   TransformOf(size)->transform_real(windowed.data(), half.data());
   // Bin 0 carries DC and, as its imaginary part, half the rate.
@@ -101,8 +100,10 @@ LineSpectrum::LineSpectrum(std::span<const double> x, double rate, bool removeMe
   // The Kaiser window's first zero lies sqrt(1 + (beta/pi)^2) bins of its
   // own length out; a bin more holds what lies between.
   const double lobe = std::sqrt(1 + kBeta * kBeta / (std::numbers::pi * std::numbers::pi));
-  lobeBins_ = static_cast<std::size_t>(
-      std::ceil((lobe + 1) * static_cast<double>(size) / static_cast<double>(n)));
+  lobeBins_ = synchronous ? 0
+                          : static_cast<std::size_t>(std::ceil(
+                                (lobe + 1) * static_cast<double>(size) / static_cast<double>(n)));
+  synchronous_ = synchronous;
   power_.resize(bins.size());
   const double scale = 1.0 / (static_cast<double>(size) * windowSquares);
   for (std::size_t k = 0; k < bins.size(); ++k)
@@ -120,9 +121,10 @@ double LineSpectrum::BinsPower(std::ptrdiff_t from, std::ptrdiff_t to) const {
 double LineSpectrum::Floor(std::size_t bin) const {
   const auto centre = static_cast<std::ptrdiff_t>(bin);
   const auto lobe = static_cast<std::ptrdiff_t>(lobeBins_);
+  const auto reach = 4 * std::max<std::ptrdiff_t>(lobe, 1);
   const auto last = static_cast<std::ptrdiff_t>(power_.size()) - 1;
   std::vector<double> around;
-  for (std::ptrdiff_t k = centre - 4 * lobe; k <= centre + 4 * lobe; ++k)
+  for (std::ptrdiff_t k = centre - reach; k <= centre + reach; ++k)
     if (k >= 0 && k <= last && (k < centre - lobe || k > centre + lobe))
       around.push_back(power_[static_cast<std::size_t>(k)]);
   if (around.empty()) return 0;
@@ -170,7 +172,8 @@ std::vector<double> LineSpectrum::Peaks(double belowDb) const {
     double hz, power;
   };
   std::vector<Peak> peaks;
-  const std::size_t lobe = lobeBins_;
+  // A peak is the largest bin of its lobe, or of its neighbours without one.
+  const std::size_t lobe = std::max<std::size_t>(lobeBins_, 1);
   if (power_.size() <= 2 * lobe + 2) return {};
   // A lobe holds at most its bins' count times its largest bin: a bin below
   // that share of the strongest cannot be the peak of a component asked for.
@@ -188,7 +191,7 @@ std::vector<double> LineSpectrum::Peaks(double belowDb) const {
     const double left = std::log(power_[k - 1] + tiny), centre = std::log(p);
     const double right = std::log(power_[k + 1] + tiny);
     const double curve = left - 2 * centre + right;
-    const double offset = curve < 0 ? 0.5 * (left - right) / curve : 0.0;
+    const double offset = curve < 0 && !synchronous_ ? 0.5 * (left - right) / curve : 0.0;
     const double hz = (static_cast<double>(k) + offset) * binHz_;
     const double line = LinePower(hz);
     if (line > kStandsOut * Floor(k)) peaks.push_back({hz, line});

@@ -14,16 +14,24 @@
 
 namespace sonavel::analysis {
 
+// The Kaiser window, for any signal; or none, for a signal periodic in the
+// stretch's length: each of its components then lies in one bin, exactly,
+// and what lies between is neither leakage nor window.
+enum class SpectrumWindow { kKaiser, kSynchronous };
+
 class LineSpectrum {
  public:
-  // The spectrum of `x` (its mean removed when `removeMean`) at `rate` Hz.
-  LineSpectrum(std::span<const double> x, double rate, bool removeMean = true);
+  // The spectrum of `x`, its mean removed, at `rate` Hz. kSynchronous takes
+  // a stretch of an even length, and its bins are rate / x.size() apart.
+  LineSpectrum(std::span<const double> x, double rate,
+               SpectrumWindow window = SpectrumWindow::kKaiser);
 
   double Rate() const { return rate_; }
   // The width of a bin, in Hz.
   double BinHz() const { return binHz_; }
-  // How far a component's main lobe reaches either side of it, in Hz.
-  double LobeHz() const { return lobeBins_ * binHz_; }
+  // How far a component's main lobe reaches either side of it, in Hz (0
+  // without a window).
+  double LobeHz() const { return static_cast<double>(lobeBins_) * binHz_; }
 
   // The mean square of the component at `hz`: its main lobe's power (what
   // noise lies under the lobe counts with it).
@@ -47,6 +55,7 @@ class LineSpectrum {
   double rate_, binHz_;
   // The main lobe's half width, in bins, rounded up.
   std::size_t lobeBins_ = 0;
+  bool synchronous_ = false;
   std::vector<double> power_;  // per bin, 0 to size/2
   double BinsPower(std::ptrdiff_t from, std::ptrdiff_t to) const;
   // The power a lobe at `bin` would hold of the floor around it.

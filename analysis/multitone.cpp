@@ -47,4 +47,25 @@ std::optional<Multitone> MeasureMultitone(const LineSpectrum& spectrum) {
   return multitone;
 }
 
+std::optional<Multitone> MeasureMultitone(std::span<const double> x, double rate,
+                                          const LineSpectrum& spectrum) {
+  std::optional<Multitone> best = MeasureMultitone(spectrum);
+  if (!best) return std::nullopt;
+  const std::size_t n = x.size();
+  const auto perSecond = static_cast<std::size_t>(rate);
+  std::size_t powerOfTwo = 1;
+  while (2 * powerOfTwo <= n) powerOfTwo *= 2;
+  const std::size_t wholeSeconds =
+      rate == static_cast<double>(perSecond) && perSecond > 0 ? n / perSecond * perSecond : 0;
+  for (const std::size_t length : {wholeSeconds, powerOfTwo}) {
+    if (length < 2 * kFewestTones || length % 2 != 0) continue;
+    const std::optional<Multitone> synchronous = MeasureMultitone(
+        LineSpectrum(x.subspan((n - length) / 2, length), rate, SpectrumWindow::kSynchronous));
+    if (synchronous && synchronous->tones.size() >= best->tones.size() &&
+        synchronous->noiseAndDistortion < best->noiseAndDistortion)
+      best = synchronous;
+  }
+  return best;
+}
+
 }  // namespace sonavel::analysis

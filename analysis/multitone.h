@@ -4,6 +4,7 @@
 // distortion in the bins between them, against frequency.
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "analysis/line_spectrum.h"
@@ -31,5 +32,13 @@ struct Multitone {
 // The multitone in `spectrum`: at least four components within 20 dB of the
 // strongest that are not the harmonics of the lowest. None otherwise.
 std::optional<Multitone> MeasureMultitone(const LineSpectrum& spectrum);
+
+// The multitone of `x` at `rate` Hz, whose windowed spectrum is `spectrum`:
+// as that spectrum shows it, or, when `x` is periodic in whole seconds (tones
+// on whole hertz) or in a power of two of samples and shows at least as many
+// tones with less between them without a window, as that spectrum shows it
+// (where tones a few hertz apart stand apart even in one second).
+std::optional<Multitone> MeasureMultitone(std::span<const double> x, double rate,
+                                          const LineSpectrum& spectrum);
 
 }  // namespace sonavel::analysis

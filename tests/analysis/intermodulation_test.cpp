@@ -151,5 +151,38 @@ TEST(Multitone, EachToneAndTheNoiseBetween) {
       Sines({{0.5, 100}, {0.3, 200}, {0.2, 300}, {0.2, 400}, {0.1, 500}}, rate, 48000), rate)));
 }
 
+// One second of 31 tones on whole hertz (the third octaves rounded), whose
+// lowest lie 5 Hz apart: too close for the window's lobes, but periodic in
+// the second, so each tone is one bin of the unwindowed spectrum, and each
+// of the other bins holds its share of the noise.
+TEST(Multitone, TonesOnWholeHertzInOneSecond) {
+  const double rate = 48000, sigma = 1e-5, amplitude = 0.02;
+  std::vector<Partial> partials;
+  for (int i = 0; i < 31; ++i)
+    partials.push_back({amplitude * std::pow(10.0, (i % 4) * -0.05),
+                        std::round(20 * std::pow(2.0, i / 3.0)), std::numbers::pi * i * i / 31});
+  ASSERT_EQ(partials[1].frequency - partials[0].frequency, 5);
+  auto x = Sines(partials, rate, 48000);
+  std::mt19937_64 random(23);
+  std::normal_distribution<double> gauss(0.0, sigma);
+  for (double& v : x) v += gauss(random);
+  const LineSpectrum windowed(x, rate);
+  const std::optional<analysis::Multitone> multitone =
+      analysis::MeasureMultitone(x, rate, windowed);
+  ASSERT_TRUE(multitone);
+  ASSERT_EQ(multitone->tones.size(), partials.size());
+  double toneSquare = 0, gapBins = 0;
+  for (std::size_t i = 0; i < partials.size(); ++i) {
+    SCOPED_TRACE(partials[i].frequency);
+    EXPECT_EQ(multitone->tones[i].hz, partials[i].frequency);
+    EXPECT_NEAR(AmplitudeDecibels(multitone->tones[i].amplitude),
+                AmplitudeDecibels(partials[i].amplitude), 0.01);
+    toneSquare += partials[i].amplitude * partials[i].amplitude / 2;
+    if (i + 1 < partials.size()) gapBins += partials[i + 1].frequency - partials[i].frequency - 1;
+  }
+  EXPECT_NEAR(AmplitudeDecibels(multitone->noiseAndDistortion),
+              10 * std::log10(sigma * sigma * gapBins / (rate / 2) / toneSquare), 0.1);
+}
+
 }  // namespace
 }  // namespace sonavel::test
