@@ -81,6 +81,37 @@ TEST_F(AnalyzeFileTest, LevelsCountEverySample) {
   EXPECT_EQ(file.channels[1].levels.clipped, 0);
   EXPECT_EQ(file.channels[1].levels.peak, 0.5);
   EXPECT_DOUBLE_EQ(file.channels[1].levels.dc, (0.5 - 0.25 + 0.125) / 4);
+
+  // One to four channels of 7 frames, counted in lanes of four samples and
+  // the frames left over: each channel gets its own samples, and only them.
+  for (int channels = 1; channels <= 4; ++channels) {
+    SCOPED_TRACE(channels);
+    std::vector<float> frames;
+    for (int i = 0; i < 7; ++i)
+      for (int c = 0; c < channels; ++c)
+        frames.push_back(i == 2 * c ? (c % 2 ? -1.0f : 1.0f)
+                                    : static_cast<float>((c + 1) * 0.1 * std::sin(i + c)));
+    WriteRawFloat(Path("many.raw"), frames);
+    const FileAnalysis many = AnalyzeFile(Path("many.raw"), RawFormat{48000, 32, true, channels});
+    ASSERT_EQ(many.channels.size(), static_cast<std::size_t>(channels));
+    for (int c = 0; c < channels; ++c) {
+      double peak = 0, sum = 0, squares = 0;
+      std::int64_t clipped = 0;
+      for (int i = 0; i < 7; ++i) {
+        const double v = frames[static_cast<std::size_t>(i * channels + c)];
+        peak = std::max(peak, std::fabs(v));
+        sum += v;
+        squares += v * v;
+        clipped += std::fabs(v) >= 1;
+      }
+      const analysis::Levels& levels = many.channels[static_cast<std::size_t>(c)].levels;
+      EXPECT_EQ(levels.samples, 7);
+      EXPECT_EQ(levels.peak, peak) << c;
+      EXPECT_EQ(levels.clipped, clipped) << c;
+      EXPECT_DOUBLE_EQ(levels.dc, sum / 7) << c;
+      EXPECT_DOUBLE_EQ(levels.rms, std::sqrt(squares / 7)) << c;
+    }
+  }
 }
 
 // One recording as raw PCM, WAV, WAVE_FORMAT_EXTENSIBLE and FLAC reads the
