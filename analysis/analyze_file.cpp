@@ -37,6 +37,9 @@ std::int64_t LagsAfter(const SweepReference& sweep) {
 // A tone whose noise and distortion reach this is looked at as a pair or a
 // multitone too: -30 dB.
 constexpr double kUnclean = 0.0316;
+// A channel without a tone whose RMS lies at or below -60 dBFS holds no
+// signal: it is idle.
+constexpr double kIdleBelow = 0.001;
 
 Error NoSweep(const SweepReference& sweep, const std::string& name) {
   return Error("no sweep of " + sweep.path + " found in " + name);
@@ -63,6 +66,11 @@ ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, 
     const LineSpectrum spectrum(middle, rate);
     channel.imd = MeasureIntermodulation(spectrum);
     if (!channel.imd) channel.multitone = MeasureMultitone(middle, rate, spectrum);
+    // Nothing but noise, and quiet: an idle channel, which its SNR is read from.
+    if (!channel.tone && !channel.imd && !channel.multitone && sweep == nullptr &&
+        levels.rms <= kIdleBelow)
+      channel.idleNoise =
+          std::sqrt(spectrum.BandPower(band.low, std::min(band.high, rate / 2.0), band.weighting));
   }
   if (response.valid()) {
     channel.response = response.get();

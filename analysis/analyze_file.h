@@ -31,6 +31,11 @@ struct ChannelAnalysis {
   // of tones' intermodulation, or else a multitone.
   std::optional<Intermodulation> imd;
   std::optional<Multitone> multitone;
+  // Without any of those, in an idle channel (not silent, its RMS at or
+  // below -60 dBFS, not measured against a sweep): the RMS of what it holds
+  // in the band through the weighting, relative to full scale, which its SNR
+  // is read from by AES17's method.
+  std::optional<double> idleNoise;
   // In a file of two channels with a tone on the other one alone: how much
   // of it this one carries.
   std::optional<Crosstalk> crosstalk;

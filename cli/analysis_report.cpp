@@ -178,12 +178,17 @@ std::string ChannelLines(const ChannelAnalysis& channel, bool withResponse) {
                                       (channel.levels.clipped == 1 ? " sample" : " samples"));
   if (!channel.tone) {
     report += Line("frequency", "no steady tone");
+    if (channel.idleNoise) {
+      report += Line("noise in band", Dbfs(*channel.idleNoise));
+      report += Line("SNR", Ratio(std::sqrt(0.5) / *channel.idleNoise));
+    }
   } else {
     const analysis::ToneMeasurement& tone = *channel.tone;
     report += Line("frequency", Printed("%.3f Hz", tone.frequency));
     report += Line("THD", tone.thd ? Distortion(*tone.thd) : "no harmonic below half the rate");
     report += Line("THD+N", Distortion(tone.thdPlusNoise));
     report += Line("noise floor", Dbfs(tone.noise));
+    report += Line("noise in band", Dbfs(tone.bandNoise));
     report += Line("SNR", Ratio(tone.snr));
     report += Line("SINAD", Ratio(tone.sinad));
     if (tone.dynamicRange) report += Line("dynamic range", Ratio(*tone.dynamicRange));
@@ -208,7 +213,12 @@ std::string ChannelJson(const ChannelAnalysis& channel, bool withResponse) {
   json += ",\"thd_db\":" + JsonNumber(tone && tone->thd ? Decibels(*tone->thd) : std::nullopt, 3);
   json += ",\"thdn_db\":" + JsonNumber(tone ? Decibels(tone->thdPlusNoise) : std::nullopt, 3);
   json += ",\"noise_dbfs\":" + JsonNumber(tone ? Decibels(tone->noise) : std::nullopt, 3);
-  json += ",\"snr_db\":" + JsonNumber(tone ? Decibels(tone->snr) : std::nullopt, 3);
+  const std::optional<double> bandNoise = tone ? std::optional(tone->bandNoise) : channel.idleNoise;
+  json += ",\"band_noise_dbfs\":" + JsonNumber(bandNoise ? Decibels(*bandNoise) : std::nullopt, 3);
+  json += ",\"snr_db\":" + JsonNumber(tone        ? Decibels(tone->snr)
+                                      : bandNoise ? Decibels(std::sqrt(0.5) / *bandNoise)
+                                                  : std::nullopt,
+                                      3);
   json += ",\"sinad_db\":" + JsonNumber(tone ? Decibels(tone->sinad) : std::nullopt, 3);
   json += ",\"dynamic_range_db\":" +
           JsonNumber(tone && tone->dynamicRange ? Decibels(*tone->dynamicRange) : std::nullopt, 3);

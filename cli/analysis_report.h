@@ -28,10 +28,12 @@ std::string HumanReport(const std::vector<analysis::FileAnalysis>& files, bool w
 // {"files":[{"path","rate","bits","format","encoding","frames","seconds",
 // "bandwidth_hz":[lo,hi],"weighting",
 // "channels":[{"peak_dbfs","rms_dbfs","dc","clipped","frequency_hz","thd_db",
-// "thdn_db","noise_dbfs","snr_db","sinad_db","dynamic_range_db","imd",
+// "thdn_db","noise_dbfs","band_noise_dbfs","snr_db","sinad_db",
+// "dynamic_range_db","imd",
 // "multitone","crosstalk"}]}]} on one line: a level of silence, the tone's
 // values without a steady tone, and what the channel does not hold, are
-// null. "imd": {"kind" ("SMPTE" or "CCIF"),"low_hz","high_hz","low_dbfs",
+// null; "band_noise_dbfs" and "snr_db" are also an idle channel's (one of
+// noise alone). "imd": {"kind" ("SMPTE" or "CCIF"),"low_hz","high_hz","low_dbfs",
 // "high_dbfs","db","percent","d3_db","d3_percent"}; "multitone":
 // {"tones":[{"hz","dbfs","between_dbfs"}],"nd_db"}; "crosstalk": {"from"
 // (the driven channel, from 1),"hz","db","response"}: at a tone's frequency,

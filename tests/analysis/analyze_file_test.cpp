@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <random>
 
 #include "analysis/decibels.h"
 #include "signal/error.h"
@@ -403,6 +404,37 @@ TEST_F(AnalyzeFileTest, CrosstalkOverASweepIsTheCouplingsMagnitude) {
         p.db,
         analysis::AmplitudeDecibels(2 * kCoupling * std::sin(std::numbers::pi * p.hz / kRate)), 0.1)
         << p.hz << " Hz";
+}
+
+// A channel of noise alone at or below -60 dBFS is idle: the noise in the
+// band is its RMS times the root of the band's share, which its SNR is read
+// from; louder noise, a tone and silence are not idle.
+TEST_F(AnalyzeFileTest, AnIdleChannelReadsItsNoiseInTheBand) {
+  const struct {
+    double rms;
+    analysis::NoiseBand band;
+    bool idle;
+  } cases[] = {
+      {1e-5, {}, true}, {1e-5, {1000, 10000}, true}, {1e-3 * 0.99, {}, true}, {1e-2, {}, false},
+      {0, {}, false},
+  };
+  std::mt19937_64 random(29);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rms << " in " << analysis::DescribeBand(c.band));
+    std::normal_distribution<double> gauss(0.0, c.rms);
+    std::vector<float> noise(4 * 48000);
+    for (float& v : noise) v = c.rms > 0 ? static_cast<float>(gauss(random)) : 0.0f;
+    WriteRawFloat(Path("idle.raw"), noise);
+    const FileAnalysis file =
+        AnalyzeFile(Path("idle.raw"), RawFormat{48000, 32, true, 1}, nullptr, c.band);
+    ASSERT_EQ(file.channels[0].idleNoise.has_value(), c.idle);
+    EXPECT_FALSE(file.channels[0].tone);
+    if (!c.idle) continue;
+    EXPECT_NEAR(analysis::AmplitudeDecibels(*file.channels[0].idleNoise),
+                analysis::AmplitudeDecibels(
+                    c.rms * std::sqrt((std::min(c.band.high, 24000.0) - c.band.low) / 24000)),
+                0.1);
+  }
 }
 
 }  // namespace

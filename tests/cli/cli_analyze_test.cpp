@@ -35,7 +35,8 @@ for i, f in enumerate(data["files"]):
     print(f"{i}.channels=" + str(len(f["channels"])))
     for c, ch in enumerate(f["channels"]):
         assert list(ch) == ["peak_dbfs", "rms_dbfs", "dc", "clipped", "frequency_hz",
-                            "thd_db", "thdn_db", "noise_dbfs", "snr_db", "sinad_db",
+                            "thd_db", "thdn_db", "noise_dbfs", "band_noise_dbfs", "snr_db",
+                            "sinad_db",
                             "dynamic_range_db", "imd", "multitone", "crosstalk"], list(ch)
         for key, value in ch.items():
             print(f"{i}.{c}.{key}=" + json.dumps(value))
@@ -407,6 +408,7 @@ TEST_F(CliAnalyzeTest, TheReportShowsEachValueWithItsUnit) {
                                "    THD             -1##.## dB (0.000~ %)\n"
                                "    THD+N           -78.## dB (0.011# %)\n"
                                "    noise floor     -101.## dBFS\n"
+                               "    noise in band   -101.## dBFS\n"
                                "    SNR             98.## dB\n"
                                "    SINAD           78.## dB\n" +
                                Path("sweep.wav") +
