@@ -13,6 +13,7 @@
 #include "audio/wave_output.h"
 #include "os/stop_signals.h"
 #include "signal/runtime_math.h"
+#include "ui/accessible_controls.h"
 #include "ui/application_title.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
@@ -32,6 +33,9 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(icon);
   QGuiApplication::setDesktopFileName(QString::fromLatin1(sonavel::version::kApplicationId));
 
+  // Every window tells screen readers its places as the screen counts them,
+  // the notice's too.
+  sonavel::InstallAccessibleControls();
   sonavel::ShowStartupNotice();
   sonavel::SetApplicationTitle(QString::fromLatin1(sonavel::kApplicationTitle));
 

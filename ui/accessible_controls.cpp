@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QVariant>
 
+#include "ui/desktop_places.h"
 #include "ui/screen_reader_events.h"
 #include "ui/spin_button.h"
 #include "ui/text_spans.h"
@@ -16,35 +17,15 @@
 namespace sonavel {
 namespace {
 
-// Places on the screen as the desktop counts them: in device pixels, which
-// at 2x scaling are twice the toolkit's own.
-QRect OnDesktop(const QWidget* widget, const QRect& logical) {
-  const qreal ratio = widget->devicePixelRatioF();
-  return QRectF(QPointF(logical.topLeft()) * ratio, QSizeF(logical.size()) * ratio).toRect();
-}
-QPoint FromDesktop(const QWidget* widget, const QPoint& device) {
-  return (QPointF(device) / widget->devicePixelRatioF()).toPoint();
-}
-
-// The widget's whole place, on the desktop's scale.
-class ScaledWidget : public QAccessibleWidget {
- public:
-  using QAccessibleWidget::QAccessibleWidget;
-  QRect rect() const override { return OnDesktop(widget(), QAccessibleWidget::rect()); }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    const QPoint at = FromDesktop(widget(), QPoint(x, y));
-    return QAccessibleWidget::childAt(at.x(), at.y());
-  }
-};
-
 // A field's text as a screen reader reads it: by character, word, sentence
 // or line at any offset (the end included), in one run of attributes over
 // the whole text, each character where it shows.
-class AccessibleField : public ScaledWidget,
+class AccessibleField : public QAccessibleWidget,
                         public QAccessibleTextInterface,
                         public QAccessibleEditableTextInterface {
  public:
-  explicit AccessibleField(QLineEdit* field) : ScaledWidget(field, QAccessible::EditableText) {}
+  explicit AccessibleField(QLineEdit* field)
+      : QAccessibleWidget(field, QAccessible::EditableText) {}
 
   QLineEdit* Field() const { return static_cast<QLineEdit*>(widget()); }
 
@@ -52,19 +33,19 @@ class AccessibleField : public ScaledWidget,
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
     if (type == QAccessible::EditableTextInterface)
       return static_cast<QAccessibleEditableTextInterface*>(this);
-    return ScaledWidget::interface_cast(type);
+    return QAccessibleWidget::interface_cast(type);
   }
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Value) return Field()->text();
-    return ScaledWidget::text(t);
+    return QAccessibleWidget::text(t);
   }
   void setText(QAccessible::Text t, const QString& text) override {
     if (t == QAccessible::Value && !Field()->isReadOnly()) Field()->setText(text);
   }
 
   QAccessible::State state() const override {
-    QAccessible::State s = ScaledWidget::state();
+    QAccessible::State s = QAccessibleWidget::state();
     s.editable = !Field()->isReadOnly();
     s.readOnly = Field()->isReadOnly();
     s.selectableText = true;
@@ -117,22 +98,24 @@ class AccessibleField : public ScaledWidget,
   }
   void scrollToSubstring(int start, int /*end*/) override { Field()->setCursorPosition(start); }
 
-  // Each character where it shows: after the one at the caret, which the
-  // field places, by the widths of the characters between them.
+  // Each character where it shows: after the caret, which the field places,
+  // by the widths of the characters between them. The caret stands in the
+  // middle of the rectangle the field gives for it, which reaches beyond it
+  // on both sides.
   QRect characterRect(int offset) const override {
     const QString all = Field()->displayText();
     if (offset < 0 || offset >= all.size()) return {};
     const QFontMetrics metrics = Field()->fontMetrics();
     const QRect caret = Field()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     const int caretAt = Field()->cursorPosition();
-    const int left = caret.left() + metrics.horizontalAdvance(all.left(offset)) -
+    const int left = caret.x() + caret.width() / 2 + metrics.horizontalAdvance(all.left(offset)) -
                      metrics.horizontalAdvance(all.left(caretAt));
     const QRect local(left, caret.top(), metrics.horizontalAdvance(all.mid(offset, 1)),
                       caret.height());
-    return OnDesktop(Field(), QRect(Field()->mapToGlobal(local.topLeft()), local.size()));
+    return QRect(Field()->mapToGlobal(local.topLeft()), local.size());
   }
   int offsetAtPoint(const QPoint& point) const override {
-    const QPoint local = Field()->mapFromGlobal(FromDesktop(Field(), point));
+    const QPoint local = Field()->mapFromGlobal(point);
     if (!Field()->rect().contains(local)) return -1;
     return Field()->cursorPositionAt(local);
   }
@@ -158,15 +141,15 @@ class AccessibleField : public ScaledWidget,
 // entry shown when it has none). The entry shown is its value, and its text
 // too: the bridge to the desktop carries a text, where it carries no value
 // that is not a number.
-class AccessibleList : public ScaledWidget, public QAccessibleTextInterface {
+class AccessibleList : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
-  explicit AccessibleList(QComboBox* list) : ScaledWidget(list, QAccessible::ComboBox) {}
+  explicit AccessibleList(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
 
   QComboBox* List() const { return static_cast<QComboBox*>(widget()); }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-    return ScaledWidget::interface_cast(type);
+    return QAccessibleWidget::interface_cast(type);
   }
 
   QString text(QAccessible::Text t) const override {
@@ -174,7 +157,7 @@ class AccessibleList : public ScaledWidget, public QAccessibleTextInterface {
       return List()->accessibleName();
     if (t == QAccessible::Name) return List()->currentText();
     if (t == QAccessible::Value) return List()->currentText();
-    return ScaledWidget::text(t);
+    return QAccessibleWidget::text(t);
   }
 
   // The one child is the list of entries that drops down.
@@ -187,7 +170,7 @@ class AccessibleList : public ScaledWidget, public QAccessibleTextInterface {
   }
 
   QAccessible::State state() const override {
-    QAccessible::State s = ScaledWidget::state();
+    QAccessible::State s = QAccessibleWidget::state();
     s.expandable = true;
     s.expanded = List()->view()->isVisible();
     s.collapsed = !s.expanded;
@@ -206,7 +189,7 @@ class AccessibleList : public ScaledWidget, public QAccessibleTextInterface {
         List()->showPopup();
       return;
     }
-    ScaledWidget::doAction(action);
+    QAccessibleWidget::doAction(action);
   }
 
   // The text: the entry shown, read-only, with no caret or selection of its own.
@@ -278,20 +261,20 @@ class CurrentEntryFollower : public QObject {
   QComboBox* list_;
 };
 
-class AccessibleSpinButton : public ScaledWidget, public QAccessibleValueInterface {
+class AccessibleSpinButton : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
-  explicit AccessibleSpinButton(SpinButton* spin) : ScaledWidget(spin, QAccessible::SpinBox) {}
+  explicit AccessibleSpinButton(SpinButton* spin) : QAccessibleWidget(spin, QAccessible::SpinBox) {}
 
   SpinButton* Spin() const { return static_cast<SpinButton*>(widget()); }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-    return ScaledWidget::interface_cast(type);
+    return QAccessibleWidget::interface_cast(type);
   }
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Value) return QString::number(Spin()->Value());
-    return ScaledWidget::text(t);
+    return QAccessibleWidget::text(t);
   }
 
   QVariant currentValue() const override { return Spin()->Value(); }
@@ -318,6 +301,7 @@ void InstallAccessibleControls() {
   static const bool installed = [] {
     QAccessible::installFactory(&Interface);
     InstallScreenReaderEvents();
+    InstallDesktopPlaces();
     return true;
   }();
   (void)installed;

@@ -8,40 +8,18 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
+#include "ui/accessible_paths.h"
+
 namespace sonavel {
 namespace {
 
-// The bridge's connection to the accessibility bus, which it names so; the
-// reader knows the program's objects by this connection's name.
-QDBusConnection Bus() {
-  return QDBusConnection(QStringLiteral("a11y"));
-}
-
 const QString kObjectEvents = QStringLiteral("org.a11y.atspi.Event.Object");
-
-// The path the bridge gives an object: the application is the root, every
-// other object is found by its unique id.
-QString PathOf(QAccessibleInterface* node) {
-  if (node->role() == QAccessible::Application)
-    return QStringLiteral("/org/a11y/atspi/accessible/root");
-  return QStringLiteral("/org/a11y/atspi/accessible/") +
-         QString::number(QAccessible::uniqueId(node));
-}
-
-// An object as an event names it: the connection's name and the path.
-QVariant Reference(const QDBusConnection& bus, const QString& path) {
-  QDBusArgument reference;
-  reference.beginStructure();
-  reference << bus.baseService() << QDBusObjectPath(path);
-  reference.endStructure();
-  return QVariant::fromValue(reference);
-}
 
 // Sends one event of `source`, as the bridge sends its own (the application
 // last).
 bool Send(QAccessibleInterface* source, const QString& signal, const QString& kind, int detail1,
           const QVariant& data) {
-  QDBusConnection bus = Bus();
+  QDBusConnection bus = AccessibilityBus();
   if (!bus.isConnected()) return false;
   QDBusMessage message = QDBusMessage::createSignal(PathOf(source), kObjectEvents, signal);
   message << kind << detail1 << 0 << QVariant::fromValue(QDBusVariant(data))
@@ -95,7 +73,7 @@ void Handle(QAccessibleEvent* event) {
       if (source->role() == QAccessible::ComboBox) {
         int index = 0;
         if (QAccessibleInterface* entry = EntryShown(source, &index)) {
-          QDBusConnection bus = Bus();
+          QDBusConnection bus = AccessibilityBus();
           Send(source, QStringLiteral("ActiveDescendantChanged"), QString(), index,
                Reference(bus, PathOf(entry)));
         }

@@ -41,7 +41,7 @@ bool Matches(const std::string& utterance, const std::string& words) {
 
 }  // namespace
 
-Orca::Orca() {
+Orca::Orca(bool mouseReview) {
   if (!std::filesystem::exists("/usr/bin/orca"))
     throw std::runtime_error("orca is needed to hear the program (scripts/install-deps)");
   char name[] = "/tmp/sonavel-orca-XXXXXX";
@@ -51,10 +51,12 @@ Orca::Orca() {
     std::filesystem::create_directories(directory_ / sub);
   std::filesystem::permissions(directory_ / "runtime", std::filesystem::perms::owner_all);
   // No speech server (what it would say is logged all the same), no braille.
+  const std::string settings =
+      std::string(R"("speechServerFactory": "", "enableBraille": false,)") +
+      R"( "enableMouseReview": )" + (mouseReview ? "true" : "false");
   std::ofstream(directory_ / "settings" / "user-settings.conf")
-      << R"({"general": {"speechServerFactory": "", "enableBraille": false},)"
-      << R"( "profiles": {"default": {"profile": ["Default", "default"],)"
-      << R"( "speechServerFactory": "", "enableBraille": false}},)"
+      << R"({"general": {)" << settings << "},"
+      << R"( "profiles": {"default": {"profile": ["Default", "default"], )" << settings << "}},"
       << R"( "pronunciations": {}, "keybindings": {}})";
   // The log's terminal: raw, so lines arrive as orca wrote them.
   terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

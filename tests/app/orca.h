@@ -33,8 +33,10 @@ namespace sonavel::test {
 class Orca {
  public:
   // Starts orca and waits until it says it is on. Throws std::runtime_error
-  // (with orca's log) when it does not within 60 s.
-  Orca();
+  // (with orca's log) when it does not within 60 s. With `mouseReview`, orca
+  // also speaks what comes under the pointer, as its users turn it on (it
+  // needs a window manager, which tells it where the windows are).
+  explicit Orca(bool mouseReview = false);
   ~Orca();
   Orca(const Orca&) = delete;
   Orca& operator=(const Orca&) = delete;
