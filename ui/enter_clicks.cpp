@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPushButton>
 
+#include "ui/key_repeats.h"
+
 namespace sonavel {
 namespace {
 
@@ -14,16 +16,20 @@ class EnterClicks : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != button_ || event->type() != QEvent::KeyPress) return false;
+    if (watched != button_) return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    const bool repeat = repeats_.IsRepeat(*key);
+    if (event->type() != QEvent::KeyPress) return false;
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    if (!key->isAutoRepeat() && button_->isEnabled()) button_->click();
+    if (!repeat && button_->isEnabled()) button_->click();
     return true;
   }
 
  private:
   QPushButton* button_;
+  KeyRepeats repeats_;
 };
 
 }  // namespace

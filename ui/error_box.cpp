@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextBoundaryFinder>
@@ -11,6 +12,7 @@
 
 #include "signal/error.h"
 #include "ui/application_title.h"
+#include "ui/key_repeats.h"
 
 namespace sonavel {
 
@@ -51,14 +53,40 @@ QString WrappableText(const QString& text, const QFontMetrics& metrics, int widt
   return wrappable;
 }
 
+namespace {
+
+// A key held down since before the box (Enter pressing On, say) repeats into
+// the box: those repeats are no answer to a message not yet read.
+class HeldKeysIgnored : public QObject {
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    return repeats_.IsRepeat(*static_cast<QKeyEvent*>(event));
+  }
+
+ private:
+  KeyRepeats repeats_;
+};
+
+}  // namespace
+
 void ShowErrorBox(QWidget* parent, const QString& message) {
+  HeldKeysIgnored heldKeys;
   QMessageBox box(QMessageBox::Critical, ApplicationTitle(), QString(), QMessageBox::Ok, parent);
   // The box grows to half the screen's width, 500 pixels at most, for a long
   // message; a word up to half as wide still goes whole onto a line of its own.
   const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
   const int wide = std::min(screen != nullptr ? screen->availableGeometry().width() / 2 : 500, 500);
   box.setText(WrappableText(ErrorBoxText(message), QFontMetrics(box.font()), wide / 2));
-  box.exec();
+  box.installEventFilter(&heldKeys);
+  for (QWidget* control : box.findChildren<QWidget*>()) control->installEventFilter(&heldKeys);
+  // The user's answer (OK, Esc or the close box) is what ends the box. Work
+  // done inside its event loop (the rules' ticks, a refilled list, the
+  // window's own changes) may hide it meanwhile: it shows again. A box still
+  // shown when its loop ends was ended by the program's end, and lets it end.
+  do {
+    box.exec();
+  } while (box.clickedButton() == nullptr && !box.isVisible());
 }
 
 void ShowCurrentException(QWidget* parent) {

@@ -24,8 +24,11 @@ inline constexpr QChar kWrapHere{0x200B};
 // the box can wrap it rather than let it run off its edge.
 QString WrappableText(const QString& text, const QFontMetrics& metrics, int width);
 
-// Shows the modal error box over `parent` and returns when it is dismissed.
-// The message wraps within the box, long paths and all.
+// Shows the modal error box over `parent` and returns when the user has
+// dismissed it (OK, Esc or its close box); hidden by anything else while it
+// waits, it shows again; a held key's repeats are no answer. The program's
+// end still ends it. The message wraps
+// within the box, long paths and all.
 void ShowErrorBox(QWidget* parent, const QString& message);
 
 // Shows the exception being handled (call only inside a catch block): an

@@ -24,7 +24,8 @@ DialogDriver::DialogDriver(std::function<void(QWidget*)> handle) : handle_(std::
     ticksInactive_ = 0;
     if (dialog == last_) {
       leftOpen_ = true;
-      if (auto* open = qobject_cast<QDialog*>(dialog)) open->reject();
+      // Closed as its close box closes it: an error box ends only so.
+      dialog->close();
       return;
     }
     last_ = dialog;

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -88,10 +94,109 @@ TEST(ShowErrorBox, WrapsALongFileNameSoTheWholeMessageShows) {
     EXPECT_LE(text.width(), label->width()) << "the text runs off the box";
     EXPECT_LE(text.height(), label->height()) << "lines of the text are hidden";
     EXPECT_GE(text.height(), 3 * label->fontMetrics().lineSpacing()) << "not wrapped";
-    box->accept();
+    box->button(QMessageBox::Ok)->click();
   });
   ShowErrorBox(nullptr, message);
   EXPECT_TRUE(inspected);
+}
+
+// Work done inside the box's event loop (a tick of the rules, say) that hides
+// it does not end it: it shows again, and only the user's answer ends it.
+TEST(ShowErrorBox, StaysUntilTheUserAnswersWhateverHidesItMeanwhile) {
+  const struct {
+    const char* way;
+    std::function<void(QMessageBox&)> hide;
+  } ways[] = {
+      {"hide", [](QMessageBox& box) { box.hide(); }},
+      {"setVisible", [](QMessageBox& box) { box.setVisible(false); }},
+      {"done", [](QMessageBox& box) { box.done(QMessageBox::Ok); }},
+      {"reject", [](QMessageBox& box) { box.reject(); }},
+      {"accept", [](QMessageBox& box) { box.accept(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    int shown = 0;
+    bool wasShown = false;
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      const bool showing = box != nullptr && box->isVisible();
+      if (showing && !wasShown) ++shown;
+      wasShown = showing;
+      if (!showing) return;
+      if (shown == 1) {
+        way.hide(*box);
+        wasShown = box->isVisible();
+      } else if (!answered) {
+        answered = true;
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    poll.start();
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the box came back no more";
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    limit.start(30000);
+    ShowErrorBox(nullptr, QStringLiteral("The sound stopped: the sound server went away."));
+    EXPECT_EQ(shown, 2) << "the box ended without the user's answer";
+    EXPECT_TRUE(answered);
+  }
+}
+
+// The repeats of a key held since before the box (Enter that pressed On) do
+// not answer it, whichever key and wherever in the box they land; the key
+// pressed anew does.
+TEST(ShowErrorBox, TakesNoAnswerFromAHeldKeysRepeats) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+    SCOPED_TRACE(key);
+    bool stayed = false;
+    test::DialogDriver driver([&](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr);
+      quint64 time = 1000;
+      for (QWidget* target : {static_cast<QWidget*>(box->button(QMessageBox::Ok)), dialog}) {
+        // Flagged as repeats, and a release and press of one time stamp that
+        // the toolkit read apart, unflagged.
+        for (const bool flagged : {true, false}) {
+          time += 40;
+          for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+            QKeyEvent repeat(type, key, Qt::NoModifier, QString(), flagged);
+            repeat.setTimestamp(time);
+            QApplication::sendEvent(target, &repeat);
+          }
+        }
+      }
+      QApplication::processEvents();
+      stayed = box->isVisible() && box->clickedButton() == nullptr;
+      QTest::keyClick(box->button(QMessageBox::Ok), key);
+    });
+    ShowErrorBox(nullptr, QStringLiteral("No sound output: the sound server is not running"));
+    EXPECT_TRUE(stayed) << "a repeat answered the box";
+    EXPECT_FALSE(driver.LeftOpen()) << "the key pressed anew did not answer it";
+  }
+}
+
+// Esc and the close box are the user's answers too.
+TEST(ShowErrorBox, EndsByEscOrItsCloseBox) {
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Esc" : "close box");
+    int handled = 0;
+    test::DialogDriver driver([&](QWidget* dialog) {
+      ++handled;
+      if (escape)
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      else
+        dialog->close();
+    });
+    ShowErrorBox(nullptr, QStringLiteral("No sound output: the sound server is not running"));
+    EXPECT_EQ(handled, 1);
+    EXPECT_FALSE(driver.LeftOpen());
+  }
 }
 
 // Only a word too wide gets the marks, and only between whole characters.

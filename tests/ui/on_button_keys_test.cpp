@@ -30,6 +30,14 @@ TEST_F(OnButtonKeysTest, EnterOnTheFocusedButtonPressesIt) {
     QKeyEvent repeat(QEvent::KeyPress, key, modifiers, QString(), true);
     QApplication::sendEvent(w.OnButton, &repeat);
     EXPECT_TRUE(w.Playing());
+    // Nor for a repeat the toolkit left unflagged: a release and a press of
+    // one time stamp, as the X server repeats a key.
+    for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+      QKeyEvent unflagged(type, key, modifiers);
+      unflagged.setTimestamp(5000);
+      QApplication::sendEvent(w.OnButton, &unflagged);
+    }
+    EXPECT_TRUE(w.Playing()) << "an unflagged repeat pressed the button again";
     QTest::keyClick(w.OnButton, key, modifiers);
     ExpectIdle();
   }
