@@ -12,6 +12,7 @@
 #include "analysis/intermodulation.h"
 #include "analysis/levels.h"
 #include "analysis/multitone.h"
+#include "analysis/polarity.h"
 #include "analysis/sound_file.h"
 #include "analysis/sweep_response.h"
 #include "analysis/tone_analysis.h"
@@ -41,6 +42,8 @@ struct ChannelAnalysis {
   std::optional<Crosstalk> crosstalk;
   // With a sweep: what it went through; none for a silent channel.
   std::optional<SweepResponse> response;
+  // With analyze --polarity: the polarity pulse's sign (ReadFilePolarity).
+  std::optional<PolarityOutcome> polarity;
 };
 
 struct FileAnalysis {

@@ -113,12 +113,10 @@ std::uint64_t DeviceChanges() {
   return State().server->Changes();
 }
 
-void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop, Buffering buffering) {
+OutputStream& OpenDevice(int deviceNumber, const SignalFormat& format, Buffering buffering) {
   Output& output = State();
   output.stream.reset();
-  // Nothing to play is nothing to fail: done at once, no device opened.
   output.done = true;
-  if (buffer.Empty()) return;
   // A device number needs a list to be a number of.
   if (!output.listed && (deviceNumber != -1 || output.alsaWithoutServer)) {
     if (output.alsaWithoutServer ||
@@ -126,8 +124,17 @@ void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop, Bufferi
       ListDevices();
   }
   const std::string name = NameOf(deviceNumber);
-  output.stream = Playing(buffering)->Open(name, buffer.Format());
-  output.stream->Write({buffer.Data(), buffer.Size()}, loop);
+  output.stream = Playing(buffering)->Open(name, format);
+  return *output.stream;
+}
+
+void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop, Buffering buffering) {
+  Output& output = State();
+  output.stream.reset();
+  // Nothing to play is nothing to fail: done at once, no device opened.
+  output.done = true;
+  if (buffer.Empty()) return;
+  OpenDevice(deviceNumber, buffer.Format(), buffering).Write({buffer.Data(), buffer.Size()}, loop);
 }
 
 int PlayingRate() {

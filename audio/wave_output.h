@@ -74,6 +74,14 @@ std::uint64_t DeviceChanges();
 void PlayBuffer(int deviceNumber, const SignalBuffer& buffer, bool loop,
                 Buffering buffering = Buffering::kQuickStop);
 
+// Opens the stream PlayBuffer would for samples in `format`, with nothing
+// written to it yet, for a caller that plays block by block
+// (OutputStream::StreamsBlocks) or writes its buffer itself; PlayingRate,
+// IsDone, OutputFailure and StopDevice then speak of it. Throws as
+// PlayBuffer does.
+OutputStream& OpenDevice(int deviceNumber, const SignalFormat& format,
+                         Buffering buffering = Buffering::kQuickStop);
+
 // The rate the output PlayBuffer started runs at, with the signal on it, as
 // the server told before the first sample went: the signal is resampled when
 // it differs (see ResamplingNote). 0 when the server did not tell, or nothing

@@ -48,7 +48,8 @@ Target target;
 
 SignalBuffer Tone() {
   SignalBuffer buffer;
-  GenerateSignal({1000, 1000, 44100, Waveform::kSine, 0.5L}, buffer);  // one second of 1 kHz
+  GenerateSignal({SourceOf(Waveform::kSine, 1000, 1000), 44100, 0.5L},
+                 buffer);  // one second of 1 kHz
   return buffer;
 }
 
@@ -174,7 +175,7 @@ void StopLatency(benchmark::State& state) {
 // last sample before silence; tail_ms as for StopLatency.
 void FadeAtStop(benchmark::State& state) {
   SignalBuffer tone;
-  GenerateSignal({100, 100, 44100, Waveform::kSine, 1.0L}, tone);
+  GenerateSignal({SourceOf(Waveform::kSine, 100, 100), 44100, 1.0L}, tone);
   MonitorRecorder recorder(target.address, target.sink);
   const auto hogs = Load(state);
   static std::mt19937 random(21);
@@ -203,7 +204,7 @@ void FadeAtStop(benchmark::State& state) {
 // drops out), and the gaps in it.
 void DropOuts(benchmark::State& state) {
   SignalBuffer tone;
-  GenerateSignal({1000, 1000, 44100, Waveform::kSine, 1.0L}, tone);
+  GenerateSignal({SourceOf(Waveform::kSine, 1000, 1000), 44100, 1.0L}, tone);
   const std::vector<std::int16_t> pass = test::SamplesOf(tone.Data(), tone.Size());
   constexpr std::size_t kSeconds = 20;
   for (auto _ : state) {

@@ -24,6 +24,13 @@
 //                      block (goal: at most 64 MB for any duration) or, for
 //                      comparison, made whole and then written
 //   file_ns_per_sample the time of that process per sample, start to end
+//
+// PeriodicSignals: the multitone, the intermodulation pairs, the burst, the
+// band-limited square and triangle, the sequence and the polarity pulse,
+// 5 s at 48 kHz in each encoding, their period made and their samples taken
+// from it, both timed (goal: at most 5 ns a sample on one core); beside sox
+// where sox makes a comparable signal (the multitone and the pairs as mixed
+// sines, the waves as its square and triangle; goal: sox_ratio at least 5).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -37,32 +44,41 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/child_process.h"
 #include "files/stream_output.h"
 #include "files/wav_file.h"
+#include "signal/band_limited_wave.h"
 #include "signal/fast_samples.h"
 #include "signal/gain.h"
 #include "signal/generate_signal.h"
+#include "signal/imd_pair.h"
+#include "signal/maximum_length_sequence.h"
+#include "signal/multitone.h"
+#include "signal/periodic_source.h"
+#include "signal/polarity_pulse.h"
+#include "signal/signal_definition.h"
+#include "signal/tone_burst.h"
 
 namespace {
 
 using sonavel::bench::ChildSeconds;
 using sonavel::bench::ProcessSeconds;
 
-using sonavel::ToneParameters;
+using sonavel::SignalDefinition;
 
 constexpr const char* kWaveformNames[] = {"sine", "square", "triangle"};
 
-ToneParameters SweepOf(int waveform, int seconds) {
-  return {10, 22050, seconds * sonavel::kDefaultSignalFormat.sampleRate,
-          sonavel::WaveformAt(waveform), sonavel::GainOf(0)};
+SignalDefinition SweepOf(int waveform, int seconds) {
+  return {SourceOf(sonavel::WaveformAt(waveform), 10, 22050),
+          seconds * sonavel::kDefaultSignalFormat.sampleRate, sonavel::GainOf(0)};
 }
 
 // Runs the benchmark loop; returns processor nanoseconds per sample.
-double Run(benchmark::State& state, const ToneParameters& parameters,
+double Run(benchmark::State& state, const SignalDefinition& parameters,
            sonavel::SynthesisPath path = sonavel::SynthesisPath::kFastest,
            const sonavel::SignalFormat& format = sonavel::kDefaultSignalFormat) {
   const bool sixteen = path == sonavel::SynthesisPath::kFastest && sonavel::SixteenLanesSupported();
@@ -95,8 +111,8 @@ void SweepFourLanes(benchmark::State& state) {
   Run(state, SweepOf(static_cast<int>(state.range(0)), 5), sonavel::SynthesisPath::kFourLanes);
 }
 void Constant(benchmark::State& state) {
-  Run(state, {1000, 1000, sonavel::kDefaultSignalFormat.sampleRate,
-              sonavel::WaveformAt(static_cast<int>(state.range(0))), sonavel::GainOf(0)});
+  Run(state, {SourceOf(sonavel::WaveformAt(static_cast<int>(state.range(0))), 1000, 1000),
+              sonavel::kDefaultSignalFormat.sampleRate, sonavel::GainOf(0)});
 }
 
 // sox making `seconds` of `synth` (the waveform and its frequencies in
@@ -156,25 +172,32 @@ void SoxRatio(benchmark::State& state) {
 // in the same run, and the formats against the default one.
 struct NewSignal {
   const char* name;
-  ToneParameters parameters;
+  SignalDefinition parameters;
   sonavel::SignalFormat format;
   std::vector<std::string> sox;  // after "synth 5"
 };
 
-ToneParameters NoiseOf(sonavel::Waveform waveform) {
-  ToneParameters p{0, 0, 5 * 44100, waveform, sonavel::GainOf(-20)};
+SignalDefinition NoiseOf(sonavel::Waveform waveform) {
+  SignalDefinition p{SourceOf(waveform, 0, 0), 5 * 44100, sonavel::GainOf(-20)};
   return p;
 }
 
-ToneParameters LogSweepOf(int waveform) {
-  ToneParameters p{20, 20000, 5 * 44100, sonavel::WaveformAt(waveform), sonavel::GainOf(0)};
-  p.Law = sonavel::SweepLaw::kLogarithmic;
+SignalDefinition BrownNoise() {
+  SignalDefinition p = NoiseOf(sonavel::Waveform::kWhiteNoise);
+  std::get<sonavel::NoiseSource>(p.Source).Colour = sonavel::NoiseColour::kBrown;
   return p;
 }
 
-ToneParameters AtRate(ToneParameters p, int rate) {
+SignalDefinition LogSweepOf(int waveform) {
+  SignalDefinition p{SourceOf(sonavel::WaveformAt(waveform), 20, 20000), 5 * 44100,
+                     sonavel::GainOf(0)};
+  std::get<sonavel::ToneSource>(p.Source).Law = sonavel::SweepLaw::kLogarithmic;
+  return p;
+}
+
+SignalDefinition AtRate(SignalDefinition p, int rate) {
   p.SampleCount = 5 * rate;
-  p.FinalFrequency = rate / 2;
+  std::get<sonavel::ToneSource>(p.Source).FinalFrequency = rate / 2;
   return p;
 }
 
@@ -190,6 +213,7 @@ const NewSignal kNewSignals[] = {
      NoiseOf(sonavel::Waveform::kPinkNoise),
      sonavel::kDefaultSignalFormat,
      {"pinknoise", "vol", "0.1"}},
+    {"brown", BrownNoise(), sonavel::kDefaultSignalFormat, {"brownnoise", "vol", "0.1"}},
     {"log sine", LogSweepOf(0), sonavel::kDefaultSignalFormat, {"sine", "20/20000"}},
     {"log square", LogSweepOf(1), sonavel::kDefaultSignalFormat, {"square", "20/20000"}},
     {"log triangle", LogSweepOf(2), sonavel::kDefaultSignalFormat, {"triangle", "20/20000"}},
@@ -219,7 +243,7 @@ void NewSignals(benchmark::State& state) {
   state.counters["sox_ratio"] = sox / ours;
   if (signal.format != sonavel::kDefaultSignalFormat) {
     // The default format's sweep of the same waveform, timed the same way.
-    const ToneParameters base = SweepOf(sonavel::IndexOf(signal.parameters.Waveform), 5);
+    const SignalDefinition base = SweepOf(sonavel::IndexOf(WaveformOf(signal.parameters)), 5);
     double cpu = 0;
     for (int i = 0; i < 20; ++i) {
       sonavel::SignalBuffer buffer;
@@ -231,8 +255,132 @@ void NewSignals(benchmark::State& state) {
   }
 }
 
+struct PeriodicCase {
+  const char* name;
+  sonavel::SharedPeriod (*period)(int rate);
+  std::optional<sonavel::BurstWindow> (*burst)(int rate);
+  std::vector<std::string> sox;  // after "synth 5"; none: sox makes no such signal
+};
+
+constexpr sonavel::ToneBurst kBenchBurst{1000, 6500, 100};
+
+std::vector<std::string> MultitoneSox() {
+  std::vector<std::string> sox;
+  for (const std::int32_t f : sonavel::ThirdOctaveTones()) {
+    sox.insert(sox.end(), {"sine"});
+    if (!sox.empty() && sox.size() > 1) sox.push_back("mix");
+    sox.push_back(std::to_string(f));
+  }
+  return sox;
+}
+
+std::optional<sonavel::BurstWindow> NoBurst(int) {
+  return std::nullopt;
+}
+
+const PeriodicCase kPeriodicCases[] = {
+    {"multitone",
+     [](int rate) {
+       sonavel::MultitonePeriod p = sonavel::MultitonePeriodOf({sonavel::ThirdOctaveTones()}, rate);
+       return sonavel::SharedPeriod(std::move(p.values), std::move(p.refinement));
+     },
+     NoBurst, MultitoneSox()},
+    {"imd smpte",
+     [](int rate) {
+       return sonavel::SharedPeriod(sonavel::ImdPairPeriod(sonavel::kSmptePair, rate));
+     },
+     NoBurst,
+     {"sine", "60", "sine", "mix", "7000"}},
+    {"imd ccif",
+     [](int rate) {
+       return sonavel::SharedPeriod(sonavel::ImdPairPeriod(sonavel::kCcifPair, rate));
+     },
+     NoBurst,
+     {"sine", "19000", "sine", "mix", "20000"}},
+    {"burst 6.5",
+     [](int rate) { return sonavel::SharedPeriod(sonavel::ToneBurstCarrier(kBenchBurst, rate)); },
+     [](int rate) -> std::optional<sonavel::BurstWindow> {
+       return sonavel::ToneBurstWindow(kBenchBurst, rate);
+     },
+     {}},
+    {"square-bl",
+     [](int rate) {
+       return sonavel::SharedPeriod(
+           sonavel::BandLimitedPeriod({sonavel::BandLimitedShape::kSquare, 1000}, rate));
+     },
+     NoBurst,
+     {"square", "1000"}},
+    {"triangle-bl",
+     [](int rate) {
+       return sonavel::SharedPeriod(
+           sonavel::BandLimitedPeriod({sonavel::BandLimitedShape::kTriangle, 1000}, rate));
+     },
+     NoBurst,
+     {"triangle", "1000"}},
+    {"mls 16", [](int) { return sonavel::SharedPeriod(sonavel::MlsPeriodOf(16)); }, NoBurst, {}},
+    {"polarity",
+     [](int rate) { return sonavel::SharedPeriod(sonavel::PolarityPulsePeriod(rate)); },
+     NoBurst,
+     {}},
+};
+
+// sox's time per sample, as SoxNsPerSample, for a float encoding too.
+double SoxPeriodicNs(const sonavel::SignalFormat& format, const std::vector<std::string>& synth,
+                     double samples) {
+  const auto command = [&](const std::string& seconds) {
+    std::vector<std::string> c = SoxSynth(format, seconds, synth);
+    if (format.encoding == sonavel::SampleEncoding::kFloat32)
+      for (std::string& word : c)
+        if (word == "signed") word = "floating-point";
+    return c;
+  };
+  double best = 1e9;
+  double startUp = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    best = std::min(best, ChildSeconds(command("5")));
+    startUp = std::min(startUp, ChildSeconds(command("1s")));
+  }
+  return (best - startUp) * 1e9 / samples;
+}
+
+// Arguments: the place in kPeriodicCases, and of the encoding in kEncodings.
+void PeriodicSignals(benchmark::State& state) {
+  const PeriodicCase& c = kPeriodicCases[state.range(0)];
+  const sonavel::SignalFormat format{48000, 1, sonavel::kEncodings[state.range(1)].encoding};
+  state.SetLabel(std::string(c.name) + ", " + sonavel::kEncodings[state.range(1)].key);
+  const std::int32_t samples = 5 * format.sampleRate;
+  double cpu = 0;
+  double wall = 0;
+  for (auto _ : state) {
+    sonavel::SignalBuffer buffer(format);
+    const double before = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    SignalDefinition signal;
+    signal.Source = sonavel::PeriodicSource{c.period(format.sampleRate), c.name};
+    signal.Envelope.Burst = c.burst(format.sampleRate);
+    signal.SampleCount = samples;
+    signal.Gain = sonavel::GainOf(-1);
+    sonavel::GenerateSignal(signal, buffer);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += ProcessSeconds() - before;
+    benchmark::DoNotOptimize(buffer.Data());
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  const double ours = cpu * 1e9 / (iterations * samples);
+  state.counters["cpu_ns_per_sample"] = ours;
+  state.counters["wall_ms"] = wall * 1e3 / iterations;
+  if (c.sox.empty()) return;
+  if (ChildSeconds({"sox", "--version"}) < 0) {
+    state.SkipWithError("sox is not installed (scripts/install-deps installs it)");
+    return;
+  }
+  const double sox = SoxPeriodicNs(format, c.sox, samples);
+  state.counters["sox_ns_per_sample"] = sox;
+  state.counters["sox_ratio"] = sox / ours;
+}
+
 // The bytes of the whole signal in `format`.
-std::size_t BytesOf(const ToneParameters& parameters, const sonavel::SignalFormat& format) {
+std::size_t BytesOf(const SignalDefinition& parameters, const sonavel::SignalFormat& format) {
   return static_cast<std::size_t>(parameters.SampleCount) * format.BytesPerFrame();
 }
 
@@ -257,7 +405,7 @@ long ChildPeakKilobytes(Work work, double& seconds) {
 // buffer.
 void PeakMemory(benchmark::State& state) {
   const int seconds = static_cast<int>(state.range(0));
-  const ToneParameters parameters = SweepOf(0, seconds);
+  const SignalDefinition parameters = SweepOf(0, seconds);
   long peakKilobytes = 0;
   for (auto _ : state) {
     double wall = 0;
@@ -287,7 +435,7 @@ void PeakMemory(benchmark::State& state) {
 void FilePeakMemory(benchmark::State& state) {
   const int seconds = static_cast<int>(state.range(0));
   const bool streamed = state.range(1) != 0;
-  const ToneParameters parameters = SweepOf(0, seconds);
+  const SignalDefinition parameters = SweepOf(0, seconds);
   std::string folder = (std::filesystem::temp_directory_path() / "sonavel-bench-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) {
     state.SkipWithError("no temporary folder");
@@ -333,6 +481,12 @@ BENCHMARK(Constant)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(SoxRatio)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NewSignals)
     ->DenseRange(0, static_cast<int>(std::size(kNewSignals)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(PeriodicSignals)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kPeriodicCases)) - 1,
+                                               1),
+                   benchmark::CreateDenseRange(0, 3, 1)})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // Argument: seconds of the sine sweep (5 s, and ten minutes).

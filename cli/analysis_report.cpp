@@ -169,6 +169,16 @@ std::string CrosstalkJson(const std::optional<analysis::Crosstalk>& crosstalk) {
 
 }  // namespace
 
+// "positive (pulse at 12.345 ms, margin 3.1)", "inverted (...)", "no
+// polarity pulse" or "unclear".
+std::string PolarityText(const analysis::PolarityOutcome& outcome) {
+  if (!outcome.reading)
+    return outcome.unclear ? analysis::kUnclearPolarity : analysis::kNoPolarityPulse;
+  const analysis::PolarityReading& r = *outcome.reading;
+  return std::string(r.inverted ? "inverted" : "positive") + Printed(" (pulse at %.3f ms", r.atMs) +
+         (std::isfinite(r.margin) ? Printed(", margin %.1f)", r.margin) : ")");
+}
+
 std::string ChannelLines(const ChannelAnalysis& channel, bool withResponse) {
   std::string report;
   report += Line("peak", Dbfs(channel.levels.peak));
@@ -197,6 +207,7 @@ std::string ChannelLines(const ChannelAnalysis& channel, bool withResponse) {
   if (channel.multitone) report += MultitoneLines(*channel.multitone);
   if (channel.crosstalk) report += CrosstalkLines(*channel.crosstalk);
   if (withResponse) report += ResponseLines(channel.response);
+  if (channel.polarity) report += Line("polarity", PolarityText(*channel.polarity));
   return report;
 }
 
@@ -226,6 +237,14 @@ std::string ChannelJson(const ChannelAnalysis& channel, bool withResponse) {
   json += ",\"multitone\":" + MultitoneJson(channel.multitone);
   json += ",\"crosstalk\":" + CrosstalkJson(channel.crosstalk);
   if (withResponse) json += ResponseJson(channel.response);
+  if (channel.polarity) {
+    const auto& reading = channel.polarity->reading;
+    json +=
+        ",\"polarity\":" + JsonString(reading ? (reading->inverted ? "inverted" : "positive")
+                                              : (channel.polarity->unclear ? "unclear" : "none"));
+    json +=
+        ",\"polarity_ms\":" + JsonNumber(reading ? std::optional(reading->atMs) : std::nullopt, 3);
+  }
   return json + "}";
 }
 

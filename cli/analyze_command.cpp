@@ -35,6 +35,10 @@ between them, and in two channels with a tone on one, the crosstalk.
                          integers) or float (32-bit) (default 16)
   -c, --channel WHICH    raw PCM: 1 or mono for one channel (the default);
                          2, left, right or both for two, interleaved
+      --polarity         also each channel's polarity: FILE is a recording
+                         of the polarity pulse (sonavel-cli -w polarity),
+                         read over its first 10 s: positive, inverted, no
+                         polarity pulse, or unclear
       --response REF     FILE is a recording of the logarithmic sweep REF:
                          also its delay, its response in 1/24 octaves from
                          20 Hz to 20 kHz relative to 1 kHz, and its 2nd and
@@ -47,8 +51,9 @@ namespace {
 constexpr const char* kCommand = "analyze";
 constexpr int kJson = 1000;
 constexpr int kResponse = 1001;
-constexpr int kBandwidth = 1002;
-constexpr int kWeighting = 1003;
+constexpr int kPolarity = 1002;
+constexpr int kBandwidth = 1003;
+constexpr int kWeighting = 1004;
 constexpr int kRate = 'r';
 constexpr int kBits = 'b';
 constexpr int kChannel = 'c';
@@ -58,6 +63,7 @@ constexpr int kMaxRate = 768000;
 const option kOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"response", required_argument, nullptr, kResponse},
+    {"polarity", no_argument, nullptr, kPolarity},
     {"bandwidth", required_argument, nullptr, kBandwidth},
     {"weighting", required_argument, nullptr, kWeighting},
     {"rate", required_argument, nullptr, kRate},
@@ -85,6 +91,7 @@ bool IsAnalyzeCommand(int argc, char* argv[]) {
 
 std::string Analyze(int argc, char* argv[]) {
   bool json = false;
+  bool polarity = false;
   std::optional<std::string> reference;
   analysis::NoiseBand band;
   bool help = false;  // given after every value is checked, as for the generator
@@ -103,6 +110,9 @@ std::string Analyze(int argc, char* argv[]) {
     switch (c) {
       case kJson:
         json = true;
+        break;
+      case kPolarity:
+        polarity = true;
         break;
       case kResponse:
         if (value.empty()) Reject(c, value, "a file name");
@@ -180,8 +190,14 @@ std::string Analyze(int argc, char* argv[]) {
   std::optional<analysis::SweepReference> sweep;
   if (reference) sweep = analysis::ReadSweepReference(*reference, raw);
   std::vector<analysis::FileAnalysis> files;
-  for (int i = optind; i < argc; ++i)
+  for (int i = optind; i < argc; ++i) {
     files.push_back(analysis::AnalyzeFile(argv[i], raw, sweep ? &*sweep : nullptr, band));
+    if (!polarity) continue;
+    const std::vector<analysis::PolarityOutcome> outcomes =
+        analysis::ReadFilePolarity(argv[i], raw);
+    for (std::size_t c = 0; c < outcomes.size() && c < files.back().channels.size(); ++c)
+      files.back().channels[c].polarity = outcomes[c];
+  }
   return json ? JsonReport(files, sweep.has_value()) : HumanReport(files, sweep.has_value());
 }
 

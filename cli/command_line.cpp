@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +11,8 @@
 
 #include "audio/backends.h"
 #include "cli/option_words.h"
-#include "signal/channel.h"
+#include "signal/channel_map.h"
+#include "signal/error.h"
 #include "signal/exact_sample.h"
 #include "signal/noise.h"
 #include "signal/signal_format.h"
@@ -23,8 +25,23 @@ const char* const kUsage =
     R"(sonavel-cli [OPTIONS]
 sonavel-cli analyze [--json] FILE...   (sonavel-cli analyze --help)
 sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
-  -w, --wave NAME        sine | square | triangular | white | pink
-                         (default sine)
+  -w, --wave NAME        sine (default) | square | triangular | white |
+                         pink | brown | pink-rp200 (SMPTE RP 200's pink
+                         noise: 22 Hz..22 kHz, -20 dBFS RMS unless -l, its
+                         crest factor told), or a periodic signal:
+                         multitone | imd | burst | square-bl |
+                         triangle-bl | mls | polarity
+      --tones N|LIST     multitone: N tones from 20 Hz to 20 kHz, or the
+                         list F,F,... in whole hertz (default the 31 third
+                         octaves, 20 Hz to 20 kHz); its crest factor is told
+      --imd PAIR         the two tones of -w imd (implied): smpte or din
+                         (60 Hz and 7 kHz at 4:1, the default), ccif or dfd
+                         (19 and 20 kHz at 1:1), or F1:F2:RATIO
+      --burst C:GAP      burst: C cycles (decimals allowed) of --freq under
+                         a Hann window, then GAP ms of silence, repeated
+                         (default 6.5:100)
+      --order N          mls: the sequence's order, 10 to 20 (default 16);
+                         it lasts one period (2^N-1 samples) unless -d
   -f, --freq HZ          constant tone at HZ, 1 to half the rate (default 1000)
   -s, --sweep F0:F1      linear sweep instead of --freq: a sine goes from F0
                          to F1, a square or triangular wave from F0 to 2*F1-F0
@@ -39,11 +56,20 @@ sonavel-cli measure [OPTIONS] --input INPUT   (sonavel-cli measure --help)
   -r, --rate HZ          44100 (default) | 48000 | 88200 | 96000 | 176400 |
                          192000
   -b, --bits ENC         16 (default) | 24 | 32 | float
-  -c, --channel WHICH    mono (default) | left | right | both
-      --band LO:HI       with white or pink: limit the noise to LO..HI Hz,
-                         at least an octave (pink: 20 Hz..20 kHz unless
-                         given)
-      --seed N           with white or pink: the noise's seed (default 1)
+  -c, --channel MAP      mono (default) | left | right | both: one channel,
+                         or the signal on the front left, right or both;
+                         or every channel of a map: stereo | 2.1 | quad |
+                         5.0 | 5.1 | 6.1 | 7.1, a count from 1 to 18, or
+                         speakers in WAV's order, e.g. FL,FR,FC,LFE (FL FR
+                         FC LFE BL BR FLC FRC BC SL SR TC TFL TFC TFR TBL
+                         TBC TBR)
+      --walk             play the signal on each sounding channel in turn,
+                         for --duration each (its --fade at each end),
+                         naming the channel on standard error as its turn
+                         begins (a file: the turns one after the other)
+      --band LO:HI       with a noise: limit it to LO..HI Hz, at least an
+                         octave (pink, brown: 20 Hz..20 kHz unless given)
+      --seed N           with a noise: the noise's seed (default 1)
       --fade MS          raised-cosine fade in and out, in milliseconds
                          (default 0)
   -o, --output FILE      write the signal: FILE ending in .wav gets a WAV
@@ -79,6 +105,11 @@ constexpr int kSync = 1004;
 constexpr int kBand = 1005;
 constexpr int kSeed = 1006;
 constexpr int kFade = 1007;
+constexpr int kWalk = 1008;
+constexpr int kTones = 1009;
+constexpr int kImd = 1010;
+constexpr int kBurst = 1011;
+constexpr int kOrder = 1012;
 
 const option kOptions[] = {
     {"wave", required_argument, nullptr, 'w'},
@@ -94,6 +125,11 @@ const option kOptions[] = {
     {"band", required_argument, nullptr, kBand},
     {"seed", required_argument, nullptr, kSeed},
     {"fade", required_argument, nullptr, kFade},
+    {"walk", no_argument, nullptr, kWalk},
+    {"tones", required_argument, nullptr, kTones},
+    {"imd", required_argument, nullptr, kImd},
+    {"burst", required_argument, nullptr, kBurst},
+    {"order", required_argument, nullptr, kOrder},
     {"output", required_argument, nullptr, 'o'},
     {"play", no_argument, nullptr, 'p'},
     {"loop", no_argument, nullptr, kLoop},
@@ -174,6 +210,13 @@ Request ReadCommandLine(int argc, char* argv[]) {
   std::optional<std::string> band;
   std::optional<std::string> seed;
   std::optional<std::string> fade;
+  std::optional<std::string> tones;
+  std::optional<std::string> imd;
+  std::optional<std::string> burst;
+  std::optional<std::string> order;
+  std::optional<PeriodicKind> periodic;
+  bool waveGiven = false;
+  bool levelGiven = false;
 
   opterr = 0;
   optind = 0;  // a fresh scan, also when called again
@@ -185,15 +228,58 @@ Request ReadCommandLine(int argc, char* argv[]) {
     switch (c) {
       case 'w': {
         bool known = false;
+        waveGiven = true;
+        periodic.reset();
         for (const WaveformName& w : kWaveforms) {
           if (w.key == value) {
             request.tone.waveform = w.waveform;
             known = true;
           }
         }
-        if (!known) Reject(c, value, "one of " + KeysOf(kWaveforms));
+        request.tone.brown = value == "brown";
+        request.referencePink = value == "pink-rp200";
+        if (request.referencePink) {
+          request.tone.waveform = Waveform::kPinkNoise;
+          known = true;
+        }
+        if (request.tone.brown) {
+          request.tone.waveform = Waveform::kWhiteNoise;
+          known = true;
+        }
+        for (const PeriodicKindName& p : kPeriodicKinds) {
+          if (p.key == value) {
+            request.tone.waveform = Waveform::kSine;
+            periodic = p.kind;
+            known = true;
+          }
+        }
+        if (!known)
+          Reject(c, value,
+                 "one of " + KeysOf(kWaveforms) + ", brown, pink-rp200, " + KeysOf(kPeriodicKinds));
         break;
       }
+      case kTones:
+        if (!ReadTones(value))
+          Reject(c, value,
+                 "a count of tones from 1 to 200 that fall on distinct hertz, or a list of whole "
+                 "hertz such as 100,1000,10000");
+        tones = value;
+        break;
+      case kImd:
+        if (!ReadImdPair(value)) Reject(c, value, "smpte, din, ccif, dfd or F1:F2:RATIO");
+        imd = value;
+        break;
+      case kBurst:
+        if (!ReadToneBurst(value, 1000))
+          Reject(c, value,
+                 "CYCLES:GAP_MS, cycles from 0.001 to 1000 with up to three decimals and a gap "
+                 "of whole milliseconds up to 20000");
+        burst = value;
+        break;
+      case kOrder:
+        if (!IsWholeNumberIn(value, 10, 20)) Reject(c, value, "a whole number from 10 to 20");
+        order = value;
+        break;
       case 'f':
         frequency = value;
         break;
@@ -211,6 +297,7 @@ Request ReadCommandLine(int argc, char* argv[]) {
         duration = value;
         break;
       case 'l': {
+        levelGiven = true;
         const std::optional<long double> level = ReadWellFormedRealNumber(value);
         if (!level || !(*level >= -100.0L && *level <= 0.0L))
           Reject(c, value, "a number from -100 to 0");
@@ -229,17 +316,16 @@ Request ReadCommandLine(int argc, char* argv[]) {
         request.tone.bits = value;
         break;
       }
-      case 'c': {
-        bool known = false;
-        for (const ChannelName& name : kChannels) {
-          if (name.key == value) {
-            request.tone.channel = name.channel;
-            known = true;
-          }
+      case 'c':
+        try {
+          request.tone.channel = ReadChannelMap(value);
+        } catch (const Error& error) {
+          throw UsageError(LongName(c) + ": " + error.Message());
         }
-        if (!known) Reject(c, value, "one of " + KeysOf(kChannels));
         break;
-      }
+      case kWalk:
+        request.walk = true;
+        break;
       case kBand:
         band = value;
         break;
@@ -312,11 +398,12 @@ Request ReadCommandLine(int argc, char* argv[]) {
         !IsWholeNumberIn(pair->second, 1, highest))
       Reject('s', *sweep, "F0:F1, each " + frequencyRule);
   }
-  // A signal that is played is held whole; one only written is made block by
-  // block, as long as its samples can be counted.
-  const bool streamed = request.output.has_value() && !playAsked;
-  const std::int64_t maxDuration =
-      streamed ? std::int64_t{INT32_MAX} / format.sampleRate : MaxDurationSeconds(format);
+  // A looped signal is held whole, each turn of its walk; any other is made
+  // block by block, as long as its samples can be counted.
+  const std::int64_t turns =
+      request.walk ? std::popcount(request.tone.channel.SoundingChannels()) : 1;
+  const std::int64_t maxDuration = request.loop ? MaxDurationSeconds(format) / turns
+                                                : std::int64_t{INT32_MAX} / format.sampleRate;
   const std::int64_t thousandths = duration ? ThousandthsOf(*duration) : 0;
   if (duration && (thousandths < 1 || thousandths > maxDuration * 1000))
     Reject('d', *duration,
@@ -333,18 +420,68 @@ Request ReadCommandLine(int argc, char* argv[]) {
   }
   if (request.action != Request::Action::kRun) return request;
 
+  // A periodic signal: its options, and none of a tone's or a noise's that it
+  // does not take.
+  if (imd && !waveGiven) periodic = PeriodicKind::kImd;
+  const auto needs = [&](const std::optional<std::string>& given, int option, PeriodicKind kind,
+                         const char* wave) {
+    if (given && periodic != kind) throw UsageError(LongName(option) + " needs -w " + wave);
+  };
+  needs(tones, kTones, PeriodicKind::kMultitone, "multitone");
+  needs(imd, kImd, PeriodicKind::kImd, "imd");
+  needs(burst, kBurst, PeriodicKind::kBurst, "burst");
+  needs(order, kOrder, PeriodicKind::kMls, "mls");
+  if (periodic) {
+    std::string name;
+    for (const PeriodicKindName& p : kPeriodicKinds)
+      if (p.kind == *periodic) name = p.key;
+    if (sweep) throw UsageError("--sweep: -w " + name + " is not swept");
+    if (frequency && !TakesFrequency(*periodic))
+      throw UsageError("--freq: -w " + name + " has frequencies of its own");
+    PeriodicTexts texts;
+    texts.kind = *periodic;
+    if (tones) texts.tones = *tones;
+    if (imd) texts.imd = *imd;
+    if (burst) texts.burst = *burst;
+    if (order) texts.order = *order;
+    request.periodic = texts;
+    switch (*periodic) {
+      case PeriodicKind::kMultitone:
+        request.periodicOption = "--tones";
+        break;
+      case PeriodicKind::kImd:
+        request.periodicOption = "--imd";
+        break;
+      case PeriodicKind::kBurst:
+        request.periodicOption = "--burst";
+        break;
+      case PeriodicKind::kMls:
+        request.periodicOption = "--order";
+        break;
+      default:
+        request.periodicOption = "--freq";
+        break;
+    }
+  }
+  request.durationGiven = duration.has_value();
+
   const bool noise = IsNoise(request.tone.waveform);
   if (frequency && sweep) throw UsageError("--freq and --sweep cannot be used together");
   if (noise && frequency) throw UsageError("--freq: a noise has no frequency");
   if (noise && sweep) throw UsageError("--sweep: a noise has no frequency");
-  if (!noise && band) throw UsageError("--band: only a noise (white or pink) has a band");
+  if (!noise && band) throw UsageError("--band: only a noise (white, pink or brown) has a band");
   const std::string narrow = NarrowBandMessage(
       static_cast<std::int32_t>(bandLow), static_cast<std::int32_t>(bandHigh), format.sampleRate);
   if (!narrow.empty()) throw UsageError(LongName(kBand) + ": " + narrow);
-  if (!noise && seed) throw UsageError("--seed: only a noise (white or pink) has a seed");
+  if (!noise && seed) throw UsageError("--seed: only a noise (white, pink or brown) has a seed");
   if (logAsked && !sweep) throw UsageError("--log needs --sweep");
   if (request.tone.synchronised && !logAsked) throw UsageError("--sync needs --log");
-  if (request.tone.waveform == Waveform::kSine) {
+  if (request.periodic && TakesFrequency(request.periodic->kind) && frequency &&
+      std::stoll(*frequency) == highest)
+    throw UsageError("--freq: a tone of " + *frequency +
+                     " Hz is not between 1 Hz and half the rate (" + std::to_string(highest) +
+                     " Hz)");
+  if (request.tone.waveform == Waveform::kSine && !request.periodic) {
     const auto pair = sweep ? PairOf(*sweep) : std::nullopt;
     if ((frequency && std::stoll(*frequency) == highest) ||
         (pair && std::stoll(std::string(pair->first)) == highest &&
@@ -365,6 +502,12 @@ Request ReadCommandLine(int argc, char* argv[]) {
     request.tone.duration = duration.value_or("1");
   }
   if (band) request.tone.band = *band;
+  if (request.referencePink) {
+    // SMPTE RP 200's pink noise: 22 Hz to 22 kHz, -20 dBFS RMS.
+    if (band) throw UsageError("--band: pink-rp200 has the band of its standard, 22:22000");
+    request.tone.band = "22:22000";
+    if (!levelGiven) request.tone.level = "-20";
+  }
   if (seed) request.tone.seed = *seed;
   if (fade && request.loop && std::stoll(*fade) > 0)
     throw UsageError("--fade: a looped signal is never faded");

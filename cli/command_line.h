@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "texts/periodic_texts.h"
 #include "texts/tone_texts.h"
 
 namespace sonavel::cli {
@@ -24,12 +25,26 @@ struct Request {
 
   // The tone, as texts that ReadToneTexts turns into its parameters.
   ToneTexts tone;
+  // A periodic signal (-w multitone, imd, burst, square-bl, triangle-bl,
+  // mls, polarity) in place of the tone's waveform, with its own texts; the
+  // tone's texts still give its level, duration, format, channel and fade
+  // (and the frequency of a burst or a band-limited wave).
+  std::optional<PeriodicTexts> periodic;
+  // The option whose value a periodic signal that cannot be made is blamed
+  // on ("--tones"), and whether a duration was given.
+  std::string periodicOption;
+  bool durationGiven = false;
+  // -w pink-rp200: the pink noise of the cinema's reference level, whose
+  // crest factor is told.
+  bool referencePink = false;
 
   // Where the signal is written: none, "-" for standard output, or a file
   // name (the container its name asks for, SoundFileTypeOf).
   std::optional<std::string> output;
   bool play = false;
   bool loop = false;
+  // --walk: the signal on each sounding channel in turn.
+  bool walk = false;
   // A device number or exact name as --list-devices shows them; none for the
   // server's default output. With ALSA: an ALSA device name; none for
   // `default`.

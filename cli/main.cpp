@@ -5,7 +5,10 @@
 // 2 a command line that cannot be followed; 128 + the signal's number when
 // SIGINT, SIGTERM or SIGHUP cut a single play short.
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,7 @@
 #endif
 
 #include "cli/analyze_command.h"
+#include "cli/channel_walk.h"
 #include "cli/command_line.h"
 #include "cli/measure_command.h"
 #include "cli/printable.h"
@@ -34,6 +38,8 @@
 #include "signal/error.h"
 #include "signal/generate_signal.h"
 #include "signal/looped_tone.h"
+#include "signal/noise.h"
+#include "signal/periodic_source.h"
 #include "signal/runtime_math.h"
 #include "signal/signal_format.h"
 
@@ -150,8 +156,8 @@ std::string WinmmDeviceOf(const std::optional<std::string>& device) {
 // Shows the share of the signal made so far while it lives.
 class SynthesisProgress {
  public:
-  SynthesisProgress(const char* what, const ToneParameters& parameters)
-      : progress_([this, what, total = parameters.SampleCount] {
+  SynthesisProgress(const char* what, const SignalDefinition& parameters)
+      : progress_([this, what, total = FrameCountOf(parameters)] {
           return std::string("sonavel-cli: ") + what + " " + Percent(done_.load(), total);
         }) {
     options.samplesDone = &done_;
@@ -163,23 +169,15 @@ class SynthesisProgress {
   Progress progress_;
 };
 
-SignalBuffer Synthesise(const ToneParameters& parameters, const SignalFormat& format) {
+SignalBuffer Synthesise(const SignalDefinition& parameters, const SignalFormat& format) {
   SignalBuffer buffer(format);
   const SynthesisProgress progress("computing the signal", parameters);
   GenerateSignal(parameters, buffer, progress.options);
   return buffer;
 }
 
-void Write(const SignalBuffer& buffer, const std::string& output) {
-  os::OutputFile standardOutput = os::OutputFile::StandardOutput();
-  if (output == "-")
-    WriteAll(standardOutput, kStandardOutput, {Bytes(buffer.Data(), buffer.Size())});
-  else
-    SaveToSoundFile(buffer, SoundFileTypeOf(output), output);
-}
-
 // Makes the signal block by block into the output, never holding it whole.
-void Stream(const ToneParameters& parameters, const SignalFormat& format,
+void Stream(const SignalDefinition& parameters, const SignalFormat& format,
             const std::string& output) {
   const SynthesisProgress progress("writing the signal", parameters);
   os::OutputFile standardOutput = os::OutputFile::StandardOutput();
@@ -203,28 +201,60 @@ std::string Seconds(std::int64_t samples, int rate) {
 // The signal the request makes: a looped one is made for its loop (a noise
 // periodic in it, a constant tone a whole number of its cycles), and what
 // lasts otherwise than asked is told.
-ToneParameters SignalOf(const Request& request, const SignalFormat& format) {
-  ToneParameters parameters = ReadToneTexts(request.tone, format);
+SignalDefinition SignalOf(const Request& request, const SignalFormat& format,
+                          std::optional<PeriodOfTexts> period) {
+  SignalDefinition parameters = ReadToneTexts(request.tone, format);
   parameters.Looped = request.loop;
-  const bool constantTone =
-      !IsNoise(parameters.Waveform) && parameters.StartFrequency == parameters.FinalFrequency;
-  if (request.loop && constantTone && parameters.SampleCount > 0) {
+  parameters.Walk = request.walk;
+  if (period) {
+    const auto samples = static_cast<std::int64_t>(period->period.Values().size());
+    if (!period->description.empty()) Note("the multitone's " + period->description);
+    std::string name;
+    for (const PeriodicKindName& kind : kPeriodicKinds)
+      if (kind.kind == request.periodic->kind) name = kind.key;
+    parameters.Source = PeriodicSource{period->period, name};
+    parameters.Envelope.Burst = period->burst;
+    // A sequence lasts its period unless told otherwise; a loop plays whole
+    // periods.
+    if (request.periodic->kind == PeriodicKind::kMls && !request.durationGiven) {
+      parameters.SampleCount = static_cast<std::int32_t>(samples);
+      Note("the sequence lasts its period, " + std::to_string(samples) + " samples (" +
+           Seconds(samples, format.sampleRate) + ")");
+    } else if (request.loop && parameters.SampleCount % samples != 0) {
+      parameters.SampleCount =
+          static_cast<std::int32_t>(WholePeriodSamples(parameters.SampleCount, samples));
+      Note("the loop plays " + std::to_string(parameters.SampleCount / samples) +
+           " whole periods in " + Seconds(parameters.SampleCount, format.sampleRate));
+    }
+    return parameters;
+  }
+  if (request.referencePink && parameters.SampleCount > 0) {
+    CheckNoiseLevel(parameters, format);  // a level that clips is told first
+    const double crest = NoisePeak(parameters, format.sampleRate);  // of unit RMS
+    char text[96];
+    std::snprintf(text, sizeof text, "the noise's crest factor is %.3f (%.2f dB)", crest,
+                  20 * std::log10(crest));
+    Note(text);
+  }
+  const ToneSource* tone = ToneOf(parameters);
+  if (request.loop && tone && IsConstant(*tone) && parameters.SampleCount > 0) {
     const std::int32_t samples =
-        WholeCycleSamples(parameters.StartFrequency, format.sampleRate, parameters.SampleCount);
+        WholeCycleSamples(tone->StartFrequency, format.sampleRate, parameters.SampleCount);
     if (samples != parameters.SampleCount) {
       Note("the loop plays " +
-           std::to_string(CyclesIn(parameters.StartFrequency, format.sampleRate, samples)) +
+           std::to_string(CyclesIn(tone->StartFrequency, format.sampleRate, samples)) +
            " whole cycles in " + Seconds(samples, format.sampleRate));
       parameters.SampleCount = samples;
     }
   }
-  if (parameters.Law == SweepLaw::kLogarithmicSync && parameters.SampleCount > 0)
+  if (tone && tone->Law == SweepLaw::kLogarithmicSync && parameters.SampleCount > 0)
     Note("the synchronised sweep lasts " + Seconds(parameters.SampleCount, format.sampleRate));
   return parameters;
 }
 
 int Run(int argc, char* argv[]) {
   Request request;
+  std::optional<PeriodOfTexts> period;
   int device = -1;
 #if SONAVEL_WITH_WINMM
   std::string winmmDevice;
@@ -265,6 +295,17 @@ int Run(int argc, char* argv[]) {
       case Request::Action::kRun:
         break;
     }
+    // A periodic signal that cannot be made in the format is a command line
+    // that cannot be followed.
+    if (request.periodic) {
+      const SignalFormat format = ReadSignalFormat(request.tone);
+      try {
+        period = ReadPeriodicTexts(*request.periodic, std::stoi(request.tone.frequency),
+                                   format.sampleRate, ReadToneTexts(request.tone, format).Gain);
+      } catch (const Error& error) {
+        throw UsageError(request.periodicOption + ": " + error.Message());
+      }
+    }
     // A container that cannot hold the format is a command line that cannot
     // be followed, told before any work.
     if (request.output && *request.output != "-") {
@@ -291,28 +332,34 @@ int Run(int argc, char* argv[]) {
   }
 
   const SignalFormat format = ReadSignalFormat(request.tone);
-  const ToneParameters parameters = SignalOf(request, format);
+  const SignalDefinition parameters = SignalOf(request, format, std::move(period));
+  WalkAnnouncer walk(parameters, format.sampleRate, request.loop);
   if (!request.play) {
+    walk.All();
     Stream(parameters, format, *request.output);
     return 0;
   }
-  // Playing holds the whole signal, and a file asked for as well is written
-  // from it.
-  const SignalBuffer buffer = Synthesise(parameters, format);
-  if (request.output) Write(buffer, *request.output);
+  // A file asked for as well is written first, block by block; playing
+  // holds the whole signal only when it loops or the output cannot take it
+  // block by block.
+  if (request.output) Stream(parameters, format, *request.output);
+  const auto whole = [&] { return Synthesise(parameters, format); };
   int signal = 0;
+  // Outlives the streams below, which read it until they are destroyed.
+  PlayedSamples held;
+  const PlayTick tell = [&walk](std::chrono::steady_clock::duration elapsed) { walk.At(elapsed); };
 #if SONAVEL_WITH_LINUX_SOUND
   if (const SoundBackend& backend = *FindSoundBackend(request.backend); backend.fallback) {
     const std::unique_ptr<OutputStream> stream =
         backend.output(Buffering::kQuickStop)->Open(request.device.value_or(""), format);
-    signal = Play(buffer, *stream, request.loop);
+    signal = PlaySignal(parameters, format, *stream, request.loop, whole, held, tell);
   } else {
-    signal = Play(buffer, device, request.loop);
+    signal = PlayOnDevice(parameters, format, device, request.loop, whole, tell);
   }
 #elif SONAVEL_WITH_WINMM
   (void)device;
   const std::unique_ptr<OutputStream> stream = TheOutputs()->Open(winmmDevice, format);
-  signal = Play(buffer, *stream, request.loop);
+  signal = PlaySignal(parameters, format, *stream, request.loop, whole, held, tell);
 #else
   (void)device;
 #endif

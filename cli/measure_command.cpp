@@ -217,13 +217,14 @@ struct Prepared {
 };
 
 std::unique_ptr<Prepared> Prepare(std::span<const std::int16_t> sent,
-                                  const ToneParameters& parameters, int rate) {
+                                  const SignalDefinition& parameters, int rate) {
   auto prepared = std::make_unique<Prepared>();
   prepared->sent = Scaled(sent);
   const std::size_t expected = sent.size() + static_cast<std::size_t>(kExpectedLagSeconds * rate);
   prepared->alignment.emplace(prepared->sent, expected);
   analysis::PreparePlans(analysis::FastSizeAtLeast(expected + sent.size()));
-  if (IsLogarithmic(parameters.Law) && parameters.Waveform == Waveform::kSine) {
+  if (const ToneSource* tone = ToneOf(parameters);
+      tone && IsLogarithmic(tone->Law) && tone->Waveform == Waveform::kSine) {
     try {
       prepared->sweep = analysis::SweepReference{
           "the signal", rate, prepared->sent,
@@ -307,7 +308,7 @@ std::string Measure(int argc, char* argv[]) {
   // kept in the heap rather than handed back to the system, they are not
   // faulted in anew each time.
   os::KeepFreedBuffers(kKeptBuffers);
-  const ToneParameters parameters = ReadToneTexts(signal.tone, format);
+  const SignalDefinition parameters = ReadToneTexts(signal.tone, format);
   SignalBuffer buffer(format);
   GenerateSignal(parameters, buffer);
   const std::span<const std::int16_t> sent(reinterpret_cast<const std::int16_t*>(buffer.Data()),

@@ -70,14 +70,37 @@ int DeviceNumberOf(const std::optional<std::string>& device) {
   throw UsageError("--device: '" + *device + "' is not a device from --list-devices");
 }
 
-int Play(const SignalBuffer& buffer, int deviceNumber, bool loop) {
+int PlayOnDevice(const SignalDefinition& signal, const SignalFormat& format, int deviceNumber,
+                 bool loop, const std::function<SignalBuffer()>& whole, const PlayTick& tick) {
+  CatchStopSignals();
+  // Outlives the stream, which StopDevice lets go.
+  PlayedSamples held;
+  OutputStream& stream = OpenDevice(deviceNumber, format);
+  int stop = 0;
+  try {
+    stop = PlaySignal(signal, format, stream, loop, whole, held, tick, [&] {
+      const std::string note = ResamplingNote(stream.OutputRate(), format.sampleRate);
+      if (!note.empty()) std::fprintf(stderr, "sonavel-cli: note: %s\n", note.c_str());
+    });
+  } catch (const Error&) {
+    StopDevice();
+    WaitForQuiet();
+    throw;
+  }
+  StopDevice();
+  // The process ends next, which would cut the fade short.
+  WaitForQuiet();
+  return stop;
+}
+
+int Play(const SignalBuffer& buffer, int deviceNumber, bool loop, const PlayTick& tick) {
   CatchStopSignals();
   PlayBuffer(deviceNumber, buffer, loop);
   // The rate was told before the first sample went; the sound follows the
   // sink's few milliseconds later.
   const std::string note = ResamplingNote(PlayingRate(), buffer.Format().sampleRate);
   if (!note.empty()) std::fprintf(stderr, "sonavel-cli: note: %s\n", note.c_str());
-  const bool playedOut = AwaitEnd(IsDone, buffer, loop);
+  const bool playedOut = AwaitEnd(IsDone, buffer, loop, tick);
   // A device that failed while playing is done too; it tells why.
   const std::string failure = OutputFailure();
   StopDevice();

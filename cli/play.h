@@ -3,6 +3,7 @@
 // Playing the signal from the command line, through the same wave output as
 // the window.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "audio/output_backend.h"
 #include "cli/stream_play.h"
 #include "signal/signal_buffer.h"
+#include "signal/signal_definition.h"
 
 namespace sonavel::cli {
 
@@ -44,6 +46,12 @@ int DeviceNumberOf(const std::optional<std::string>& device);
 // played out or a loop was ended by a signal, and the number of a signal that
 // cut a single play short. Throws Error when the output cannot start or fails
 // while playing.
-int Play(const SignalBuffer& buffer, int deviceNumber, bool loop);
+int Play(const SignalBuffer& buffer, int deviceNumber, bool loop, const PlayTick& tick = {});
+
+// Plays the signal on the device as PlaySignal (stream_play.h) plays it on a
+// stream, block by block where the output can, with the note, the stops,
+// the end and the errors of Play.
+int PlayOnDevice(const SignalDefinition& signal, const SignalFormat& format, int deviceNumber,
+                 bool loop, const std::function<SignalBuffer()>& whole, const PlayTick& tick = {});
 
 }  // namespace sonavel::cli

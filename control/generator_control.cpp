@@ -9,7 +9,7 @@
 
 #include "files/pcm_file.h"
 #include "files/wav_file.h"
-#include "signal/channel.h"
+#include "signal/channel_map.h"
 #include "signal/error.h"
 #include "signal/waveform.h"
 #include "texts/text_readers.h"
@@ -42,7 +42,7 @@ ToneTexts TextsOf(const GeneratorFields& fields) {
     texts.logarithmic = fields.logarithmic;
   }
   if (fields.channel >= 0 && fields.channel < static_cast<int>(kWindowChannels.size()))
-    texts.channel = kWindowChannels[static_cast<std::size_t>(fields.channel)].channel;
+    texts.channel = kWindowChannels[static_cast<std::size_t>(fields.channel)].map;
   return texts;
 }
 
@@ -107,7 +107,7 @@ void GeneratorControl::StartOutput() {
 
 bool GeneratorControl::BeginSynthesis() {
   signal_ = std::make_unique<SignalBuffer>(ChosenFormat());
-  const ToneParameters parameters = ReadToneParameters();
+  const SignalDefinition parameters = ReadSignalDefinition();
   sampleCount_ = parameters.SampleCount;
   closeWhenEnded_ = false;
   synthesisStarted_ = clock_.Now();
@@ -297,10 +297,10 @@ bool GeneratorControl::StopOnOutputFailure() {
   return true;
 }
 
-ToneParameters GeneratorControl::ReadToneParameters() const {
+SignalDefinition GeneratorControl::ReadSignalDefinition() const {
   const GeneratorFields fields = view_.Fields();
   const ToneTexts texts = TextsOf(fields);
-  ToneParameters parameters = ReadToneTexts(texts, ReadSignalFormat(texts));
+  SignalDefinition parameters = ReadToneTexts(texts, ReadSignalFormat(texts));
   // A looped noise is made periodic in its loop.
   parameters.Looped = fields.loop;
   return parameters;

@@ -26,8 +26,8 @@
 #include "control/generator_view.h"
 #include "control/synthesis_runner.h"
 #include "signal/signal_buffer.h"
+#include "signal/signal_definition.h"
 #include "signal/signal_format.h"
-#include "signal/tone_parameters.h"
 #include "texts/tone_texts.h"
 
 namespace sonavel {
@@ -97,7 +97,7 @@ class GeneratorControl {
 
   // The inputs of one synthesis, read from the fields as they stand now.
   // Throws Error as ReadToneTexts does.
-  ToneParameters ReadToneParameters() const;
+  SignalDefinition ReadSignalDefinition() const;
   // The format the chosen signal is made in.
   SignalFormat ChosenFormat() const;
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "signal/signal_buffer.h"
-#include "signal/tone_parameters.h"
+#include "signal/signal_definition.h"
 
 namespace sonavel {
 
@@ -35,7 +35,7 @@ class SynthesisRunner {
   virtual ~SynthesisRunner() = default;
   // Starts GenerateSignal(parameters, buffer); the buffer is not touched by
   // the caller until the synthesis has ended.
-  virtual std::unique_ptr<RunningSynthesis> Start(const ToneParameters& parameters,
+  virtual std::unique_ptr<RunningSynthesis> Start(const SignalDefinition& parameters,
                                                   SignalBuffer& buffer) = 0;
 };
 

@@ -24,7 +24,7 @@ std::string HoldFile() {
 
 class Worker : public RunningSynthesis {
  public:
-  Worker(const ToneParameters& parameters, SignalBuffer& buffer)
+  Worker(const SignalDefinition& parameters, SignalBuffer& buffer)
       : control_(x87::CurrentFloatingPointControl()),
         hold_(HoldFile()),
         result_(std::async(std::launch::async, [this, parameters, &buffer] {
@@ -47,7 +47,7 @@ class Worker : public RunningSynthesis {
   }
 
  private:
-  void Compute(const ToneParameters& parameters, SignalBuffer& buffer) {
+  void Compute(const SignalDefinition& parameters, SignalBuffer& buffer) {
     const SynthesisOptions options{SynthesisPath::kFastest, &done_, nullptr, &cancel_};
     if (hold_.empty() || parameters.SampleCount < 2) {
       GenerateSignal(parameters, buffer, options);
@@ -71,7 +71,7 @@ class Worker : public RunningSynthesis {
 
 }  // namespace
 
-std::unique_ptr<RunningSynthesis> WorkerSynthesis::Start(const ToneParameters& parameters,
+std::unique_ptr<RunningSynthesis> WorkerSynthesis::Start(const SignalDefinition& parameters,
                                                          SignalBuffer& buffer) {
   return std::make_unique<Worker>(parameters, buffer);
 }

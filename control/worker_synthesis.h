@@ -18,7 +18,7 @@ inline constexpr const char* kHoldSynthesisVariable = "SONAVEL_TEST_HOLD_SYNTHES
 
 class WorkerSynthesis : public SynthesisRunner {
  public:
-  std::unique_ptr<RunningSynthesis> Start(const ToneParameters& parameters,
+  std::unique_ptr<RunningSynthesis> Start(const SignalDefinition& parameters,
                                           SignalBuffer& buffer) override;
 };
 

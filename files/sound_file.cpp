@@ -16,6 +16,7 @@
 #include "files/pcm_file.h"
 #include "files/stream_output.h"
 #include "files/wav_file.h"
+#include "signal/channel_map.h"
 #include "signal/error.h"
 #include "signal/exact_sample.h"
 
@@ -53,6 +54,50 @@ int SubtypeOf(SampleEncoding encoding) {
       return SF_FORMAT_FLOAT;
   }
   return 0;  // not an encoding
+}
+
+// The library's name of a speaker, from which it writes the channel mask.
+int LibraryChannelOf(Speaker speaker) {
+  switch (speaker) {
+    // The library writes the mask's front bits for these three names.
+    case Speaker::kFrontLeft:
+      return SF_CHANNEL_MAP_LEFT;
+    case Speaker::kFrontRight:
+      return SF_CHANNEL_MAP_RIGHT;
+    case Speaker::kFrontCenter:
+      return SF_CHANNEL_MAP_CENTER;
+    case Speaker::kLowFrequency:
+      return SF_CHANNEL_MAP_LFE;
+    case Speaker::kBackLeft:
+      return SF_CHANNEL_MAP_REAR_LEFT;
+    case Speaker::kBackRight:
+      return SF_CHANNEL_MAP_REAR_RIGHT;
+    case Speaker::kFrontLeftOfCenter:
+      return SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER;
+    case Speaker::kFrontRightOfCenter:
+      return SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER;
+    case Speaker::kBackCenter:
+      return SF_CHANNEL_MAP_REAR_CENTER;
+    case Speaker::kSideLeft:
+      return SF_CHANNEL_MAP_SIDE_LEFT;
+    case Speaker::kSideRight:
+      return SF_CHANNEL_MAP_SIDE_RIGHT;
+    case Speaker::kTopCenter:
+      return SF_CHANNEL_MAP_TOP_CENTER;
+    case Speaker::kTopFrontLeft:
+      return SF_CHANNEL_MAP_TOP_FRONT_LEFT;
+    case Speaker::kTopFrontCenter:
+      return SF_CHANNEL_MAP_TOP_FRONT_CENTER;
+    case Speaker::kTopFrontRight:
+      return SF_CHANNEL_MAP_TOP_FRONT_RIGHT;
+    case Speaker::kTopBackLeft:
+      return SF_CHANNEL_MAP_TOP_REAR_LEFT;
+    case Speaker::kTopBackCenter:
+      return SF_CHANNEL_MAP_TOP_REAR_CENTER;
+    case Speaker::kTopBackRight:
+      return SF_CHANNEL_MAP_TOP_REAR_RIGHT;
+  }
+  return SF_CHANNEL_MAP_INVALID;
 }
 
 int MajorFormatOf(ContainerWriter::Container container) {
@@ -96,7 +141,8 @@ SoundFileType SoundFileTypeOf(const std::string& fileName) {
 }
 
 WavLayout WavLayoutFor(const SignalFormat& format, std::uint64_t dataBytes) {
-  if (format.encoding == SampleEncoding::kInteger16 && dataBytes <= kRiffLimit - kCanonicalOverhead)
+  if (format.encoding == SampleEncoding::kInteger16 && format.channelMask == 0 &&
+      dataBytes <= kRiffLimit - kCanonicalOverhead)
     return WavLayout::kCanonical;
   if (dataBytes <= kRiffLimit - kExtensibleRoom) return WavLayout::kExtensible;
   return WavLayout::kRf64;
@@ -179,6 +225,16 @@ ContainerWriter::ContainerWriter(os::OutputFile& file, const std::string& name, 
   info.format = MajorFormatOf(container) | SubtypeOf(format.encoding);
   state_->sound = sf_open_virtual(&io, SFM_WRITE, &info, state_.get());
   if (state_->sound == nullptr) state_->Fail(Failure::kCreate);
+  if (container != Container::kFlac && format.channelMask != 0) {
+    const ChannelMap channels = ChannelMap::Sounding(format.channelMask);
+    std::vector<int> map;
+    for (int i = 0; i < channels.Count(); ++i)
+      map.push_back(LibraryChannelOf(channels.SpeakerAt(i)));
+    // The library answers 0 either way; its error tells.
+    sf_command(state_->sound, SFC_SET_CHANNEL_MAP_INFO, map.data(),
+               static_cast<int>(map.size() * sizeof(int)));
+    if (sf_error(state_->sound) != SF_ERR_NO_ERROR) state_->Fail(Failure::kCreate);
+  }
   // The peaks are not counted by raw writes: no chunk claims them.
   sf_command(state_->sound, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   // The header goes now (FLAC would wait for the first sample), so that a
@@ -277,15 +333,15 @@ void SaveToSoundFile(const SignalBuffer& buffer, SoundFileType type, const std::
   });
 }
 
-void StreamToSoundFile(const ToneParameters& parameters, const SignalFormat& format,
+void StreamToSoundFile(const SignalDefinition& signal, const SignalFormat& format,
                        SoundFileType type, const std::string& fileName,
                        const SynthesisOptions& options) {
-  const std::uint64_t dataBytes = SignalBytes(parameters, format);
+  const std::uint64_t dataBytes = SignalBytes(signal, format);
   if (WrittenDirectly(type, format, dataBytes)) {
     if (type == SoundFileType::kRaw)
-      StreamToFile(parameters, format, fileName, options);
+      StreamToFile(signal, format, fileName, options);
     else
-      StreamToWavFile(parameters, format, fileName, options);
+      StreamToWavFile(signal, format, fileName, options);
     return;
   }
   CheckSoundFileFormat(type, format);
@@ -293,7 +349,7 @@ void StreamToSoundFile(const ToneParameters& parameters, const SignalFormat& for
   WriteNewFile(fileName, [&](os::OutputFile& file) {
     ContainerWriter writer(file, fileName, ContainerFor(type, format, dataBytes), format);
     GenerateSignalInBlocks(
-        parameters, format, [&](const SignalBuffer& block) { writer.Write(block); }, options);
+        signal, format, [&](const SignalBuffer& block) { writer.Write(block); }, options);
     writer.Finish();
   });
 }

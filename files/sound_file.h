@@ -13,8 +13,8 @@
 #include "os/output_file.h"
 #include "signal/generate_signal.h"
 #include "signal/signal_buffer.h"
+#include "signal/signal_definition.h"
 #include "signal/signal_format.h"
-#include "signal/tone_parameters.h"
 
 namespace sonavel {
 
@@ -28,7 +28,8 @@ SoundFileType SoundFileTypeOf(const std::string& fileName);
 // - kCanonical: the 44-byte header of wav_file.h, for 16-bit integers whose
 //   data fits a RIFF file, byte for byte as it always was;
 // - kExtensible: WAVE_FORMAT_EXTENSIBLE, for 24- and 32-bit integers and
-//   32-bit floats whose data fits a RIFF file;
+//   32-bit floats whose data fits a RIFF file, and for any format with a
+//   channel mask (SignalFormat::channelMask), which it carries;
 // - kRf64: RF64, whose sizes are 64-bit, for data a RIFF file cannot hold
 //   (past 4 GiB).
 enum class WavLayout { kCanonical, kExtensible, kRf64 };
@@ -48,7 +49,8 @@ class ContainerWriter {
  public:
   enum class Container { kWavExtensible, kRf64, kFlac };
 
-  // Starts the container at the file's start. Throws the Error of
+  // Starts the container at the file's start; a WAV or RF64 container
+  // carries the format's channel mask. Throws the Error of
   // CheckSoundFileFormat, FileError("Cannot create file <name>") when the
   // file cannot seek (a pipe), and FileError("Stream write error")
   // naming `name` when the header cannot be written.
@@ -74,12 +76,12 @@ class ContainerWriter {
 // Writes the buffer as the file `fileName` in the container `type`.
 void SaveToSoundFile(const SignalBuffer& buffer, SoundFileType type, const std::string& fileName);
 
-// Makes the tone block by block into the file `fileName` in the container
+// Makes the signal block by block into the file `fileName` in the container
 // `type`, holding one block at a time (GenerateSignalInBlocks). A format the
 // synthesis does not make, or the container cannot hold, is refused before
 // the file is created; a cancel (SynthesisOptions) ends the file where the
 // samples end, with sizes that count them.
-void StreamToSoundFile(const ToneParameters& parameters, const SignalFormat& format,
+void StreamToSoundFile(const SignalDefinition& signal, const SignalFormat& format,
                        SoundFileType type, const std::string& fileName,
                        const SynthesisOptions& options = {});
 

@@ -8,36 +8,35 @@
 
 namespace sonavel {
 
-std::uint64_t SignalBytes(const ToneParameters& parameters, const SignalFormat& format) {
-  if (parameters.SampleCount <= 0 || !IsWaveform(parameters.Waveform)) return 0;
-  return static_cast<std::uint64_t>(parameters.SampleCount) * format.BytesPerFrame();
+std::uint64_t SignalBytes(const SignalDefinition& signal, const SignalFormat& format) {
+  if (signal.SampleCount <= 0 || !MakesSamples(signal)) return 0;
+  return static_cast<std::uint64_t>(FrameCountOf(signal)) * format.BytesPerFrame();
 }
 
-void StreamSignal(const ToneParameters& parameters, const SignalFormat& format,
-                  os::OutputFile& file, const std::string& name, const SynthesisOptions& options) {
+void StreamSignal(const SignalDefinition& signal, const SignalFormat& format, os::OutputFile& file,
+                  const std::string& name, const SynthesisOptions& options) {
   GenerateSignalInBlocks(
-      parameters, format,
+      signal, format,
       [&](const SignalBuffer& block) { WriteAll(file, name, {Bytes(block.Data(), block.Size())}); },
       options);
 }
 
-void StreamToFile(const ToneParameters& parameters, const SignalFormat& format,
+void StreamToFile(const SignalDefinition& signal, const SignalFormat& format,
                   const std::string& fileName, const SynthesisOptions& options) {
   CheckSynthesisFormat(format);
   WriteNewFile(fileName, [&](os::OutputFile& file) {
-    StreamSignal(parameters, format, file, fileName, options);
+    StreamSignal(signal, format, file, fileName, options);
   });
 }
 
-void StreamToWavFile(const ToneParameters& parameters, const SignalFormat& format,
+void StreamToWavFile(const SignalDefinition& signal, const SignalFormat& format,
                      const std::string& fileName, const SynthesisOptions& options) {
   CheckSynthesisFormat(format);
   // At most 2^31 - 1 frames of one 16-bit channel: the size fits the header.
-  const auto header =
-      WavHeader(format, static_cast<std::uint32_t>(SignalBytes(parameters, format)));
+  const auto header = WavHeader(format, static_cast<std::uint32_t>(SignalBytes(signal, format)));
   WriteNewFile(fileName, [&](os::OutputFile& file) {
     WriteAll(file, fileName, {Bytes(header)});
-    StreamSignal(parameters, format, file, fileName, options);
+    StreamSignal(signal, format, file, fileName, options);
   });
 }
 

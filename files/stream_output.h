@@ -11,30 +11,29 @@
 
 #include "os/output_file.h"
 #include "signal/generate_signal.h"
+#include "signal/signal_definition.h"
 #include "signal/signal_format.h"
-#include "signal/tone_parameters.h"
 
 namespace sonavel {
 
-// The bytes of the whole signal in `format`: N frames, or none when
-// GenerateSignal makes none.
-std::uint64_t SignalBytes(const ToneParameters& parameters, const SignalFormat& format);
+// The bytes of the whole signal in `format`: its FrameCountOf frames, or
+// none when GenerateSignal makes none.
+std::uint64_t SignalBytes(const SignalDefinition& signal, const SignalFormat& format);
 
-// Writes the tone's samples in `format` to `file` as raw PCM. Throws the errors
+// Writes the signal's samples in `format` to `file` as raw PCM. Throws the errors
 // of GenerateSignal (the samples before a failing one are written first) and
 // FileError("Stream write error") naming `name`, as WriteAll does.
-void StreamSignal(const ToneParameters& parameters, const SignalFormat& format,
-                  os::OutputFile& file, const std::string& name,
-                  const SynthesisOptions& options = {});
+void StreamSignal(const SignalDefinition& signal, const SignalFormat& format, os::OutputFile& file,
+                  const std::string& name, const SynthesisOptions& options = {});
 
 // The same into a raw PCM file, or a WAV file with the canonical header
 // (wav_file.h) counting the whole signal, created as SaveToFile creates it,
 // with its errors. A format the synthesis does not make is refused before the
 // file is created; a cancel (SynthesisOptions) ends the file where the samples
 // end. StreamToSoundFile (sound_file.h) picks the container a name asks for.
-void StreamToFile(const ToneParameters& parameters, const SignalFormat& format,
+void StreamToFile(const SignalDefinition& signal, const SignalFormat& format,
                   const std::string& fileName, const SynthesisOptions& options = {});
-void StreamToWavFile(const ToneParameters& parameters, const SignalFormat& format,
+void StreamToWavFile(const SignalDefinition& signal, const SignalFormat& format,
                      const std::string& fileName, const SynthesisOptions& options = {});
 
 }  // namespace sonavel

@@ -1,7 +1,9 @@
 #include "signal/exact_sample.h"
 
+#include <bit>
 #include <climits>
 #include <stdexcept>
+#include <string>
 
 #include "signal/error.h"
 #include "signal/held_real.h"
@@ -62,14 +64,18 @@ long double SampleValue(const ToneTerms& t, long double m) {
 }  // namespace
 
 void CheckSynthesisFormat(const SignalFormat& format) {
-  if ((format.channels == 1 || format.channels == 2) && format.sampleRate >= 1 &&
-      BitsPerSample(format.encoding) > 0)
+  const bool speakers = format.channelMask == 0
+                            ? format.channels <= 2
+                            : std::popcount(format.channelMask) == format.channels &&
+                                  format.channelMask < (1U << kMaxChannels);
+  if (format.channels >= 1 && format.channels <= kMaxChannels && speakers &&
+      format.sampleRate >= 1 && BitsPerSample(format.encoding) > 0)
     return;
-  throw Error("Cannot make " + DescribeFormat(format) +
-              " samples: the synthesis makes one or two channels, at 1 Hz or more");
+  throw Error("Cannot make " + DescribeFormat(format) + " samples: the synthesis makes 1 to " +
+              std::to_string(kMaxChannels) + " channels, at 1 Hz or more");
 }
 
-void CheckAudibleTone(const ToneParameters& p, const SignalFormat& format) {
+void CheckAudibleTone(const ToneSource& p, const SignalFormat& format) {
   if (p.Waveform == Waveform::kSine && p.StartFrequency == p.FinalFrequency &&
       2LL * p.StartFrequency == format.sampleRate)
     throw Error(kSilentHalfRateSine);
@@ -83,16 +89,13 @@ long double OneOverRateOf(const SignalFormat& format) {
   return x87::Reciprocal(static_cast<std::uint32_t>(format.sampleRate));
 }
 
-// π/2, exactly half the FLDPI value.
-constexpr long double kHalfPi = x87::kTwoPi / 4;
-
 // The exponential law's terms. With T = N/rate and L = T/ln(f1/f0):
 // growth = 1/(L·rate) = ln(f1/f0)/N and scale = 2π·f0·L = 2π·f0·N/(rate·ln(f1/f0)).
 // The synchronised law rounds K = f0·L to the nearest whole number (not 0):
 // then 2π·f0·L·(k - 1) is a multiple of 2π for every whole k, so the k-th
 // harmonic sin(k·phase(t)) is sin(phase(t + L·ln k)), the sweep itself, later
 // and in phase; growth = f0/(K·rate), scale = 2π·K.
-void SetLogarithmicTerms(ToneTerms& t, const ToneParameters& p) {
+void SetLogarithmicTerms(ToneTerms& t, const ToneSource& p) {
   if (p.StartFrequency <= 0 || p.FinalFrequency <= 0)
     throw Error(kInvalidFloatingPointOperation);     // no logarithm
   if (p.StartFrequency == p.FinalFrequency) return;  // a constant tone
@@ -111,33 +114,25 @@ void SetLogarithmicTerms(ToneTerms& t, const ToneParameters& p) {
 
 }  // namespace
 
-ToneTerms::ToneTerms(const ToneParameters& p, const SignalFormat& format)
+ToneTerms::ToneTerms(const SignalDefinition& signal, const SignalFormat& format)
+    : ToneTerms(std::get<ToneSource>(signal.Source), signal, format) {}
+
+ToneTerms::ToneTerms(const ToneSource& p, const SignalDefinition& signal,
+                     const SignalFormat& format)
     : waveform(p.Waveform),
       law(p.Law),
-      count(p.SampleCount),
+      count(signal.SampleCount),
       span(Span(p.StartFrequency, p.FinalFrequency)),
       start(p.StartFrequency),
       sweepFactor(SweepFactorOf(p.Waveform)),
       oneOverRate(OneOverRateOf(format)),
-      peak(p.Gain * FullScaleOf(format.encoding)),
-      integer(format.encoding != SampleEncoding::kFloat32),
-      fadeFrames(p.FadeFrames > 0 ? p.FadeFrames : 0),
-      oneOverFade(p.FadeFrames > 0 ? x87::Reciprocal(static_cast<std::uint32_t>(p.FadeFrames))
-                                   : 0.0L) {
+      peak(signal.Gain * FullScaleOf(format.encoding)),
+      integer(format.encoding != SampleEncoding::kFloat32) {
   if (IsLogarithmic(law)) SetLogarithmicTerms(*this, p);
 }
 
-long double FadeWeight(const ToneTerms& terms, std::int32_t m) {
-  const long double n = terms.count;
-  const long double j = m <= terms.fadeFrames ? m - 1.0L : n - m;
-  if (j >= terms.fadeFrames) return 1.0L;
-  const long double s = x87::Sin(j * kHalfPi * terms.oneOverFade);
-  return s * s;
-}
-
 long double ExactValue(const ToneTerms& terms, std::int32_t m) {
-  const long double value = SampleValue(terms, m);
-  return InFade(terms, m) ? value * FadeWeight(terms, m) : value;
+  return SampleValue(terms, m);
 }
 
 std::int32_t ExactSample(const ToneTerms& terms, std::int32_t m) {

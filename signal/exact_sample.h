@@ -2,16 +2,18 @@
 
 #include <cstdint>
 
+#include "signal/signal_definition.h"
 #include "signal/signal_format.h"
 #include "signal/sweep_law.h"
-#include "signal/tone_parameters.h"
+#include "signal/tone_source.h"
 #include "signal/waveform.h"
 
 namespace sonavel {
 
 // Throws Error("Cannot make <format> samples: ...") unless the synthesis
-// makes samples in `format`: one or two channels, at 1 Hz or more, in any
-// encoding.
+// makes samples in `format`: 1 to kMaxChannels channels (one for each
+// speaker of its channel mask, or one or two without one), at 1 Hz or more,
+// in any encoding.
 void CheckSynthesisFormat(const SignalFormat& format);
 
 // A sine at exactly half the rate is sin(π·m), zero at every sample.
@@ -19,13 +21,15 @@ inline constexpr const char* kSilentHalfRateSine = "a sine at half the sample ra
 
 // Throws Error(kSilentHalfRateSine) for a constant sine (f0 = f1, either law)
 // at half the rate of `format`.
-void CheckAudibleTone(const ToneParameters& parameters, const SignalFormat& format);
+void CheckAudibleTone(const ToneSource& tone, const SignalFormat& format);
 
 // The terms of one tone in one format that every sample uses, as
 // extended-precision values.
 struct ToneTerms {
-  // Throws as CheckSynthesisFormat does.
-  ToneTerms(const ToneParameters& parameters, const SignalFormat& format);
+  // The terms of the signal's tone (its source must be a ToneSource). Throws
+  // as CheckSynthesisFormat does.
+  ToneTerms(const SignalDefinition& signal, const SignalFormat& format);
+  ToneTerms(const ToneSource& tone, const SignalDefinition& signal, const SignalFormat& format);
 
   sonavel::Waveform waveform;
   SweepLaw law;
@@ -40,9 +44,7 @@ struct ToneTerms {
   // growth for f1 = f0, whose phase is the constant tone's.
   long double logGrowth = 0.0L;
   long double logScale = 0.0L;
-  bool integer;             // rounded to the encoding's integers, or a float
-  std::int64_t fadeFrames;  // F: the raised cosine at each end
-  long double oneOverFade;  // 1/F
+  bool integer;  // rounded to the encoding's integers, or a float
 };
 
 // Sample m (1 <= m <= N) of the tone: the definition of every sample, computed
@@ -55,21 +57,11 @@ struct ToneTerms {
 // cannot be held.
 std::int32_t ExactSample(const ToneTerms& terms, std::int32_t m);
 
-// Sample m before its rounding: peak times the waveform's value, times the
-// fade's weight where the fade is (FadeWeight). A float sample is this value
-// rounded to float; an integer one is ExactSample.
+// Sample m before its rounding and the envelope: peak times the waveform's
+// value. Where the envelope's weight is 1, a float sample is this value
+// rounded to float and an integer one is ExactSample; elsewhere the weight
+// (envelope.h) multiplies it first.
 long double ExactValue(const ToneTerms& terms, std::int32_t m);
-
-// The raised-cosine weight of sample m (1 <= m <= N) for F fade samples at
-// each end: sin²(π/2 · j/F) with j = m - 1 at the start and j = N - m at the
-// end, so the first and last samples are 0; exactly 1 from m = F + 1 to
-// N - F. In x87 extended precision with the processor's sine.
-long double FadeWeight(const ToneTerms& terms, std::int32_t m);
-
-// True for a sample in the fade, whose weight is not 1.
-inline bool InFade(const ToneTerms& terms, std::int64_t m) {
-  return m <= terms.fadeFrames || m > static_cast<std::int64_t>(terms.count) - terms.fadeFrames;
-}
 
 // +1 for s >= 0 (zero included), -1 for s < 0.
 int SquareValue(long double heldSine);

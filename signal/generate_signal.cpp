@@ -10,19 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "signal/envelope.h"
 #include "signal/error.h"
 #include "signal/exact_sample.h"
 #include "signal/fast_samples.h"
-#include "signal/noise.h"
 #include "signal/runtime_math.h"
-#include "signal/waveform.h"
 
 namespace sonavel {
 namespace {
 
-// Small enough to share a sweep evenly and to show progress, large enough
-// that taking a block costs nothing.
-constexpr std::int32_t kSamplesPerBlock = 8192;
 constexpr unsigned kMaxThreads = 8;
 
 // Samples [first, last] into `out` (frames of the buffer's format, sample
@@ -35,20 +31,26 @@ struct Range {
   std::exception_ptr error;
 };
 
-// One block's samples before they take their place in the frames: integers
-// of the encoding, or floats.
-struct Values {
-  std::int32_t integers[kSamplesPerBlock];
-  float floats[kSamplesPerBlock];
+// Where a frame's sounding channels are: their bytes' offsets in the frame.
+struct Placement {
+  int offsets[kMaxChannels];
+  int count = 0;
 };
 
+Placement PlacementOf(const ChannelMap& map, const SignalFormat& format) {
+  Placement placement;
+  for (int channel = 0; channel < format.channels; ++channel)
+    if (map.Sounds(channel))
+      placement.offsets[placement.count++] = channel * BytesPerSample(format.encoding);
+  return placement;
+}
+
 // Integer samples of one encoding (known when compiled, so that the loop
-// holds no test of it) at `first` in each frame, and at `second` too unless
-// it is negative.
+// holds no test of it) at the placement's offsets in each frame.
 template <SampleEncoding kEncoding>
-void PlaceIntegers(const std::int32_t* samples, std::int32_t count, int frame, int first,
-                   int second, std::uint8_t* out) {
-  if (second < 0 && frame == 3) {
+void PlaceIntegers(const std::int32_t* samples, std::int32_t count, int frame, const Placement& at,
+                   std::uint8_t* out) {
+  if (at.count == 1 && frame == 3) {
     // One channel of 24 bits: four bytes stored at once, the fourth the
     // first byte of the next sample, which is written over it; the last
     // sample alone, since the byte after it is not this block's.
@@ -56,197 +58,130 @@ void PlaceIntegers(const std::int32_t* samples, std::int32_t count, int frame, i
     if (count > 0) StoreIntegerSample(samples[count - 1], kEncoding, out);
     return;
   }
-  for (std::int32_t i = 0; i < count; ++i, out += frame) {
-    StoreIntegerSample(samples[i], kEncoding, out + first);
-    if (second >= 0) StoreIntegerSample(samples[i], kEncoding, out + second);
+  if (at.count == 1) {
+    for (std::int32_t i = 0; i < count; ++i, out += frame)
+      StoreIntegerSample(samples[i], kEncoding, out + at.offsets[0]);
+    return;
   }
+  if (at.count == 2) {
+    for (std::int32_t i = 0; i < count; ++i, out += frame) {
+      StoreIntegerSample(samples[i], kEncoding, out + at.offsets[0]);
+      StoreIntegerSample(samples[i], kEncoding, out + at.offsets[1]);
+    }
+    return;
+  }
+  for (std::int32_t i = 0; i < count; ++i, out += frame)
+    for (int c = 0; c < at.count; ++c)
+      StoreIntegerSample(samples[i], kEncoding, out + at.offsets[c]);
 }
 
-// Writes `count` samples as frames: the channel's samples in place, and
-// zeros (already there: Extend gives zero bytes) on a silent channel.
-void Place(const Values& values, std::int32_t count, const SignalFormat& format, Channel channel,
-           std::uint8_t* out) {
-  const int bytes = BytesPerSample(format.encoding);
+// Writes `count` samples as frames: the sample on each sounding channel, and
+// zeros (already there: Extend gives zero bytes) on the silent ones.
+void Place(const StoredSamples& values, std::int32_t count, const SignalFormat& format,
+           const Placement& at, std::uint8_t* out) {
   const int frame = format.BytesPerFrame();
-  const bool left = channel != Channel::kRight;
-  const bool right = channel == Channel::kRight || channel == Channel::kBoth;
-  const int first = left ? 0 : bytes;
-  const int second = left && right ? bytes : -1;
   switch (format.encoding) {
     case SampleEncoding::kFloat32:
-      for (std::int32_t i = 0; i < count; ++i, out += frame) {
-        std::memcpy(out + first, &values.floats[i], 4);  // little-endian IEEE single
-        if (second >= 0) std::memcpy(out + second, &values.floats[i], 4);
-      }
+      for (std::int32_t i = 0; i < count; ++i, out += frame)
+        for (int c = 0; c < at.count; ++c)
+          std::memcpy(out + at.offsets[c], &values.floats[i], 4);  // little-endian IEEE single
       return;
     case SampleEncoding::kInteger16:
-      return PlaceIntegers<SampleEncoding::kInteger16>(values.integers, count, frame, first, second,
-                                                       out);
+      return PlaceIntegers<SampleEncoding::kInteger16>(values.integers, count, frame, at, out);
     case SampleEncoding::kInteger24:
-      return PlaceIntegers<SampleEncoding::kInteger24>(values.integers, count, frame, first, second,
-                                                       out);
+      return PlaceIntegers<SampleEncoding::kInteger24>(values.integers, count, frame, at, out);
     case SampleEncoding::kInteger32:
-      return PlaceIntegers<SampleEncoding::kInteger32>(values.integers, count, frame, first, second,
-                                                       out);
+      return PlaceIntegers<SampleEncoding::kInteger32>(values.integers, count, frame, at, out);
   }
 }
 
-// Integer samples: rounded to the nearest, ties to even; a value whose
-// rounding leaves the 32-bit range is an error. Float samples: the value
-// rounded to the nearest float.
-void Store(const ToneTerms& terms, long double value, Values& values, std::int32_t i) {
-  if (terms.integer) {
-    const long long rounded = x87::RoundToInteger(value);
-    if (rounded < INT32_MIN || rounded > INT32_MAX) throw Error(kInvalidFloatingPointOperation);
-    values.integers[i] = static_cast<std::int32_t>(rounded);
-  } else {
-    values.floats[i] = static_cast<float>(value);
+// The samples of one range: the source's own where the envelope's weight is
+// 1, and its values times the weight, then rounded, where it shapes them.
+std::int64_t Render(SourceSamples& source, const EnvelopeStage& envelope, bool integer,
+                    const Range& range, StoredSamples& stored, std::int32_t* current) {
+  thread_local std::unique_ptr<long double[]> values(new long double[kSamplesPerBlock]);
+  thread_local std::unique_ptr<long double[]> weights(new long double[kSamplesPerBlock]);
+  std::int64_t exact = 0;
+  for (std::int32_t m = range.first; m <= range.last;) {
+    const EnvelopeStage::Run run = envelope.RunFrom(m, range.last);
+    const std::int32_t at = m - range.first;
+    if (!run.shaped) {
+      exact += source.Stored(m, run.last, stored, at, current);
+    } else if (run.silent) {
+      for (std::int32_t k = m; k <= run.last; ++k) StoreSample(0.0L, integer, stored, at + (k - m));
+    } else {
+      source.Values(m, run.last, values.get(), current);
+      envelope.Weights(m, run.last, weights.get());
+      for (std::int32_t k = m; k <= run.last; ++k) {
+        *current = k;
+        StoreSample(values[k - m] * weights[k - m], integer, stored, at + (k - m));
+      }
+      exact += run.last - m + 1;
+    }
+    m = run.last + 1;
   }
-}
-
-std::int64_t ComputeExact(const ToneTerms& terms, std::int32_t first, std::int32_t last,
-                          Values& values, std::int32_t from, std::int32_t* current) {
-  for (std::int32_t m = first; m <= last; ++m) {
-    *current = m;
-    Store(terms, ExactValue(terms, m), values, m - from);
-  }
-  return last - first + 1;
-}
-
-// The tone's samples of one range: the fast path where it may be used, and
-// the exact one for the fade at either end.
-std::int64_t ComputeTone(const ToneTerms& terms, bool fast, const Range& range, Values& values,
-                         std::int32_t* current, FastLanes lanes) {
-  if (!fast) return ComputeExact(terms, range.first, range.last, values, range.first, current);
-  const auto n = static_cast<std::int64_t>(terms.count);
-  const auto middleFirst =
-      static_cast<std::int32_t>(std::max<std::int64_t>(range.first, terms.fadeFrames + 1));
-  const auto middleLast =
-      static_cast<std::int32_t>(std::min<std::int64_t>(range.last, n - terms.fadeFrames));
-  if (middleFirst > middleLast)
-    return ComputeExact(terms, range.first, range.last, values, range.first, current);
-  std::int64_t exact =
-      ComputeExact(terms, range.first, middleFirst - 1, values, range.first, current);
-  exact += FastSamples(terms, middleFirst, middleLast,
-                       values.integers + (middleFirst - range.first), current, lanes);
-  exact += ComputeExact(terms, middleLast + 1, range.last, values, range.first, current);
   return exact;
 }
 
-void Compute(const ToneTerms& terms, const SignalFormat& format, Channel channel, bool fast,
-             Range& range, const SynthesisOptions& options) {
-  thread_local std::unique_ptr<Values> values = std::make_unique<Values>();
+// The parts of one synthesis that every range shares.
+struct Synthesis {
+  SourceSamples& source;
+  const EnvelopeStage& envelope;
+  const SignalFormat& format;
+  const SynthesisOptions& options;
+};
+
+void Compute(const Synthesis& s, const Placement& placement, Range& range) {
+  thread_local std::unique_ptr<StoredSamples> stored = std::make_unique<StoredSamples>();
   std::int32_t current = range.first;
   try {
-    const FastLanes lanes =
-        options.path == SynthesisPath::kFourLanes ? FastLanes::kFour : FastLanes::kWidest;
-    const std::int64_t exact = ComputeTone(terms, fast, range, *values, &current, lanes);
-    if (options.exactSamples) options.exactSamples->fetch_add(exact, std::memory_order_relaxed);
+    const std::int64_t exact =
+        Render(s.source, s.envelope, s.format.encoding != SampleEncoding::kFloat32, range, *stored,
+               &current);
+    if (s.options.exactSamples) s.options.exactSamples->fetch_add(exact, std::memory_order_relaxed);
   } catch (...) {
     range.failedAt = current;
     range.error = std::current_exception();
   }
   const std::int32_t done = (range.error ? range.failedAt : range.last + 1) - range.first;
-  Place(*values, done, format, channel, range.out);
-  if (options.samplesDone) {
-    options.samplesDone->fetch_add(range.last - range.first + 1, std::memory_order_relaxed);
+  Place(*stored, done, s.format, placement, range.out);
+  if (s.options.samplesDone) {
+    s.options.samplesDone->fetch_add(range.last - range.first + 1, std::memory_order_relaxed);
   }
 }
 
-bool UsesFastPath(const ToneTerms& terms, SynthesisPath path) {
-  return path != SynthesisPath::kExact && FastPathAvailable() && FastSamplesCover(terms);
+bool Cancelled(const SynthesisOptions& options) {
+  return options.cancel && options.cancel->load(std::memory_order_relaxed);
 }
 
-// A noise's samples from..to, in order: its values times the peak (and the
-// fade's weight), rounded as a tone's are.
-void GenerateNoise(const ToneParameters& parameters, const ToneTerms& terms,
-                   const SignalFormat& format, std::int32_t from, std::int32_t to,
-                   std::uint8_t* out, const SynthesisOptions& options) {
-  thread_local std::unique_ptr<Values> values = std::make_unique<Values>();
-  std::vector<double> noise(kSamplesPerBlock);
-  for (std::int32_t m = from; m <= to;) {
-    if (options.cancel && options.cancel->load(std::memory_order_relaxed)) return;
-    const std::int32_t count = std::min(kSamplesPerBlock, to - m + 1);
-    NoiseValues(parameters, format.sampleRate, m, count, noise.data());
-    if (terms.integer && !InFade(terms, m) && !InFade(terms, m + count - 1)) {
-      // The common case in one tight loop: no fade, and no sample past the
-      // 32-bit range (the level was checked against full scale).
-      for (std::int32_t i = 0; i < count; ++i) {
-        values->integers[i] = static_cast<std::int32_t>(
-            x87::RoundToInteger(terms.peak * static_cast<long double>(noise[i])));
-      }
-    } else {
-      for (std::int32_t i = 0; i < count; ++i) {
-        const long double value = terms.peak * static_cast<long double>(noise[i]);
-        Store(terms, InFade(terms, m + i) ? value * FadeWeight(terms, m + i) : value, *values, i);
-      }
-    }
-    Place(*values, count, format, parameters.Channel, out);
-    out += static_cast<std::size_t>(count) * format.BytesPerFrame();
-    m += count;
-    if (options.samplesDone) options.samplesDone->fetch_add(count, std::memory_order_relaxed);
-  }
-}
-
-void CheckSignal(const ToneParameters& parameters, const SignalFormat& format) {
-  CheckSynthesisFormat(format);
-  CheckAudibleTone(parameters, format);
-  if (ChannelCountOf(parameters.Channel) != format.channels)
-    throw Error("Cannot make " + DescribeFormat(format) + " samples: the signal has " +
-                (ChannelCountOf(parameters.Channel) == 1 ? "1 channel" : "2 channels"));
-}
-
-}  // namespace
-
-bool FastPathAvailable() {
-  return FastSamplesSupported() && DefaultFloatingPointEnvironment();
-}
-
-void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
-                    const SynthesisOptions& options) {
-  GenerateSamples(parameters, 1, parameters.SampleCount, buffer, options);
-}
-
-void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::int64_t count,
-                     SignalBuffer& buffer, const SynthesisOptions& options) {
-  CheckSignal(parameters, buffer.Format());
-  const std::int32_t n = parameters.SampleCount;
-  if (n <= 0 || !IsWaveform(parameters.Waveform) || count <= 0) return;
-  // The stretch cut to 1..N, in 128 bits so that no first and count wrap.
-  const auto from = static_cast<std::int32_t>(std::clamp<std::int64_t>(first, 1, n + 1LL));
-  const auto to = static_cast<std::int32_t>(
-      std::clamp<__int128>(static_cast<__int128>(first) + count - 1, 0, n));
-  if (from > to) return;
-  CheckNoiseLevel(parameters, buffer.Format());
-
-  const std::size_t before = buffer.Size();
-  const SignalFormat format = buffer.Format();
-  const std::size_t frameBytes = format.BytesPerFrame();
-  std::uint8_t* out = buffer.Extend(frameBytes * static_cast<std::size_t>(to - from + 1));
-  const ToneTerms terms(parameters, format);
-  if (IsNoise(parameters.Waveform)) {
-    GenerateNoise(parameters, terms, format, from, to, out, options);
-    if (options.cancel && options.cancel->load()) buffer.Truncate(before);
-    return;
-  }
-  const bool fast = UsesFastPath(terms, options.path);
-
-  // Samples do not depend on each other, so the signal is cut into blocks
-  // that threads take in turn (a sweep's later blocks cost more); the result
-  // is the same as one pass from m = from.
+// Samples from..to of one turn on `placement`'s channels into `out`. Returns
+// the blocks made, in order; a failing one holds its error.
+std::vector<Range> ComputeStretch(const Synthesis& s, const Placement& placement, std::int32_t from,
+                                  std::int32_t to, std::uint8_t* out) {
+  const std::size_t frameBytes = s.format.BytesPerFrame();
   std::vector<Range> blocks;
   for (std::int32_t m = from; m <= to; m += std::min(kSamplesPerBlock, to - m + 1)) {
     const std::int32_t last = m + std::min(kSamplesPerBlock, to - m + 1) - 1;
     blocks.push_back({m, last, out + frameBytes * static_cast<std::size_t>(m - from), 0, nullptr});
   }
+  if (!s.source.Concurrent()) {
+    for (Range& block : blocks) {
+      if (Cancelled(s.options)) break;
+      Compute(s, placement, block);
+      if (block.error) break;
+    }
+    return blocks;
+  }
+  // Samples do not depend on each other, so the signal is cut into blocks
+  // that threads take in turn (a sweep's later blocks cost more); the result
+  // is the same as one pass from m = from.
   std::atomic<std::size_t> next{0};
-  auto work = [&terms, &format, &parameters, fast, &blocks, &next, &options] {
+  auto work = [&s, &placement, &blocks, &next] {
     for (std::size_t i; (i = next.fetch_add(1)) < blocks.size();) {
-      if (options.cancel && options.cancel->load(std::memory_order_relaxed)) break;
-      Compute(terms, format, parameters.Channel, fast, blocks[i], options);
+      if (Cancelled(s.options)) break;
+      Compute(s, placement, blocks[i]);
     }
   };
-
   // Helpers round exactly like the caller: they load its x87 control word
   // and its SSE control.
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads);
@@ -265,31 +200,100 @@ void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::
   }
   work();
   for (std::thread& helper : helpers) helper.join();
+  return blocks;
+}
 
-  if (options.cancel && options.cancel->load()) {
-    buffer.Truncate(before);
-    return;
-  }
-  // The first failing sample ends the signal, as in a single pass.
-  for (const Range& range : blocks) {
-    if (range.error) {
-      buffer.Truncate(before + frameBytes * static_cast<std::size_t>(range.failedAt - from));
-      std::rethrow_exception(range.error);
-    }
+void CheckSignal(const SignalDefinition& signal, const SignalFormat& format) {
+  CheckSynthesisFormat(format);
+  CheckSource(signal, format);
+  const int count = signal.Channels.Count();
+  if (count != format.channels)
+    throw Error("Cannot make " + DescribeFormat(format) + " samples: the signal has " +
+                std::to_string(count) + (count == 1 ? " channel" : " channels"));
+  if (FormatMaskOf(signal.Channels) != format.channelMask)
+    throw Error("Cannot make " + DescribeFormat(format) + " samples: the signal's channels are " +
+                ChannelNames(signal.Channels));
+}
+
+}  // namespace
+
+void StoreSample(long double value, bool integer, StoredSamples& out, std::int32_t at) {
+  if (integer) {
+    const long long rounded = x87::RoundToInteger(value);
+    if (rounded < INT32_MIN || rounded > INT32_MAX) throw Error(kInvalidFloatingPointOperation);
+    out.integers[at] = static_cast<std::int32_t>(rounded);
+  } else {
+    out.floats[at] = static_cast<float>(value);
   }
 }
 
-void GenerateSignalInBlocks(const ToneParameters& parameters, const SignalFormat& format,
+bool FastPathAvailable() {
+  return FastSamplesSupported() && DefaultFloatingPointEnvironment();
+}
+
+void GenerateSignal(const SignalDefinition& signal, SignalBuffer& buffer,
+                    const SynthesisOptions& options) {
+  GenerateSamples(signal, 1, FrameCountOf(signal), buffer, options);
+}
+
+void GenerateSamples(const SignalDefinition& signal, std::int64_t first, std::int64_t count,
+                     SignalBuffer& buffer, const SynthesisOptions& options) {
+  CheckSignal(signal, buffer.Format());
+  const std::int32_t n = signal.SampleCount;
+  const std::int64_t total = FrameCountOf(signal);
+  if (n <= 0 || !MakesSamples(signal) || count <= 0) return;
+  // The stretch cut to 1..total, in 128 bits so that no first and count wrap.
+  const std::int64_t from = std::clamp<std::int64_t>(first, 1, total + 1);
+  const auto to = static_cast<std::int64_t>(
+      std::clamp<__int128>(static_cast<__int128>(first) + count - 1, 0, total));
+  if (from > to) return;
+  CheckLevel(signal, buffer.Format());
+
+  const std::size_t before = buffer.Size();
+  const SignalFormat format = buffer.Format();
+  const std::size_t frameBytes = format.BytesPerFrame();
+  std::uint8_t* out = buffer.Extend(frameBytes * static_cast<std::size_t>(to - from + 1));
+  const std::unique_ptr<SourceSamples> source = MakeSamples(signal, format, options.path);
+  const EnvelopeStage envelope(signal.Envelope, n);
+  const Synthesis synthesis{*source, envelope, format, options};
+
+  // Each turn of a walk is the signal's samples 1..N on its channel.
+  for (std::int64_t frame = from; frame <= to;) {
+    const auto turn = static_cast<int>((frame - 1) / n);
+    const auto m = static_cast<std::int32_t>((frame - 1) % n + 1);
+    const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(n, m + (to - frame)));
+    const Placement placement = PlacementOf(
+        signal.Walk ? signal.Channels.OnlyOn(TurnChannel(signal, turn)) : signal.Channels, format);
+    const std::vector<Range> blocks = ComputeStretch(
+        synthesis, placement, m, last, out + frameBytes * static_cast<std::size_t>(frame - from));
+    if (options.cancel && options.cancel->load()) {
+      buffer.Truncate(before);
+      return;
+    }
+    // The first failing sample ends the signal, as in a single pass.
+    for (const Range& range : blocks) {
+      if (range.error) {
+        buffer.Truncate(before +
+                        frameBytes * static_cast<std::size_t>(frame - from + range.failedAt - m));
+        std::rethrow_exception(range.error);
+      }
+    }
+    frame += last - m + 1;
+  }
+}
+
+void GenerateSignalInBlocks(const SignalDefinition& signal, const SignalFormat& format,
                             const std::function<void(const SignalBuffer& block)>& take,
                             const SynthesisOptions& options) {
-  CheckSignal(parameters, format);
-  if (parameters.SampleCount <= 0 || !IsWaveform(parameters.Waveform)) return;
-  CheckNoiseLevel(parameters, format);
+  CheckSignal(signal, format);
+  if (signal.SampleCount <= 0 || !MakesSamples(signal)) return;
+  CheckLevel(signal, format);
   SignalBuffer block(format);
-  for (std::int64_t first = 1; first <= parameters.SampleCount; first += kSamplesPerStreamBlock) {
+  const std::int64_t total = FrameCountOf(signal);
+  for (std::int64_t first = 1; first <= total; first += kSamplesPerStreamBlock) {
     block.Truncate(0);
     try {
-      GenerateSamples(parameters, first, kSamplesPerStreamBlock, block, options);
+      GenerateSamples(signal, first, kSamplesPerStreamBlock, block, options);
     } catch (const Error&) {
       if (!block.Empty()) take(block);
       throw;

@@ -5,17 +5,11 @@
 #include <functional>
 
 #include "signal/signal_buffer.h"
+#include "signal/signal_definition.h"
 #include "signal/signal_format.h"
-#include "signal/tone_parameters.h"
+#include "signal/source_samples.h"
 
 namespace sonavel {
-
-// How the samples are computed. All give the same samples and the same
-// errors at the same sample; kFastest is the exact x87 evaluation wherever the
-// vector evaluation cannot be used (see fast_samples.h), kExact always.
-// kFourLanes is kFastest held to four lanes where the processor has sixteen, so
-// that both widths can be checked on one machine.
-enum class SynthesisPath { kFastest, kExact, kFourLanes };
 
 // Optional companions of one synthesis.
 struct SynthesisOptions {
@@ -30,9 +24,9 @@ struct SynthesisOptions {
   const std::atomic<bool>* cancel = nullptr;
 };
 
-// Appends parameters.SampleCount frames of the signal to `buffer`, in the
-// buffer's format, or nothing when the count is 0 or less or the waveform
-// names none of kWaveforms.
+// Appends the FrameCountOf(signal) frames of the signal to `buffer`, in the
+// buffer's format, or nothing when the count is 0 or less or the source
+// makes no samples (MakesSamples).
 //
 // Sample m (1-based) of the sine is sin(base·m/rate) with
 //   base = held(((m·0.5/N)·(f1-f0) + f0)·2π);
@@ -40,11 +34,13 @@ struct SynthesisOptions {
 // theirs rises from f0 to 2·f1 - f0 (the linear law, sweep_law.h; the
 // exponential laws are there too). The noises are noise.h's values times the
 // gain. Each value is multiplied by the peak, Gain times the encoding's full
-// scale (FullScaleOf: 32767, 8388607 or 2147483647), and by the fade's weight
-// (FadeWeight) at either end; an integer encoding rounds it to the nearest
-// integer (ties to even) and stores its low 16, 24 or 32 bits, the float
-// encoding stores the value rounded to float (full scale 1). A left or right
-// signal has zeros on the other channel; both has the same sample on each.
+// scale (FullScaleOf: 32767, 8388607 or 2147483647), and by the envelope's
+// weight (envelope.h) where it shapes them; an integer encoding rounds it to
+// the nearest integer (ties to even) and stores its low 16, 24 or 32 bits,
+// the float encoding stores the value rounded to float (full scale 1). Each
+// sounding channel of the map has the same sample, the others zeros (a left
+// or right signal has zeros on the other channel). A walk is the N samples on
+// its first sounding channel, then on the next, and so on.
 // At 44100 Hz, 16 bits, one channel and no fade, every sample is as it has
 // always been. The exact definition is ExactValue (exact_sample.h).
 //
@@ -57,29 +53,30 @@ struct SynthesisOptions {
 // operation" at a sample whose rounded value leaves the 32-bit range;
 // "Floating point overflow" when a held value cannot be held. Samples
 // appended before the error stay in the buffer.
-void GenerateSignal(const ToneParameters& parameters, SignalBuffer& buffer,
+void GenerateSignal(const SignalDefinition& signal, SignalBuffer& buffer,
                     const SynthesisOptions& options = {});
 
-// Appends the stretch of the same signal from sample `first` (counted from 1)
-// on, `count` samples long, cut to samples 1 to N: sample m is always the same
-// bytes, whatever the stretch, the path and the threads. With the same errors
-// and cancelling as GenerateSignal, which is the stretch from 1 to N.
-void GenerateSamples(const ToneParameters& parameters, std::int64_t first, std::int64_t count,
+// Appends the stretch of the same signal from frame `first` (counted from 1)
+// on, `count` frames long, cut to frames 1 to FrameCountOf(signal): frame m
+// is always the same bytes, whatever the stretch, the path and the threads.
+// With the same errors and cancelling as GenerateSignal, which is the
+// stretch of every frame.
+void GenerateSamples(const SignalDefinition& signal, std::int64_t first, std::int64_t count,
                      SignalBuffer& buffer, const SynthesisOptions& options = {});
 
-// The samples of a stretch that GenerateSignalInBlocks computes at a time:
-// 1 MiB samples, small against any memory, long enough that the threads
+// The frames of a stretch that GenerateSignalInBlocks computes at a time:
+// 1 Mi frames, small against any memory, long enough that the threads
 // sharing each block cost nothing.
 inline constexpr std::int64_t kSamplesPerStreamBlock = 1 << 20;
 
 // The whole signal in `format`, one block after the other: each block (of at
-// most kSamplesPerStreamBlock samples, in order) is handed to `take` in one
+// most kSamplesPerStreamBlock frames, in order) is handed to `take` in one
 // buffer that is used again for the next, so memory holds one block whatever
-// the signal's length. The bytes handed over, one after the other, are those
-// of GenerateSignal. An error hands over the samples of its block before the
-// failing one, then throws as GenerateSignal does; a cancel stops without
-// handing over the block under way.
-void GenerateSignalInBlocks(const ToneParameters& parameters, const SignalFormat& format,
+// the signal's length (a walk's turns included). The bytes handed over, one
+// after the other, are those of GenerateSignal. An error hands over the
+// samples of its block before the failing one, then throws as GenerateSignal
+// does; a cancel stops without handing over the block under way.
+void GenerateSignalInBlocks(const SignalDefinition& signal, const SignalFormat& format,
                             const std::function<void(const SignalBuffer& block)>& take,
                             const SynthesisOptions& options = {});
 

@@ -347,8 +347,8 @@ std::vector<Biquad> BandOf(std::int32_t low, std::int32_t high, int rate) {
 
 // The band a noise is limited to: the one asked, or for pink noise without
 // one, 20 Hz to min(20 kHz, 0.45·rate), the band its level is stated over.
-std::pair<std::int32_t, std::int32_t> BandEdgesOf(const ToneParameters& p, int rate) {
-  if (p.BandLow != 0 || p.BandHigh != 0 || p.Waveform != Waveform::kPinkNoise)
+std::pair<std::int32_t, std::int32_t> BandEdgesOf(const NoiseSource& p, int rate) {
+  if (p.BandLow != 0 || p.BandHigh != 0 || p.Colour == NoiseColour::kWhite)
     return {p.BandLow, p.BandHigh};
   return {kPinkBandLow, PinkBandHigh(rate)};
 }
@@ -479,11 +479,17 @@ __attribute__((noinline)) void PinkWide(const PinkFilter& f, double* state, doub
 // rest scaled to unit RMS, (y - mean)·scale.
 class Noise {
  public:
-  Noise(const ToneParameters& p, int rate) : key_(Mix(p.Seed + kGolden)), count_(p.SampleCount) {
-    const auto [low, high] = BandEdgesOf(p, rate);
+  Noise(const SignalDefinition& p, int rate)
+      : key_(Mix(NoiseOf(p).Seed + kGolden)), count_(p.SampleCount) {
+    const auto [low, high] = BandEdgesOf(NoiseOf(p), rate);
     band_ = BandOf(low, high, rate);
-    if (p.Waveform == Waveform::kPinkNoise) pink_ = PinkOf(rate);
-    const bool filtered = pink_.sections > 0 || !band_.empty();
+    if (NoiseOf(p).Colour == NoiseColour::kPink) pink_ = PinkOf(rate);
+    // Brown: the integrator y = a·y + x, its pole at 1 Hz, a = e^(-2π/rate):
+    // -6 dB per octave, within 0.01 dB from 20 Hz up.
+    if (NoiseOf(p).Colour == NoiseColour::kBrown)
+      brown_ = static_cast<double>(
+          x87::Exp(-x87::kTwoPi * x87::Reciprocal(static_cast<std::uint32_t>(rate))));
+    const bool filtered = pink_.sections > 0 || brown_ > 0 || !band_.empty();
     periodic_ = (filtered || p.Looped) && count_ > 0;
     bandState_.assign(4 * band_.size(), 0.0);
     if (periodic_) {
@@ -526,6 +532,8 @@ class Noise {
     next_ = 1;
     std::copy(std::begin(startPink_), std::end(startPink_), std::begin(pinkState_));
     pinkLast_ = startPinkLast_;
+    brownState_ = startBrown_;
+    brownLast_ = startBrownLast_;
     bandState_ = startBand_;
   }
 
@@ -533,6 +541,23 @@ class Noise {
   // on.
   void Filter(double* x, std::int64_t count) {
     if (pink_.sections > 0) Pink(x, count, 1.0);
+    if (brown_ > 0) {
+      // The integrator, then the zero (1 + c·z⁻¹)/(1 + c), c = 5 - √24,
+      // which takes out its rise over 1/f toward half the rate to second
+      // order (c/(1 + c)² = 1/12).
+      constexpr double c = 0.10102051443364380;
+      constexpr double g0 = 1.0 / (1.0 + c);
+      constexpr double g1 = c / (1.0 + c);
+      double y = brownState_;
+      double last = brownLast_;
+      for (std::int64_t i = 0; i < count; ++i) {
+        y = brown_ * y + x[i];
+        x[i] = g0 * y + g1 * last;
+        last = y;
+      }
+      brownState_ = y;
+      brownLast_ = last;
+    }
     if (band_.size() == 2) Cascade<2>(band_.data(), bandState_.data(), x, count);
     if (band_.size() == 4) Cascade<4>(band_.data(), bandState_.data(), x, count);
     next_ += count;
@@ -544,6 +569,7 @@ class Noise {
   std::int64_t Memory() const {
     long double radius = 0.0L;
     for (int s = 0; s < pink_.sections; ++s) radius = std::max<long double>(radius, pink_.a[s]);
+    radius = std::max<long double>(radius, brown_);
     for (const Biquad& q : band_) radius = std::max(radius, x87::Sqrt(q.a2));
     if (radius <= 0.0L) return 0;
     const long double samples = 64.0L * x87::Ln(2.0L) / -x87::Ln(radius);
@@ -568,6 +594,8 @@ class Noise {
     }
     std::copy(std::begin(pinkState_), std::end(pinkState_), std::begin(startPink_));
     startPinkLast_ = pinkLast_;
+    startBrown_ = brownState_;
+    startBrownLast_ = brownLast_;
     startBand_ = bandState_;
     Reset();
   }
@@ -657,6 +685,11 @@ class Noise {
   std::uint64_t key_;
   std::int64_t count_;
   PinkFilter pink_;
+  double brown_ = 0.0;  // the integrator's pole, 0 for none
+  double brownState_ = 0.0;
+  double brownLast_ = 0.0;
+  double startBrown_ = 0.0;
+  double startBrownLast_ = 0.0;
   std::vector<Biquad> band_;
   bool periodic_ = false;
   double mean_ = 0.0;
@@ -674,9 +707,15 @@ class Noise {
 using NoiseKey =
     std::tuple<int, std::uint64_t, std::int32_t, std::int32_t, int, bool, std::int32_t>;
 
-NoiseKey KeyOf(const ToneParameters& p, int rate) {
-  return {
-      static_cast<int>(p.Waveform), p.Seed, p.BandLow, p.BandHigh, rate, p.Looped, p.SampleCount};
+NoiseKey KeyOf(const SignalDefinition& p, int rate) {
+  const NoiseSource& noise = NoiseOf(p);
+  return {static_cast<int>(noise.Colour),
+          noise.Seed,
+          noise.BandLow,
+          noise.BandHigh,
+          rate,
+          p.Looped,
+          p.SampleCount};
 }
 
 // The noises made lately, with their filters' state: a stream's blocks ask
@@ -685,7 +724,7 @@ std::mutex noisesLock;
 std::vector<std::pair<NoiseKey, std::unique_ptr<Noise>>> noises;
 std::map<std::tuple<NoiseKey, std::int32_t>, double> peaks;
 
-Noise& NoiseFor(const ToneParameters& p, int rate) {
+Noise& NoiseFor(const SignalDefinition& p, int rate) {
   const NoiseKey key = KeyOf(p, rate);
   for (auto& [k, noise] : noises)
     if (k == key) return *noise;
@@ -723,13 +762,13 @@ void NarrowNoiseForTests(bool narrow) {
   narrowNoise = narrow;
 }
 
-void NoiseValues(const ToneParameters& parameters, int sampleRate, std::int64_t first,
+void NoiseValues(const SignalDefinition& parameters, int sampleRate, std::int64_t first,
                  std::int64_t count, double* out) {
   const std::lock_guard<std::mutex> hold(noisesLock);
   NoiseFor(parameters, sampleRate).Values(first, count, out);
 }
 
-double NoisePeak(const ToneParameters& parameters, int sampleRate) {
+double NoisePeak(const SignalDefinition& parameters, int sampleRate) {
   {
     const std::lock_guard<std::mutex> hold(noisesLock);
     const auto found = peaks.find({KeyOf(parameters, sampleRate), parameters.SampleCount});
@@ -747,10 +786,11 @@ double NoisePeak(const ToneParameters& parameters, int sampleRate) {
   return peak;
 }
 
-void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& format) {
-  if (!IsNoise(parameters.Waveform) || parameters.SampleCount <= 0) return;
+void CheckNoiseLevel(const SignalDefinition& parameters, const SignalFormat& format) {
+  const NoiseSource* source = std::get_if<NoiseSource>(&parameters.Source);
+  if (source == nullptr || parameters.SampleCount <= 0) return;
   const std::string narrow =
-      NarrowBandMessage(parameters.BandLow, parameters.BandHigh, format.sampleRate);
+      NarrowBandMessage(source->BandLow, source->BandHigh, format.sampleRate);
   if (!narrow.empty()) throw Error(narrow);
   const long double gain = parameters.Gain;
   long double peak = 0.0L;

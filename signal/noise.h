@@ -1,13 +1,14 @@
 #pragma once
 
-// The noises: white (Gaussian) and pink (-3 dB per octave), optionally
-// limited to a band, made from a counter-based random generator keyed by
-// the seed. Pink noise without a band is limited to kPinkBandLow ..
-// PinkBandHigh(rate), the band its level is stated over. A filtered noise,
-// and any looped one, is periodic in its N samples and of exactly unit RMS
-// and zero mean over them (noise.cpp says how). Sample m depends only on the
-// seed, the colour, the band, the rate, N, whether it is looped, and m: the
-// same on every machine, in any stretch and any number of threads.
+// The noises: white (Gaussian), pink (-3 dB per octave) and brown (-6 dB
+// per octave: the integrator y = a·y + x, a = e^(-2π·1 Hz/rate), then the
+// zero (y + c·y_prev)/(1 + c), c = 5 - √24: within 0.1 dB of the line up to
+// 10 kHz, 1.5 dB above it at 20 kHz at 44100 Hz), optionally limited to a band, made from a
+// counter-based random generator keyed by the seed. Pink and brown noise without a band are limited
+// to kPinkBandLow .. PinkBandHigh(rate), the band their level is stated over. A filtered noise, and
+// any looped one, is periodic in its N samples and of exactly unit RMS and zero mean over them
+// (noise.cpp says how). Sample m depends only on the seed, the colour, the band, the rate, N,
+// whether it is looped, and m: the same on every machine, in any stretch and any number of threads.
 // Every step is a correctly rounded double operation (no library functions,
 // no contraction of a·b + c), or an x87 extended one (the filters' design, the
 // period's sums), which is why the values are the same on every processor.
@@ -15,8 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "signal/signal_definition.h"
 #include "signal/signal_format.h"
-#include "signal/tone_parameters.h"
 
 namespace sonavel {
 
@@ -45,7 +46,7 @@ std::string NoiseClipsMessage(long double level, long double highest, bool whole
 // decibels with LevelsInWholeDecibels), at which no sample does. Throws
 // Error(NarrowBandMessage(...)) first for a band too narrow. Does nothing for
 // a tone.
-void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& format);
+void CheckNoiseLevel(const SignalDefinition& parameters, const SignalFormat& format);
 
 // The noise's values before its level, for samples first .. first + count -
 // 1 (counted from 1, within 1..N) into `out`: plain white noise not looped is
@@ -57,8 +58,13 @@ void CheckNoiseLevel(const ToneParameters& parameters, const SignalFormat& forma
 // other (blocks of a stream) continue at once instead of starting over. The
 // first stretch of a noise first passes once over its N samples.
 // Thread-safe.
-void NoiseValues(const ToneParameters& parameters, int sampleRate, std::int64_t first,
+void NoiseValues(const SignalDefinition& parameters, int sampleRate, std::int64_t first,
                  std::int64_t count, double* out);
+
+// The noise of a signal whose source is one.
+inline const NoiseSource& NoiseOf(const SignalDefinition& signal) {
+  return std::get<NoiseSource>(signal.Source);
+}
 
 // Holds the noises to one value at a time, as on a processor without
 // AVX-512, when `narrow`; for tests that compare the two, which give the
@@ -66,6 +72,6 @@ void NoiseValues(const ToneParameters& parameters, int sampleRate, std::int64_t 
 void NarrowNoiseForTests(bool narrow);
 
 // The largest magnitude of NoiseValues over samples 1..N.
-double NoisePeak(const ToneParameters& parameters, int sampleRate);
+double NoisePeak(const SignalDefinition& parameters, int sampleRate);
 
 }  // namespace sonavel

@@ -1,5 +1,7 @@
 #include "signal/signal_format.h"
 
+#include "signal/channel_map.h"
+
 namespace sonavel {
 namespace {
 
@@ -18,8 +20,11 @@ const char* KindOf(SampleEncoding encoding) {
 }  // namespace
 
 std::string DescribeFormat(const SignalFormat& format) {
+  const std::string speakers =
+      format.channelMask == 0 ? std::string()
+                              : " (" + ChannelNames(ChannelMap::Sounding(format.channelMask)) + ")";
   return std::to_string(format.sampleRate) + " Hz, " + std::to_string(format.channels) +
-         (format.channels == 1 ? " channel, " : " channels, ") +
+         (format.channels == 1 ? " channel" : " channels") + speakers + ", " +
          std::to_string(BitsPerSample(format.encoding)) + "-bit " + KindOf(format.encoding);
 }
 

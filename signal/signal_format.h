@@ -36,6 +36,10 @@ struct SignalFormat {
   int sampleRate;  // frames per second
   int channels;    // samples per frame, interleaved
   SampleEncoding encoding;
+  // The speaker of each channel, as WAV's channel mask gives them (see
+  // channel_map.h: the channels are the mask's speakers in the order of their
+  // bits); 0 for the plain layouts, one channel or front left and right.
+  std::uint32_t channelMask = 0;
 
   // Bytes of one frame: a sample of every channel (the block align).
   constexpr int BytesPerFrame() const { return channels * BytesPerSample(encoding); }
@@ -94,7 +98,9 @@ inline constexpr auto kEncodings = std::to_array<EncodingName>({
     {SampleEncoding::kFloat32, "float"},
 });
 
-// "44100 Hz, 1 channel, 16-bit integer", for messages.
+// "44100 Hz, 1 channel, 16-bit integer", for messages; a format with a
+// channel mask names its speakers: "48000 Hz, 6 channels (FL FR FC LFE BL
+// BR), 24-bit integer".
 std::string DescribeFormat(const SignalFormat& format);
 
 }  // namespace sonavel

@@ -90,13 +90,34 @@ SignalFormat ReadSignalFormat(const ToneTexts& texts) {
     NotValid(texts.rate);
   for (const EncodingName& e : kEncodings) {
     if (texts.bits == e.key)
-      return SignalFormat{static_cast<int>(rate), ChannelCountOf(texts.channel), e.encoding};
+      return SignalFormat{static_cast<int>(rate), texts.channel.Count(), e.encoding,
+                          FormatMaskOf(texts.channel)};
   }
   NotValid(texts.bits);
 }
 
-ToneParameters ReadToneTexts(const ToneTexts& texts, const SignalFormat& format) {
-  ToneParameters parameters;
+namespace {
+
+// The noise the texts ask for: its seed and band.
+NoiseSource NoiseOfTexts(const ToneTexts& texts) {
+  NoiseSource noise;
+  noise.Colour = texts.waveform == Waveform::kPinkNoise ? NoiseColour::kPink : NoiseColour::kWhite;
+  if (texts.brown && noise.Colour == NoiseColour::kWhite) noise.Colour = NoiseColour::kBrown;
+  noise.Seed = ReadSeed(texts.seed);
+  if (!texts.band.empty()) {
+    const std::size_t colon = texts.band.find(':');
+    if (colon == std::string::npos) NotValid(texts.band);
+    noise.BandLow = ReadWholeNumber(texts.band.substr(0, colon));
+    noise.BandHigh = ReadWholeNumber(texts.band.substr(colon + 1));
+  }
+  return noise;
+}
+
+}  // namespace
+
+SignalDefinition ReadToneTexts(const ToneTexts& texts, const SignalFormat& format) {
+  SignalDefinition parameters;
+  ToneSource tone;
   parameters.Gain =
       texts.levelDecimals ? GainOf(ReadRealNumber(texts.level)) : GainOf(WholeLevelOf(texts.level));
   parameters.LevelsInWholeDecibels = !texts.levelDecimals;
@@ -104,33 +125,32 @@ ToneParameters ReadToneTexts(const ToneTexts& texts, const SignalFormat& format)
                                ? SampleCountOfText(texts.duration, format.sampleRate)
                                : SampleCountOf(ReadWholeNumber(texts.duration), format.sampleRate);
   if (texts.mode == ToneMode::kConstant) {
-    parameters.StartFrequency = ReadWholeNumber(texts.frequency);
-    parameters.FinalFrequency = ReadWholeNumber(texts.frequency);
+    tone.StartFrequency = ReadWholeNumber(texts.frequency);
+    tone.FinalFrequency = ReadWholeNumber(texts.frequency);
   } else {
-    parameters.StartFrequency = ReadWholeNumber(texts.initialFrequency);
-    parameters.FinalFrequency = ReadWholeNumber(texts.finalFrequency);
+    tone.StartFrequency = ReadWholeNumber(texts.initialFrequency);
+    tone.FinalFrequency = ReadWholeNumber(texts.finalFrequency);
     if (texts.logarithmic)
-      parameters.Law = texts.synchronised ? SweepLaw::kLogarithmicSync : SweepLaw::kLogarithmic;
+      tone.Law = texts.synchronised ? SweepLaw::kLogarithmicSync : SweepLaw::kLogarithmic;
     // The synchronised sweep lasts as its rounded L says.
-    if (parameters.Law == SweepLaw::kLogarithmicSync)
-      parameters.SampleCount =
-          SynchronisedSweepSamples(parameters.StartFrequency, parameters.FinalFrequency,
-                                   parameters.SampleCount, format.sampleRate);
+    if (tone.Law == SweepLaw::kLogarithmicSync)
+      parameters.SampleCount = SynchronisedSweepSamples(tone.StartFrequency, tone.FinalFrequency,
+                                                        parameters.SampleCount, format.sampleRate);
   }
-  parameters.Waveform = texts.waveform;
-  parameters.Channel = texts.channel;
-  parameters.Seed = ReadSeed(texts.seed);
-  if (!texts.band.empty()) {
-    const std::size_t colon = texts.band.find(':');
-    if (colon == std::string::npos) NotValid(texts.band);
-    parameters.BandLow = ReadWholeNumber(texts.band.substr(0, colon));
-    parameters.BandHigh = ReadWholeNumber(texts.band.substr(colon + 1));
-  }
+  tone.Waveform = texts.waveform;
+  parameters.Channels = texts.channel;
+  // The seed and the band are read for a tone too, so that a faulty one is
+  // the same error whatever the waveform.
+  const NoiseSource noise = NoiseOfTexts(texts);
+  if (IsNoise(texts.waveform))
+    parameters.Source = noise;
+  else
+    parameters.Source = tone;
   const std::int32_t fadeMilliseconds = ReadWholeNumber(texts.fade);
   if (fadeMilliseconds > 0 && parameters.SampleCount > 0) {
     const std::int64_t frames =
         (static_cast<std::int64_t>(fadeMilliseconds) * format.sampleRate + 500) / 1000;
-    parameters.FadeFrames = std::min<std::int64_t>(frames, parameters.SampleCount / 2);
+    parameters.Envelope.FadeFrames = std::min<std::int64_t>(frames, parameters.SampleCount / 2);
   }
   return parameters;
 }

@@ -1,16 +1,16 @@
 #pragma once
 
 // The rules that turn the texts of a tone, as a user typed them, into the
-// ToneParameters of one synthesis. The window and the command line both read
+// SignalDefinition of one synthesis. The window and the command line both read
 // their inputs through here, so the same texts give the same samples.
 
 #include <cstdint>
 #include <string>
 
-#include "signal/channel.h"
+#include "signal/channel_map.h"
 #include "signal/signal_buffer.h"
+#include "signal/signal_definition.h"
 #include "signal/signal_format.h"
-#include "signal/tone_parameters.h"
 #include "signal/waveform.h"
 
 namespace sonavel {
@@ -31,11 +31,14 @@ struct ToneTexts {
   // are whole seconds, as they always were.
   bool durationDecimals = false;
   Waveform waveform = Waveform::kSine;
+  // The command line's brown noise: a noise of the white waveform made
+  // brown (noise.h).
+  bool brown = false;
   // The format: a rate of kSampleRates, an encoding key of kEncodings, and the
-  // channel (whose count the format takes).
+  // channels (whose count the format takes).
   std::string rate = "44100";
   std::string bits = "16";
-  sonavel::Channel channel = sonavel::Channel::kMono;
+  ChannelMap channel = ChannelMap::Mono();
   // Sweep: the exponential law, and its synchronised form.
   bool logarithmic = false;
   bool synchronised = false;
@@ -79,8 +82,8 @@ std::int32_t WholeLevelOf(const std::string& text);
 // for a sweep), the seed, the band and the fade (its samples: ms·rate/1000 rounded to the nearest,
 // at most half the signal). Throws Error("'<text>' is not a valid integer value") and the errors of
 // GainOf.
-ToneParameters ReadToneTexts(const ToneTexts& texts,
-                             const SignalFormat& format = kDefaultSignalFormat);
+SignalDefinition ReadToneTexts(const ToneTexts& texts,
+                               const SignalFormat& format = kDefaultSignalFormat);
 
 // Seconds × the sample rate as a 32-bit product that wraps, as any whole
 // number of seconds can be typed.

@@ -22,8 +22,8 @@
 #include "control/generator_output.h"
 #include "control/generator_view.h"
 #include "control/worker_synthesis.h"
+#include "signal/signal_definition.h"
 #include "signal/signal_format.h"
-#include "signal/tone_parameters.h"
 #include "texts/tone_texts.h"
 #include "ui/device_list.h"
 #include "ui/save_dialog.h"
@@ -118,7 +118,7 @@ class TGenerator : public QMainWindow, public GeneratorView {
   // sweep's law (the Sweep page's, for a tone) and the channel.
   // Throws Error for a frequency or duration that is not a strict whole number
   // and for a level whose gain cannot be held.
-  ToneParameters ReadToneParameters();
+  SignalDefinition ReadSignalDefinition();
   // The format the chosen signal is made in: the default one, with two
   // channels for "Left" and "Right".
   SignalFormat ChosenFormat() const;

@@ -81,8 +81,8 @@ void TGenerator::FormClose() {
   control_->Closing();
 }
 
-ToneParameters TGenerator::ReadToneParameters() {
-  return control_->ReadToneParameters();
+SignalDefinition TGenerator::ReadSignalDefinition() {
+  return control_->ReadSignalDefinition();
 }
 
 SignalFormat TGenerator::ChosenFormat() const {

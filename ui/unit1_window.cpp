@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "signal/channel.h"
+#include "signal/channel_map.h"
 #include "signal/waveform.h"
 #include "texts/tone_texts.h"
 #include "ui/accessible_controls.h"

@@ -6,7 +6,7 @@
 
 #include <iterator>
 
-#include "signal/channel.h"
+#include "signal/channel_map.h"
 #include "signal/waveform.h"
 #include "win32/texts.h"
 #include "win32/unit1.h"

@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace sonavel {
 namespace {
@@ -10,6 +12,24 @@ namespace {
 // The usual rates, for telling what a device that refused a rate takes.
 constexpr std::array<unsigned, 13> kUsualRates = {
     8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000};
+
+// ALSA's position of each bit of WAV's channel mask, in its order.
+constexpr std::array<unsigned, 18> kPositions = {
+    SND_CHMAP_FL,  SND_CHMAP_FR,  SND_CHMAP_FC,  SND_CHMAP_LFE, SND_CHMAP_RL,  SND_CHMAP_RR,
+    SND_CHMAP_FLC, SND_CHMAP_FRC, SND_CHMAP_RC,  SND_CHMAP_SL,  SND_CHMAP_SR,  SND_CHMAP_TC,
+    SND_CHMAP_TFL, SND_CHMAP_TFC, SND_CHMAP_TFR, SND_CHMAP_TRL, SND_CHMAP_TRC, SND_CHMAP_TRR,
+};
+
+// Asks the device to place each channel on its speaker. A device that has
+// no say in its map (most plug-ins) plays the channels in its own order.
+void PlaceChannels(snd_pcm_t* pcm, std::uint32_t channelMask) {
+  std::vector<unsigned char> bytes(sizeof(snd_pcm_chmap_t) + kPositions.size() * sizeof(unsigned));
+  auto* map = reinterpret_cast<snd_pcm_chmap_t*>(bytes.data());
+  map->channels = 0;
+  for (std::size_t bit = 0; bit < kPositions.size(); ++bit)
+    if ((channelMask >> bit & 1U) != 0) map->pos[map->channels++] = kPositions[bit];
+  snd_pcm_set_chmap(pcm, map);
+}
 
 }  // namespace
 
@@ -46,6 +66,7 @@ SetUpResult SetUpExactly(snd_pcm_t* pcm, const SignalFormat& format, unsigned ri
   snd_pcm_hw_params_set_period_time_near(pcm, hw.params, &periodMicroseconds, &dir);
   result.error = snd_pcm_hw_params(pcm, hw.params);
   if (result.error >= 0) snd_pcm_get_params(pcm, &result.ring, &result.period);
+  if (result.error >= 0 && format.channelMask != 0) PlaceChannels(pcm, format.channelMask);
   return result;
 }
 

@@ -84,6 +84,23 @@ void AlsaStream::Write(std::span<const std::uint8_t> bytes, bool loop) {
   writer_ = std::thread(&AlsaStream::Run, this);
 }
 
+void AlsaStream::Queue(std::span<const std::uint8_t> bytes, bool last) {
+  if (done_.load() || (writer_.joinable() && !blocks_)) return;
+  const auto frameBytes = static_cast<std::size_t>(format_.BytesPerFrame());
+  {
+    std::lock_guard lock(mutex_);
+    if (lastQueued_) return;
+    const std::uint64_t frames = bytes.size() / frameBytes;
+    queued_.push_back({bytes, queuedFrames_, frames});
+    queuedFrames_ += frames;
+    lastQueued_ = last;
+  }
+  if (!writer_.joinable()) {
+    blocks_ = true;
+    writer_ = std::thread(&AlsaStream::Run, this);
+  }
+}
+
 void AlsaStream::Stop() {
   if (done_.load() || stopAsked_.exchange(true)) return;
   if (!writer_.joinable()) {
@@ -102,7 +119,7 @@ std::string AlsaStream::Failure() const {
 void AlsaStream::Run() {
   KeepOutsideSignalsAway();
 
-  switch (Feed()) {
+  switch (blocks_ ? FeedBlocks() : Feed()) {
     case Fed::kAll:
       AwaitPlayOut();
       break;
@@ -147,6 +164,74 @@ AlsaStream::Fed AlsaStream::Feed() {
   }
 }
 
+AlsaStream::Fed AlsaStream::FeedBlocks() {
+  const auto frameBytes = static_cast<std::size_t>(format_.BytesPerFrame());
+  while (true) {
+    if (stopAsked_.load()) return Fed::kStopAsked;
+    std::span<const std::uint8_t> rest;
+    {
+      std::lock_guard lock(mutex_);
+      // Let go of the blocks the ring has moved past.
+      std::size_t taken = taken_.load();
+      while (taken < queued_.size() &&
+             queued_[taken].first + queued_[taken].frames + bufferFrames_ <= handed_)
+        ++taken;
+      taken_.store(taken);
+      if (handed_ == queuedFrames_ && lastQueued_) return Fed::kAll;
+      for (const Block& block : queued_) {
+        if (handed_ >= block.first && handed_ < block.first + block.frames) {
+          rest = block.bytes.subspan((handed_ - block.first) * frameBytes,
+                                     (block.first + block.frames - handed_) * frameBytes);
+          break;
+        }
+      }
+    }
+    if (rest.empty()) {
+      // The next block is on its way.
+      pollfd wake{wake_, POLLIN, 0};
+      poll(&wake, 1, 2);
+      continue;
+    }
+    const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+    if (room < 0) {
+      if (!Recover(room)) return Fed::kFailed;
+      continue;
+    }
+    if (room == 0) {
+      if (!AwaitRoom(true)) return Fed::kFailed;
+      continue;
+    }
+    const auto count =
+        std::min<std::size_t>(static_cast<std::size_t>(room), rest.size() / frameBytes);
+    const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, rest.data(), count);
+    if (written == -EAGAIN) {
+      if (!AwaitRoom(true)) return Fed::kFailed;
+      continue;
+    }
+    if (written < 0) {
+      if (!Recover(written)) return Fed::kFailed;
+      continue;
+    }
+    handed_ += static_cast<std::uint64_t>(written);
+  }
+}
+
+std::vector<std::uint8_t> AlsaStream::QueuedFrames(std::uint64_t from, std::size_t count) {
+  const auto frameBytes = static_cast<std::size_t>(format_.BytesPerFrame());
+  std::vector<std::uint8_t> frames;
+  std::lock_guard lock(mutex_);
+  for (const Block& block : queued_) {
+    if (frames.size() == count * frameBytes) break;
+    const std::uint64_t at = from + frames.size() / frameBytes;
+    if (at < block.first || at >= block.first + block.frames) continue;
+    const std::size_t take =
+        std::min<std::size_t>(count - frames.size() / frameBytes, block.first + block.frames - at);
+    const std::uint8_t* start = block.bytes.data() + (at - block.first) * frameBytes;
+    frames.insert(frames.end(), start, start + take * frameBytes);
+  }
+  return frames;
+}
+
 void AlsaStream::AwaitPlayOut() {
   // A buffer shorter than the ring has not started the device yet.
   if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
@@ -186,6 +271,12 @@ void AlsaStream::FadeOut() {
   // The frames that would have followed, from where the device now goes on.
   const auto frameBytes = static_cast<std::size_t>(format_.BytesPerFrame());
   const std::size_t fadeFrames = FadeFramesAt(format_.sampleRate);
+  if (blocks_) {
+    // The blocks the ring may take back from are all still held.
+    const std::vector<std::uint8_t> held = QueuedFrames(handed_ - back, fadeFrames);
+    if (!held.empty()) WriteAll(FadedOut(held, format_, 0));
+    return;
+  }
   std::size_t from;
   std::size_t count;
   if (loop_) {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <span>
 #include <string>
@@ -47,6 +48,12 @@ class AlsaStream final : public OutputStream {
   AlsaStream& operator=(const AlsaStream&) = delete;
 
   void Write(std::span<const std::uint8_t> bytes, bool loop) override;
+  // Block by block: a block counts as taken once the frames after it fill
+  // the ring, so that a stop's fade, which takes back what the ring holds,
+  // never needs it again.
+  bool StreamsBlocks() const override { return true; }
+  void Queue(std::span<const std::uint8_t> bytes, bool last) override;
+  std::size_t BlocksTaken() const override { return taken_.load(); }
   void Stop() override;
   bool Done() const override { return done_.load(); }
   // The device took the format's rate exactly.
@@ -59,6 +66,10 @@ class AlsaStream final : public OutputStream {
   enum class Fed { kAll, kStopAsked, kFailed };
   void Run();
   Fed Feed();
+  Fed FeedBlocks();
+  // The frames from `from` (counted over every block) on, at most `count`,
+  // as far as they are queued.
+  std::vector<std::uint8_t> QueuedFrames(std::uint64_t from, std::size_t count);
   void AwaitPlayOut();
   void FadeOut();
   void Finish();
@@ -85,6 +96,19 @@ class AlsaStream final : public OutputStream {
   bool loop_ = false;
   std::size_t position_ = 0;  // the next frame of bytes_ to hand to the device
   std::uint64_t handed_ = 0;  // frames handed to the device in all
+
+  // Block by block: the blocks queued, each with its first frame counted
+  // over them all (guarded by mutex_), and how many the writer let go.
+  struct Block {
+    std::span<const std::uint8_t> bytes;
+    std::uint64_t first;
+    std::uint64_t frames;
+  };
+  bool blocks_ = false;
+  std::deque<Block> queued_;
+  std::uint64_t queuedFrames_ = 0;
+  bool lastQueued_ = false;
+  std::atomic<std::size_t> taken_{0};
 
   std::thread writer_;
   std::atomic<bool> stopAsked_{false};

@@ -1,6 +1,7 @@
 #include "audio/pulse/pulse_backend.h"
 
 #include <cstdint>
+#include <deque>
 #include <utility>
 
 #include "audio/pulse/wave_out.h"
@@ -22,6 +23,7 @@ PulseFormat WaveFormatOf(const SignalFormat& format) {
   wave.nBlockAlign = static_cast<std::uint16_t>(format.BytesPerFrame());
   wave.wBitsPerSample = static_cast<std::uint16_t>(BitsPerSample(format.encoding));
   wave.cbSize = 0;
+  wave.dwChannelMask = format.channelMask;
   return wave;
 }
 
@@ -79,7 +81,7 @@ std::string DescriptionOf(const std::string& name) {
   return name;
 }
 
-// One wave-out device playing one header.
+// One wave-out device playing one header, or a queue of them.
 class PulseStream final : public OutputStream {
  public:
   PulseStream(PulseHandle device, std::string description)
@@ -103,14 +105,47 @@ class PulseStream final : public OutputStream {
       header_.dwFlags |= kHeaderDone;
   }
 
+  bool StreamsBlocks() const override { return true; }
+
+  void Queue(std::span<const std::uint8_t> bytes, bool last) override {
+    if (ended_ || (written_ && blocks_.empty())) return;
+    written_ = true;
+    ended_ = last;
+    // A deque keeps every header where it is while more are added.
+    PulseHeader& header = blocks_.emplace_back();
+    header.lpData = reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes.data()));
+    header.dwBufferLength = static_cast<std::uint32_t>(bytes.size());
+    header.dwFlags = kHeaderDoneWhenTaken;
+    if (bytes.empty() || PulsePrepareHeader(device_, &header, sizeof(PulseHeader)) != 0 ||
+        PulseWrite(device_, &header, sizeof(PulseHeader)) != 0)
+      header.dwFlags |= kHeaderDone;
+  }
+
+  std::size_t BlocksTaken() const override {
+    std::size_t taken = 0;
+    while (taken < blocks_.size() && (blocks_[taken].dwFlags.load() & kHeaderDone) != 0) ++taken;
+    return taken;
+  }
+
   void Stop() override {
     written_ = true;
+    ended_ = true;
     PulseReset(device_);
     PulseUnprepareHeader(device_, &header_, sizeof(PulseHeader));
     header_.dwFlags |= kHeaderDone;
+    for (PulseHeader& header : blocks_) {
+      PulseUnprepareHeader(device_, &header, sizeof(PulseHeader));
+      header.dwFlags |= kHeaderDone;
+    }
   }
 
-  bool Done() const override { return (header_.dwFlags.load() & kHeaderDone) != 0; }
+  bool Done() const override {
+    if (blocks_.empty()) return (header_.dwFlags.load() & kHeaderDone) != 0;
+    // Block by block: once the last has played, or every header is done
+    // (the output failed or was stopped).
+    return (ended_ && (blocks_.back().dwFlags.load() & kHeaderDone) != 0) ||
+           (BlocksTaken() == blocks_.size() && PulseDeviceError(device_) != kPulseOk);
+  }
 
   int OutputRate() const override {
     std::uint32_t rate = 0;
@@ -128,7 +163,9 @@ class PulseStream final : public OutputStream {
   PulseHandle device_;
   std::string description_;
   PulseHeader header_{};
+  std::deque<PulseHeader> blocks_;
   bool written_ = false;
+  bool ended_ = false;
 };
 
 // The layer's answer about the server, in the seam's words.

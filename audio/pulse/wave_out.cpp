@@ -1,8 +1,10 @@
 #include "audio/pulse/wave_out.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,9 +47,46 @@ pa_sample_format_t SampleFormatOf(std::uint16_t tag, std::uint16_t bits) {
   }
 }
 
+// The server's position of each bit of WAV's channel mask, in its order.
+constexpr pa_channel_position_t kPositions[] = {
+    PA_CHANNEL_POSITION_FRONT_LEFT,
+    PA_CHANNEL_POSITION_FRONT_RIGHT,
+    PA_CHANNEL_POSITION_FRONT_CENTER,
+    PA_CHANNEL_POSITION_LFE,
+    PA_CHANNEL_POSITION_REAR_LEFT,
+    PA_CHANNEL_POSITION_REAR_RIGHT,
+    PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER,
+    PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER,
+    PA_CHANNEL_POSITION_REAR_CENTER,
+    PA_CHANNEL_POSITION_SIDE_LEFT,
+    PA_CHANNEL_POSITION_SIDE_RIGHT,
+    PA_CHANNEL_POSITION_TOP_CENTER,
+    PA_CHANNEL_POSITION_TOP_FRONT_LEFT,
+    PA_CHANNEL_POSITION_TOP_FRONT_CENTER,
+    PA_CHANNEL_POSITION_TOP_FRONT_RIGHT,
+    PA_CHANNEL_POSITION_TOP_REAR_LEFT,
+    PA_CHANNEL_POSITION_TOP_REAR_CENTER,
+    PA_CHANNEL_POSITION_TOP_REAR_RIGHT,
+};
+constexpr std::uint32_t kKnownMask = (1U << std::size(kPositions)) - 1;
+
+// The server's channel map of a format with a channel mask: one position for
+// each bit, in order. False without a mask (the server's own map for one or
+// two channels).
+bool ToChannelMap(const PulseFormat& format, pa_channel_map& map) {
+  if (format.dwChannelMask == 0) return false;
+  pa_channel_map_init(&map);
+  for (std::uint32_t bit = 0; bit < std::size(kPositions); ++bit)
+    if ((format.dwChannelMask >> bit & 1U) != 0) map.map[map.channels++] = kPositions[bit];
+  return true;
+}
+
 // The server sample format for a linear PCM format, or nothing.
 bool ToSampleSpec(const PulseFormat& format, pa_sample_spec& sampleSpec) {
-  if (format.nChannels != 1 && format.nChannels != 2) return false;
+  if (format.dwChannelMask == 0 ? format.nChannels != 1 && format.nChannels != 2
+                                : (format.dwChannelMask & ~kKnownMask) != 0 ||
+                                      std::popcount(format.dwChannelMask) != format.nChannels)
+    return false;
   sampleSpec.format = SampleFormatOf(format.wFormatTag, format.wBitsPerSample);
   if (sampleSpec.format == PA_SAMPLE_INVALID) return false;
   sampleSpec.channels = static_cast<std::uint8_t>(format.nChannels);
@@ -73,6 +112,8 @@ PulseResult Open(PulseHandle* phwo, const PulseFormat* pwfx, Buffering buffering
   *phwo = nullptr;
   pa_sample_spec sampleSpec;
   if (!ToSampleSpec(*pwfx, sampleSpec)) return kBadFormat;
+  pa_channel_map channelMap;
+  const bool mapped = ToChannelMap(*pwfx, channelMap);
 
   PulseConnection& pulse = PulseConnection::Instance();
   PulseConnection::Lock lock(pulse);
@@ -86,7 +127,8 @@ PulseResult Open(PulseHandle* phwo, const PulseFormat* pwfx, Buffering buffering
   std::optional<std::string> sinkName = sinkFor(pulse, call);
   if (!sinkName) return kNoSuchDevice;
 
-  auto* device = new WaveOutDevice(pulse, context, sampleSpec, std::move(*sinkName), buffering);
+  auto* device = new WaveOutDevice(pulse, context, sampleSpec, mapped ? &channelMap : nullptr,
+                                   std::move(*sinkName), buffering);
   const PulseResult result = device->Connect(call);
   if (result != kPulseOk) {
     if (device->ServerError() != 0) OpenReason() = pa_strerror(device->ServerError());

@@ -64,11 +64,17 @@ inline constexpr std::uint32_t kHeaderBeginLoop =
     0x04;  // with kHeaderEndLoop: repeat this buffer dwLoops times
 inline constexpr std::uint32_t kHeaderEndLoop = 0x08;
 inline constexpr std::uint32_t kHeaderQueued = 0x10;  // queued on a device, not done yet
+// Beyond the classic flags: a header followed by another is done as soon as
+// the server holds its bytes (the next one plays on from them), the last one
+// once played out. For a signal handed over block by block.
+inline constexpr std::uint32_t kHeaderDoneWhenTaken = 0x100;
 
-// Linear PCM format, one or two interleaved channels at any rate the server
-// takes: with kPcmFormat, 8-bit unsigned or 16-, 24- (packed in three
-// bytes) or 32-bit signed little-endian samples; with
-// kFloatFormat, 32-bit little-endian floats.
+// Linear PCM format, interleaved channels at any rate the server takes: with
+// kPcmFormat, 8-bit unsigned or 16-, 24- (packed in three bytes) or 32-bit
+// signed little-endian samples; with kFloatFormat, 32-bit little-endian
+// floats. One or two channels, as the server places them, or with
+// dwChannelMask (beyond the classic record) one for each speaker of WAV's
+// channel mask, in the order of its bits.
 struct PulseFormat {
   std::uint16_t wFormatTag;
   std::uint16_t nChannels;
@@ -77,6 +83,7 @@ struct PulseFormat {
   std::uint16_t nBlockAlign;      // nChannels * wBitsPerSample / 8
   std::uint16_t wBitsPerSample;
   std::uint16_t cbSize;  // extra format bytes: 0 for PCM
+  std::uint32_t dwChannelMask = 0;
 };
 
 // One buffer handed to a device. A buffer carrying both kHeaderBeginLoop and

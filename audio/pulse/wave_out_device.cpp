@@ -50,11 +50,12 @@ void MarkDone(PulseHeader* header) {
 }  // namespace
 
 WaveOutDevice::WaveOutDevice(PulseConnection& connection, pa_context* context,
-                             const pa_sample_spec& sampleSpec, std::string sinkName,
-                             Buffering buffering)
+                             const pa_sample_spec& sampleSpec, const pa_channel_map* channelMap,
+                             std::string sinkName, Buffering buffering)
     : connection_(connection),
       context_(context),
       sampleSpec_(sampleSpec),
+      channelMap_(channelMap ? std::optional<pa_channel_map>(*channelMap) : std::nullopt),
       sinkName_(std::move(sinkName)),
       buffering_(buffering) {}
 
@@ -198,7 +199,8 @@ bool WaveOutDevice::StartStream() {
   // (PipeWire reads this; PulseAudio leaves it).
   pa_proplist* properties = pa_proplist_new();
   pa_proplist_sets(properties, "resample.quality", "10");
-  stream_ = pa_stream_new_with_proplist(context_, "Playback", &sampleSpec_, nullptr, properties);
+  stream_ = pa_stream_new_with_proplist(context_, "Playback", &sampleSpec_,
+                                        channelMap_ ? &*channelMap_ : nullptr, properties);
   pa_proplist_free(properties);
   if (!stream_) return false;
   StartWatch();
@@ -302,8 +304,13 @@ std::size_t WaveOutDevice::Fill(std::uint8_t* out, std::size_t count) {
     QueuedHeader& front = queue_.front();
     filled += front.reader.Read(out + filled, count - filled);
     if (front.reader.Finished()) {
-      written_.push_back(front.header);
+      PulseHeader* header = front.header;
       queue_.pop_front();
+      // Its bytes are with the server, and the next header plays on from them.
+      if ((header->dwFlags.load() & kHeaderDoneWhenTaken) != 0 && !queue_.empty())
+        MarkDone(header);
+      else
+        written_.push_back(header);
     }
   }
   return filled;

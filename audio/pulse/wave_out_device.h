@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@ class WaveOutDevice {
  public:
   // `sinkName` empty: the server's default sink. The stream keeps
   // `buffering` at the sink.
+  // `channelMap`: the position of each channel, or null for the server's
+  // own map of one or two channels.
   WaveOutDevice(PulseConnection& connection, pa_context* context, const pa_sample_spec& sampleSpec,
-                std::string sinkName, Buffering buffering);
+                const pa_channel_map* channelMap, std::string sinkName, Buffering buffering);
   // Disconnects the stream: whatever it still holds is dropped.
   ~WaveOutDevice();
   WaveOutDevice(const WaveOutDevice&) = delete;
@@ -101,6 +104,7 @@ class WaveOutDevice {
   pa_context* context_;
   pa_stream* stream_ = nullptr;
   pa_sample_spec sampleSpec_;
+  std::optional<pa_channel_map> channelMap_;
   std::string sinkName_;
   Buffering buffering_;
   PulseResult failure_ = kPulseOk;

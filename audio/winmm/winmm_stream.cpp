@@ -37,8 +37,10 @@ WAVEFORMATEXTENSIBLE FormatOf(const SignalFormat& format) {
   wave.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
   wave.Format.cbSize = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
   wave.Samples.wValidBitsPerSample = bits;
-  wave.dwChannelMask =
-      format.channels == 1 ? SPEAKER_FRONT_CENTER : SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT;
+  // WAV's channel mask is the system's own.
+  wave.dwChannelMask = format.channelMask != 0 ? format.channelMask
+                       : format.channels == 1  ? SPEAKER_FRONT_CENTER
+                                               : SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT;
   wave.SubFormat = format.encoding == SampleEncoding::kFloat32 ? KSDATAFORMAT_SUBTYPE_IEEE_FLOAT
                                                                : KSDATAFORMAT_SUBTYPE_PCM;
   return wave;

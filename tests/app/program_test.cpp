@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 // The default tone: a constant 1000 Hz sine at 0 dB.
 std::vector<std::int16_t> DefaultTone() {
   SignalBuffer buffer;
-  GenerateSignal({1000, 1000, 44100, Waveform::kSine, GainOf(0)}, buffer);
+  GenerateSignal({SourceOf(Waveform::kSine, 1000, 1000), 44100, GainOf(0)}, buffer);
   return SamplesOf(buffer.Data(), buffer.Size());
 }
 
@@ -143,7 +143,7 @@ std::vector<std::int16_t> ChannelOf(const MonitorRecorder& recorder, int channel
 // `looped` (a noise is then periodic in it).
 std::vector<std::int16_t> SignalOf(const ToneTexts& texts, bool looped = false) {
   SignalBuffer buffer;
-  ToneParameters parameters = ReadToneTexts(texts);
+  SignalDefinition parameters = ReadToneTexts(texts);
   parameters.Looped = looped;
   GenerateSignal(parameters, buffer);
   return SamplesOf(buffer.Data(), buffer.Size());

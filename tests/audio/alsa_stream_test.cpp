@@ -175,6 +175,74 @@ TEST_F(AlsaStreamTest, AStoppedOneShotEndsWithTheFadeWhereverItWas) {
   EXPECT_EQ(played, test::StoppedAt(samples, 1, false, played.size() - kFadeFrames));
 }
 
+// A signal handed over block by block reaches the device exactly, blocks
+// of every size, one frame to more than the ring, following each other; a
+// stop fades it out from wherever it was, across blocks smaller than the
+// ring the fade takes back from.
+TEST_F(AlsaStreamTest, BlocksFollowEachOtherExactlyAndAStopFadesAcrossThem) {
+  const SignalBuffer signal = test::NoiseBuffer(400'000, 21);
+  const std::vector<std::int16_t> samples = test::SamplesOf(signal);
+  const auto blocksOf = [&](std::size_t size) {
+    std::vector<std::span<const std::uint8_t>> blocks;
+    for (std::size_t at = 0, n = 1; at < signal.Size(); at += 2 * n, n = n % size + 37)
+      blocks.push_back({signal.Data() + at, std::min(2 * n, signal.Size() - at)});
+    return blocks;
+  };
+  {
+    // Read only up to the stop, as above (the device made before any is opened).
+    const std::filesystem::path pipe = dir_ / "blocks.fifo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    devices_->Configure(
+        "pcm.sonavel_pipe {\n  type file\n  slave.pcm \"null\"\n  format \"raw\"\n"
+        "  file \"" +
+        pipe.string() + "\"\n}\n");
+    const int reading = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    std::unique_ptr<OutputStream> stream = Open("sonavel_pipe");
+    fcntl(reading, F_SETFL, 0);
+    const auto blocks = blocksOf(200);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+      stream->Queue(blocks[i], i + 1 == blocks.size());
+    std::vector<std::uint8_t> bytes;
+    const auto readSome = [&] {
+      std::uint8_t chunk[65536];
+      const ssize_t got = read(reading, chunk, sizeof chunk);
+      if (got > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+      return got;
+    };
+    EXPECT_GT(readSome(), 0) << "the device wrote nothing";
+    stream->Stop();
+    std::thread rest([&] {
+      while (readSome() > 0) {
+      }
+    });
+    EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
+    stream.reset();
+    rest.join();
+    close(reading);
+    std::vector<std::int16_t> played(bytes.size() / 2);
+    for (std::size_t i = 0; i < played.size(); ++i)
+      played[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    ASSERT_GE(played.size(), kFadeFrames);
+    ASSERT_LT(played.size(), samples.size()) << "the stop came too late to be seen";
+    EXPECT_EQ(played, test::StoppedAt(samples, 1, false, played.size() - kFadeFrames));
+  }
+  {
+    // Then played out on the file device.
+    const auto blocks = blocksOf(30000);
+    std::unique_ptr<OutputStream> stream = Open("sonavel_file");
+    ASSERT_TRUE(stream->StreamsBlocks());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      stream->Queue(blocks[i], i + 1 == blocks.size());
+      EXPECT_LE(stream->BlocksTaken(), i + 1);
+    }
+    EXPECT_TRUE(test::PollUntil([&] { return stream->Done(); }));
+    EXPECT_EQ(stream->Failure(), "");
+    stream.reset();
+    EXPECT_EQ(devices_->Played(), samples);
+  }
+}
+
 TEST_F(AlsaStreamTest, ADeviceThatCannotBeOpenedSaysWhy) {
   struct Case {
     const char* name;

@@ -89,7 +89,7 @@ TEST(PipeWire, ListsPlaysALoopedToneAndStopsIt) {
   ASSERT_TRUE(waitForMore(61740)) << "the recorder did not start";  // 0.7 s
 
   SignalBuffer tone;  // 1 kHz at -6 dB, one second, looped
-  GenerateSignal({1000, 1000, 44100, Waveform::kSine, GainOf(-6)}, tone);
+  GenerateSignal({SourceOf(Waveform::kSine, 1000, 1000), 44100, GainOf(-6)}, tone);
   const std::uintmax_t atPlay = recorded();
   PlayBuffer(0, tone, true);
   EXPECT_TRUE(waitForMore(132300));  // 1.5 s

@@ -46,7 +46,7 @@ void PrintTo(const LoadTone& tone, std::ostream* out) {
 
 SignalBuffer FullScale(const LoadTone& tone) {
   SignalBuffer buffer;
-  GenerateSignal({tone.hertz, tone.hertz, 44100, tone.waveform, 1.0L}, buffer);
+  GenerateSignal({SourceOf(tone.waveform, tone.hertz, tone.hertz), 44100, 1.0L}, buffer);
   return buffer;
 }
 

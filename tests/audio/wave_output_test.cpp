@@ -26,11 +26,9 @@ using test::PulseServer;
 using Clock = std::chrono::steady_clock;
 
 SignalBuffer Tone(int hertz, int samples) {
-  ToneParameters parameters;
-  parameters.StartFrequency = hertz;
-  parameters.FinalFrequency = hertz;
+  SignalDefinition parameters;
+  parameters.Source = ToneSource{hertz, hertz, Waveform::kSine};
   parameters.SampleCount = samples;
-  parameters.Waveform = Waveform::kSine;
   parameters.Gain = 0.5L;
   SignalBuffer buffer;
   GenerateSignal(parameters, buffer);
@@ -202,7 +200,7 @@ TEST_F(WaveOutputOnServerTest, StopFadesOutFromThePlayingSampleAndKeepsEverySamp
   MonitorRecorder recorder(server_, server_.DefaultSink().name);
   // A 100 Hz sine at full scale: a cut would step by up to the full swing.
   SignalBuffer buffer;
-  GenerateSignal({100, 100, 44100, Waveform::kSine, 1.0L}, buffer);
+  GenerateSignal({SourceOf(Waveform::kSine, 100, 100), 44100, 1.0L}, buffer);
   const auto tone = test::SamplesOf(buffer);
   PlayBuffer(-1, buffer, true);
   ASSERT_TRUE(recorder.WaitUntil(

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "signal/channel_map.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/alsa_devices.h"
 #include "tests/support/pulse_server.h"
@@ -32,6 +33,22 @@ TEST_F(CliAlsaTest, PlaysOnceExactlyTheSignalsSamples) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(devices_->Played(), SamplesOf(SignalBytes(0, 1000, 1000, 1, 0)));
+}
+
+// Played once, a signal goes to the device block by block: 13 s of 5.1 at
+// 48 kHz are five blocks, which follow each other exactly.
+TEST_F(CliAlsaTest, ASignalOfManyBlocksPlaysExactly) {
+  const CommandOutput run = RunCli({"--backend", "alsa", "-D", "sonavel_file", "-c", "5.1", "-s",
+                                    "20:20000", "-l", "-3", "-d", "13", "-r", "48000"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  SignalDefinition sweep{ToneSource{20, 20000}, 13 * 48000, GainOf(-3)};
+  sweep.Channels = ReadChannelMap("5.1");
+  SignalBuffer expected(SignalFormat{48000, 6, SampleEncoding::kInteger16, 0x3F});
+  GenerateSignal(sweep, expected);
+  ASSERT_GT(expected.Size(), 4u * (1u << 17) * 12u);
+  EXPECT_TRUE(devices_->PlayedRaw() ==
+              std::vector<std::uint8_t>(expected.Data(), expected.Data() + expected.Size()));
 }
 
 TEST_F(CliAlsaTest, ALoopEndedBySigintIsTheSignalRepeatedThenTheFade) {

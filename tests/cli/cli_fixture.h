@@ -26,7 +26,7 @@ inline CommandOutput RunCli(std::vector<std::string> arguments) {
 // The bytes the synthesis gives for these parameters, computed here.
 inline std::string SignalBytes(int waveform, int f0, int f1, int seconds, long double level) {
   SignalBuffer buffer;
-  GenerateSignal({f0, f1, seconds * 44100, WaveformAt(waveform), GainOf(level)}, buffer);
+  GenerateSignal({SourceOf(WaveformAt(waveform), f0, f1), seconds * 44100, GainOf(level)}, buffer);
   return std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size());
 }
 

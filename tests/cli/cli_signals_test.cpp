@@ -412,12 +412,22 @@ TEST(CliSignals, UsageErrorsNameTheOption) {
       {{"-s", "20:22051"}, "--sweep: '20:22051' is not F0:F1, each a whole number from 1 to 22050"},
       {{"-r", "44000"}, "--rate: '44000' is not one of 44100, 48000, 88200, 96000, 176400, 192000"},
       {{"-b", "8"}, "--bits: '8' is not one of 16, 24, 32, float"},
-      {{"-c", "center"}, "--channel: 'center' is not one of mono, left, right, both"},
+      {{"-c", "center"},
+       "--channel: 'center' is not a channel map: a name (mono, left, right, both, stereo, 2.1, "
+       "quad, 5.0, 5.1, 6.1, 7.1), a count from 1 to 18, or speakers in WAV's order, as FL,FR,LFE"},
+      {{"-c", "FL,XX"},
+       "--channel: 'FL,XX' is not a channel map: 'XX' is no speaker (FL, FR, FC, LFE, BL, BR, FLC, "
+       "FRC, BC, SL, SR, TC, TFL, TFC, TFR, TBL, TBC, TBR)"},
+      {{"-c", "FR,FL"},
+       "--channel: 'FR,FL' is not a channel map: the speakers go in the order FL, FR, FC, LFE, BL, "
+       "BR, FLC, FRC, BC, SL, SR, TC, TFL, TFC, TFR, TBL, TBC, TBR"},
+      {{"-c", "FL,FL"}, "--channel: 'FL,FL' is not a channel map: FL is named twice"},
+      {{"-c", "19"}, "--channel: '19' is not a channel map: a signal has 1 to 18 channels"},
       {{"--log"}, "--log needs --sweep"},
       {{"-f", "440", "--log"}, "--log needs --sweep"},
       {{"-s", "20:2000", "--sync"}, "--sync needs --log"},
-      {{"--band", "40:80"}, "--band: only a noise (white or pink) has a band"},
-      {{"--seed", "3", "-s", "1:2"}, "--seed: only a noise (white or pink) has a seed"},
+      {{"--band", "40:80"}, "--band: only a noise (white, pink or brown) has a band"},
+      {{"--seed", "3", "-s", "1:2"}, "--seed: only a noise (white, pink or brown) has a seed"},
       {{"-w", "white", "-f", "440"}, "--freq: a noise has no frequency"},
       {{"-w", "pink", "-s", "20:200"}, "--sweep: a noise has no frequency"},
       {{"-w", "pink", "--band", "80:40"},
@@ -437,11 +447,14 @@ TEST(CliSignals, UsageErrorsNameTheOption) {
       {{"-d", "1."},
        "--duration: '1.' is not a number from 0.001 to 48695 with up to three decimals"},
       // Written only, a signal is made block by block: as long as its samples
-      // can be counted. Played, it is held whole.
+      // can be counted; played once too. Looped, it is held whole, every turn
+      // of its walk.
       {{"-d", "12000", "-r", "192000", "-b", "32", "-c", "both"},
        "--duration: '12000' is not a number from 0.001 to 11184 with up to three decimals"},
-      {{"-d", "5000", "-r", "192000", "-b", "32", "-c", "both", "-p"},
+      {{"-d", "5000", "-r", "192000", "-b", "32", "-c", "both", "--loop"},
        "--duration: '5000' is not a number from 0.001 to 1398 with up to three decimals"},
+      {{"-d", "78", "-r", "192000", "-b", "32", "-c", "5.1", "--walk", "--loop"},
+       "--duration: '78' is not a number from 0.001 to 77 with up to three decimals"},
       {{"-f", "22050"}, "--freq: a sine at half the sample rate is silent"},
       {{"-r", "48000", "-s", "24000:24000"}, "--sweep: a sine at half the sample rate is silent"},
       {{"-w", "white", "--band", "5000:5001"},

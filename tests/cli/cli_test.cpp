@@ -146,17 +146,27 @@ TEST_F(CliTest, UsageErrorsExitWith2AndSayWhatIsWrong) {
       {{"-s", "0:100"}, "--sweep: '0:100' is not F0:F1, each a whole number from 1 to 22050"},
       {{"-s", "1:2:3"}, "--sweep: '1:2:3' is not F0:F1, each a whole number from 1 to 22050"},
       {{"-d", "0"},
-       "--duration: '0' is not a number from 0.001 to 24347 with up to three decimals"},
-      {{"-d", "24348"},
+       "--duration: '0' is not a number from 0.001 to 48695 with up to three decimals"},
+      {{"-d", "48696"},
+       "--duration: '48696' is not a number from 0.001 to 48695 with up to three decimals"},
+      {{"-d", "24348", "--loop"},
        "--duration: '24348' is not a number from 0.001 to 24347 with up to three decimals"},
       {{"-d", "1.5s"},
-       "--duration: '1.5s' is not a number from 0.001 to 24347 with up to three decimals"},
+       "--duration: '1.5s' is not a number from 0.001 to 48695 with up to three decimals"},
       {{"-l", "0.1"}, "--level: '0.1' is not a number from -100 to 0"},
       {{"-l", "-100.01"}, "--level: '-100.01' is not a number from -100 to 0"},
       {{"-l", "-6dB"}, "--level: '-6dB' is not a number from -100 to 0"},
       {{"-l", ""}, "--level: '' is not a number from -100 to 0"},
-      {{"-w", "saw"}, "--wave: 'saw' is not one of sine, square, triangular, white, pink"},
-      {{"-w", "Sine"}, "--wave: 'Sine' is not one of sine, square, triangular, white, pink"},
+      {{"-w", "saw"},
+       "--wave: 'saw' is not one of sine, square, triangular, white, pink, brown, pink-rp200, "
+       "multitone, imd, "
+       "burst, "
+       "square-bl, triangle-bl, mls, polarity"},
+      {{"-w", "Sine"},
+       "--wave: 'Sine' is not one of sine, square, triangular, white, pink, brown, pink-rp200, "
+       "multitone, imd, "
+       "burst, "
+       "square-bl, triangle-bl, mls, polarity"},
       {{"-o", ""}, "--output: '' is not a file name"},
       {{"-f", "440", "-s", "100:200"}, "--freq and --sweep cannot be used together"},
       {{"--loop", "-o", "x.pcm"}, "--loop needs --play"},
@@ -263,14 +273,19 @@ TEST_F(CliTest, EchoedValuesShowControlCharactersEscaped) {
       {{"-f", "4\n40"}, "--freq: '4\\n40' is not a whole number from 1 to 22050"},
       {{"-w", "\x1b[2J\x1b]0;title\x07sine"},
        "--wave: '\\x1b[2J\\x1b]0;title\\x07sine' is not one of sine, square, triangular, white, "
-       "pink"},
+       "pink, brown, pink-rp200, multitone, imd, burst, square-bl, triangle-bl, mls, polarity"},
       {{"-l",
         "\xc2\x9b"
         "31m"},
        "--level: '\\xc2\\x9b31m' is not a number from -100 to 0"},
-      {{"-w", "caf\xe9"}, "--wave: 'caf\\xe9' is not one of sine, square, triangular, white, pink"},
+      {{"-w", "caf\xe9"},
+       "--wave: 'caf\\xe9' is not one of sine, square, triangular, white, pink, brown, pink-rp200, "
+       "multitone, "
+       "imd, "
+       "burst, square-bl, triangle-bl, mls, polarity"},
       {{"-w", "caf\xc3\xa9 \xe2\x82\xac"},
-       "--wave: 'caf\xc3\xa9 \xe2\x82\xac' is not one of sine, square, triangular, white, pink"},
+       "--wave: 'caf\xc3\xa9 \xe2\x82\xac' is not one of sine, square, triangular, white, pink, "
+       "brown, pink-rp200, multitone, imd, burst, square-bl, triangle-bl, mls, polarity"},
       {{"--bo\tgus\r"}, "unknown option '--bo\\tgus\\r'"},
       {{"-f", "440", "a\x7f\x01"}, "unexpected argument 'a\\x7f\\x01'"},
   };

@@ -27,15 +27,15 @@ namespace {
 
 using State = GeneratorControl::State;
 
-std::vector<std::uint8_t> BytesOf(const ToneParameters& parameters,
+std::vector<std::uint8_t> BytesOf(const SignalDefinition& parameters,
                                   const SignalFormat& format = kDefaultSignalFormat) {
   SignalBuffer buffer(format);
   GenerateSignal(parameters, buffer);
   return {buffer.Data(), buffer.Data() + buffer.Size()};
 }
 
-ToneParameters Constant(int hertz, long double level) {
-  return {hertz, hertz, 44100, Waveform::kSine, GainOf(level)};
+SignalDefinition Constant(int hertz, long double level) {
+  return {SourceOf(Waveform::kSine, hertz, hertz), 44100, GainOf(level)};
 }
 
 class GeneratorControlRules : public InTestDirectory {
@@ -89,7 +89,8 @@ TEST_F(GeneratorControlRules, OnPlaysTheChosenSignalLoopedAndOffStopsIt) {
   ASSERT_EQ(output_.played.size(), 1u);
   EXPECT_EQ(output_.played[0].device, 1);
   EXPECT_TRUE(output_.played[0].loop);
-  EXPECT_EQ(output_.played[0].bytes, BytesOf({1000, 1000, 44100, Waveform::kSquare, GainOf(-6)}));
+  EXPECT_EQ(output_.played[0].bytes,
+            BytesOf({SourceOf(Waveform::kSquare, 1000, 1000), 44100, GainOf(-6)}));
   EXPECT_FALSE(view_.inputHeld) << "a quick synthesis holds nothing";
   EXPECT_TRUE(view_.progressShown.empty());
 
@@ -107,7 +108,7 @@ TEST_F(GeneratorControlRules, AStartReadsThePageTheWaveformAndTheChannel) {
   struct Case {
     const char* name;
     std::function<void(GeneratorFields&)> set;
-    ToneParameters parameters;
+    SignalDefinition parameters;
     SignalFormat format;
   };
   SignalFormat stereo = kDefaultSignalFormat;
@@ -115,8 +116,8 @@ TEST_F(GeneratorControlRules, AStartReadsThePageTheWaveformAndTheChannel) {
   ToneTexts pink;
   pink.level = "-20";
   pink.waveform = Waveform::kPinkNoise;
-  ToneParameters left = Constant(1000, 0);
-  left.Channel = Channel::kLeft;
+  SignalDefinition left = Constant(1000, 0);
+  left.Channels = ChannelMap::Left();
   const Case cases[] = {
       {"a 4 s sweep",
        [](auto& f) {
@@ -124,7 +125,7 @@ TEST_F(GeneratorControlRules, AStartReadsThePageTheWaveformAndTheChannel) {
          f.duration = "4";
          f.finalFrequency = "5000";
        },
-       {100, 5000, 4 * 44100, Waveform::kSine, GainOf(0)},
+       {SourceOf(Waveform::kSine, 100, 5000), 4 * 44100, GainOf(0)},
        kDefaultSignalFormat},
       {"letters in fFinal on the Constant page", [](auto& f) { f.finalFrequency = "abc"; },
        Constant(1000, 0), kDefaultSignalFormat},
@@ -134,7 +135,7 @@ TEST_F(GeneratorControlRules, AStartReadsThePageTheWaveformAndTheChannel) {
          f.waveform = 2;
          f.logarithmic = true;
        },
-       {100, 10000, 3 * 44100, Waveform::kTriangular, GainOf(0), SweepLaw::kLogarithmic},
+       {SourceOf(Waveform::kTriangular, 100, 10000, SweepLaw::kLogarithmic), 3 * 44100, GainOf(0)},
        kDefaultSignalFormat},
       {"pink noise",
        [](auto& f) {
@@ -272,7 +273,7 @@ TEST_F(GeneratorControlRules, SaveAsStopsOutputAndWritesTheSignal) {
   EXPECT_EQ(output_.stops, 1);
   EXPECT_EQ(view_.saveQuestions, 1);
   const std::vector<std::uint8_t> sweep =
-      BytesOf({100, 10000, 2 * 44100, Waveform::kSine, GainOf(-3)});
+      BytesOf({SourceOf(Waveform::kSine, 100, 10000), 2 * 44100, GainOf(-3)});
   EXPECT_EQ(Contents(pcm), sweep);
   ExpectIdle();
   EXPECT_EQ(output_.played.size(), 1u) << "the tone was started again";
@@ -441,7 +442,8 @@ TEST_F(GeneratorControlRules, ALongSynthesisShowsProgressAndTakesNoInput) {
   EXPECT_EQ(view_.caption, "Off");
   EXPECT_TRUE(view_.buttonEnabled);
   ASSERT_EQ(output_.played.size(), 1u);
-  EXPECT_EQ(output_.played[0].bytes, BytesOf({100, 10000, 4 * 44100, Waveform::kSine, GainOf(0)}));
+  EXPECT_EQ(output_.played[0].bytes,
+            BytesOf({SourceOf(Waveform::kSine, 100, 10000), 4 * 44100, GainOf(0)}));
   EXPECT_EQ(view_.closes, 0);
 }
 

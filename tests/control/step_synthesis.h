@@ -41,7 +41,7 @@ class StepSynthesis : public SynthesisRunner {
   void Release() { current_->Compute(); }
   bool Running() const { return current_ && !current_->ended; }
 
-  std::unique_ptr<RunningSynthesis> Start(const ToneParameters& parameters,
+  std::unique_ptr<RunningSynthesis> Start(const SignalDefinition& parameters,
                                           SignalBuffer& buffer) override {
     ++started;
     auto synthesis = std::make_unique<Step>(*this, parameters, buffer);
@@ -52,7 +52,7 @@ class StepSynthesis : public SynthesisRunner {
 
  private:
   struct Step : RunningSynthesis {
-    Step(StepSynthesis& runner, const ToneParameters& parameters, SignalBuffer& buffer)
+    Step(StepSynthesis& runner, const SignalDefinition& parameters, SignalBuffer& buffer)
         : runner(runner), parameters(parameters), buffer(buffer) {}
     // As the program's: one still under way is cancelled.
     ~Step() override {
@@ -83,7 +83,7 @@ class StepSynthesis : public SynthesisRunner {
     }
 
     StepSynthesis& runner;
-    const ToneParameters parameters;
+    const SignalDefinition parameters;
     SignalBuffer& buffer;
     std::int64_t done = 0;
     bool ended = false;

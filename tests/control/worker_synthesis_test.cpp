@@ -23,7 +23,7 @@ std::vector<std::uint8_t> Bytes(const SignalBuffer& buffer) {
   return {buffer.Data(), buffer.Data() + buffer.Size()};
 }
 
-const ToneParameters kSweep{100, 10000, 3 * 44100, Waveform::kTriangular, GainOf(-3)};
+const SignalDefinition kSweep{SourceOf(Waveform::kTriangular, 100, 10000), 3 * 44100, GainOf(-3)};
 
 class WorkerSynthesisTest : public InTestDirectory {
  protected:
@@ -57,7 +57,8 @@ TEST_F(WorkerSynthesisTest, ComputesTheSignalsOwnBytesAndItsErrors) {
 
   // White noise at full scale would clip: the error comes with the result.
   SignalBuffer noise;
-  const auto synthesis = runner_.Start({0, 0, 44100, Waveform::kWhiteNoise, GainOf(0)}, noise);
+  const auto synthesis =
+      runner_.Start({SourceOf(Waveform::kWhiteNoise, 0, 0), 44100, GainOf(0)}, noise);
   ASSERT_TRUE(synthesis->WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience)));
   EXPECT_THROW(synthesis->Result(), Error);
 }

@@ -77,7 +77,7 @@ class FileOutput : public test::InTestDirectory {
   }
   static SignalBuffer Sine(int seconds) {
     SignalBuffer buffer;
-    GenerateSignal({1000, 1000, seconds * 44100, Waveform::kSine, GainOf(0)}, buffer);
+    GenerateSignal({SourceOf(Waveform::kSine, 1000, 1000), seconds * 44100, GainOf(0)}, buffer);
     return buffer;
   }
 

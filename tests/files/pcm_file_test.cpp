@@ -29,7 +29,7 @@ class PcmFile : public test::InTestDirectory {
   }
   static SignalBuffer ConstantSine(int hertz) {
     SignalBuffer buffer;
-    GenerateSignal({hertz, hertz, 44100, Waveform::kSine, GainOf(0)}, buffer);
+    GenerateSignal({SourceOf(Waveform::kSine, hertz, hertz), 44100, GainOf(0)}, buffer);
     return buffer;
   }
   static std::string MessageOf(const SignalBuffer& buffer, const std::string& name) {

@@ -35,7 +35,7 @@ ByteVector BytesOf(const SignalBuffer& buffer) {
   return {buffer.Data(), buffer.Data() + buffer.Size()};
 }
 
-ByteVector Whole(const ToneParameters& tone, SynthesisPath path,
+ByteVector Whole(const SignalDefinition& tone, SynthesisPath path,
                  const SignalFormat& format = kDefaultSignalFormat) {
   SignalBuffer buffer(format);
   GenerateSignal(tone, buffer, {path});
@@ -56,25 +56,25 @@ const char* NameOf(SynthesisPath path) {
 
 // Sweeps up and down and a constant tone, every waveform; the triangle's
 // sweep hands samples to the exact evaluation inside the fast one.
-std::vector<ToneParameters> Tones() {
-  std::vector<ToneParameters> tones;
+std::vector<SignalDefinition> Tones() {
+  std::vector<SignalDefinition> tones;
   for (const WaveformName& w : kWaveforms) {
     if (IsNoise(w.waveform)) {
       // A filtered noise is computed in order: a stretch starts over or runs on.
-      ToneParameters noise{0, 0, 44100 * 3, w.waveform, GainOf(-20)};
-      noise.Seed = 7;
+      SignalDefinition noise{SourceOf(w.waveform, 0, 0), 44100 * 3, GainOf(-20)};
+      std::get<NoiseSource>(noise.Source).Seed = 7;
       tones.push_back(noise);
-      noise.BandLow = 500;
-      noise.BandHigh = 2500;
+      std::get<NoiseSource>(noise.Source).BandLow = 500;
+      std::get<NoiseSource>(noise.Source).BandHigh = 2500;
       tones.push_back(noise);
       continue;
     }
-    tones.push_back({100, 10000, 44100, w.waveform, GainOf(-3.5L)});
-    ToneParameters exponential{20000, 20, 60000, w.waveform, GainOf(-1)};
-    exponential.Law = SweepLaw::kLogarithmic;
+    tones.push_back({SourceOf(w.waveform, 100, 10000), 44100, GainOf(-3.5L)});
+    SignalDefinition exponential{SourceOf(w.waveform, 20000, 20), 60000, GainOf(-1)};
+    std::get<ToneSource>(exponential.Source).Law = SweepLaw::kLogarithmic;
     tones.push_back(exponential);
-    tones.push_back({22050, 10, 30011, w.waveform, GainOf(0)});
-    tones.push_back({1001, 1001, 20000, w.waveform, GainOf(-20)});
+    tones.push_back({SourceOf(w.waveform, 22050, 10), 30011, GainOf(0)});
+    tones.push_back({SourceOf(w.waveform, 1001, 1001), 20000, GainOf(-20)});
   }
   return tones;
 }
@@ -83,10 +83,10 @@ TEST(GenerateSamples, StretchesCutAtRandomAreTheWholeSignal) {
   std::mt19937 random(20261215);
   for (SynthesisPath path :
        {SynthesisPath::kFastest, SynthesisPath::kFourLanes, SynthesisPath::kExact}) {
-    for (const ToneParameters& tone : Tones()) {
+    for (const SignalDefinition& tone : Tones()) {
       SCOPED_TRACE(std::string(NameOf(path)) + ", waveform " +
-                   std::to_string(IndexOf(tone.Waveform)) + ", " +
-                   std::to_string(tone.StartFrequency) + " Hz");
+                   std::to_string(IndexOf(WaveformOf(tone))) + ", " +
+                   std::to_string(ToneOf(tone) ? ToneOf(tone)->StartFrequency : 0) + " Hz");
       const ByteVector whole = Whole(tone, path);
       ASSERT_EQ(whole.size(), 2 * static_cast<std::size_t>(tone.SampleCount));
       // Stretches of 1 to a few thousand samples, some shorter than a lane
@@ -104,7 +104,7 @@ TEST(GenerateSamples, StretchesCutAtRandomAreTheWholeSignal) {
 }
 
 TEST(GenerateSamples, AStretchIsCutToTheSignal) {
-  const ToneParameters tone{440, 880, 1000, Waveform::kSine, GainOf(0)};
+  const SignalDefinition tone{SourceOf(Waveform::kSine, 440, 880), 1000, GainOf(0)};
   const ByteVector whole = Whole(tone, SynthesisPath::kFastest);
   const struct {
     std::int64_t first;
@@ -136,8 +136,8 @@ TEST(GenerateSamples, AStretchIsCutToTheSignal) {
 // More than two stream blocks of a sweep, in order, in blocks no longer than
 // promised.
 TEST(GenerateSignalInBlocks, HandsOverTheWholeSignalBlockByBlock) {
-  const ToneParameters tone{20, 20000, 2 * kSamplesPerStreamBlock + 4097, Waveform::kTriangular,
-                            GainOf(-1)};
+  const SignalDefinition tone{SourceOf(Waveform::kTriangular, 20, 20000),
+                              2 * kSamplesPerStreamBlock + 4097, GainOf(-1)};
   ByteVector streamed;
   int blocks = 0;
   GenerateSignalInBlocks(tone, kDefaultSignalFormat, [&](const SignalBuffer& block) {
@@ -154,7 +154,7 @@ TEST(GenerateSignalInBlocks, HandsOverTheWholeSignalBlockByBlock) {
 TEST(GenerateSignalInBlocks, AnErrorComesAfterTheSamplesBeforeIt) {
   // A slow sweep at +100 dB first leaves the 32-bit range tens of thousands
   // of samples in.
-  const ToneParameters tone{0, 1, 441000, Waveform::kSine, 1e5L};  // exactly +100 dB
+  const SignalDefinition tone{SourceOf(Waveform::kSine, 0, 1), 441000, 1e5L};  // exactly +100 dB
   SignalBuffer whole;
   const std::string wholeError = test::ErrorMessageOf([&] { GenerateSignal(tone, whole); });
   ASSERT_EQ(wholeError, kInvalidFloatingPointOperation);
@@ -169,18 +169,21 @@ TEST(GenerateSignalInBlocks, AnErrorComesAfterTheSamplesBeforeIt) {
 }
 
 TEST(SynthesisFormat, TheChannelsAreTheSignalsAndTheRateAtLeast1Hz) {
-  const ToneParameters tone{1000, 1000, 100, Waveform::kSine, GainOf(0)};
+  const SignalDefinition tone{SourceOf(Waveform::kSine, 1000, 1000), 100, GainOf(0)};
   const struct {
     SignalFormat format;
     const char* message;
   } refused[] = {
       {{48000, 2, SampleEncoding::kInteger24},
        "Cannot make 48000 Hz, 2 channels, 24-bit integer samples: the signal has 1 channel"},
-      {{44100, 3, SampleEncoding::kFloat32},
-       "Cannot make 44100 Hz, 3 channels, 32-bit float samples: the synthesis makes one or two "
+      {{44100, 6, SampleEncoding::kFloat32, 0x3F},
+       "Cannot make 44100 Hz, 6 channels (FL FR FC LFE BL BR), 32-bit float samples: the signal "
+       "has 1 channel"},
+      {{44100, 19, SampleEncoding::kFloat32},
+       "Cannot make 44100 Hz, 19 channels, 32-bit float samples: the synthesis makes 1 to 18 "
        "channels, at 1 Hz or more"},
       {{0, 1, SampleEncoding::kInteger16},
-       "Cannot make 0 Hz, 1 channel, 16-bit integer samples: the synthesis makes one or two "
+       "Cannot make 0 Hz, 1 channel, 16-bit integer samples: the synthesis makes 1 to 18 "
        "channels, at 1 Hz or more"},
   };
   for (const auto& r : refused) {
@@ -198,7 +201,7 @@ TEST(SynthesisFormat, TheChannelsAreTheSignalsAndTheRateAtLeast1Hz) {
 TEST(SynthesisFormat, TheSampleRateIsTheBuffers) {
   const SignalFormat rate48k{48000, 1, SampleEncoding::kInteger16};
   SignalBuffer buffer(rate48k);
-  GenerateSignal({1000, 1000, 48000, Waveform::kSine, GainOf(0)}, buffer);
+  GenerateSignal({SourceOf(Waveform::kSine, 1000, 1000), 48000, GainOf(0)}, buffer);
   ASSERT_EQ(buffer.Size(), 96000u);
   for (std::size_t m = 1; m <= 48000; ++m) {
     const auto sample =
@@ -212,7 +215,7 @@ TEST(SynthesisFormat, TheSampleRateIsTheBuffers) {
     for (const WaveformName& w : kWaveforms) {
       if (IsNoise(w.waveform)) continue;
       SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::string(w.key));
-      const ToneParameters sweep{10, rate / 2, 2 * rate, w.waveform, GainOf(-1)};
+      const SignalDefinition sweep{SourceOf(w.waveform, 10, rate / 2), 2 * rate, GainOf(-1)};
       const ByteVector fast = Whole(sweep, SynthesisPath::kFastest, format);
       ASSERT_EQ(fast.size(), 4 * static_cast<std::size_t>(rate));
       EXPECT_TRUE(fast == Whole(sweep, SynthesisPath::kExact, format));
@@ -227,17 +230,17 @@ TEST(SynthesisFormat, TheSampleRateIsTheBuffers) {
 TEST(SynthesisFormat, EveryEncodingAndChannelIsTheExactEvaluations) {
   for (const SampleEncoding encoding : {SampleEncoding::kInteger16, SampleEncoding::kInteger24,
                                         SampleEncoding::kInteger32, SampleEncoding::kFloat32}) {
-    for (const Channel channel : {Channel::kMono, Channel::kLeft, Channel::kBoth}) {
-      const SignalFormat format{48000, ChannelCountOf(channel), encoding};
+    for (const ChannelMap channel : {ChannelMap::Mono(), ChannelMap::Left(), ChannelMap::Both()}) {
+      const SignalFormat format{48000, channel.Count(), encoding};
       for (const WaveformName& w : kWaveforms) {
         if (IsNoise(w.waveform)) continue;
         SCOPED_TRACE(DescribeFormat(format) + ", " + std::string(w.key));
         for (const SweepLaw law :
              {SweepLaw::kLinear, SweepLaw::kLogarithmic, SweepLaw::kLogarithmicSync}) {
-          ToneParameters sweep{10, 24000, 96000, w.waveform, GainOf(-0.5L)};
-          sweep.Law = law;
-          sweep.Channel = channel;
-          sweep.FadeFrames = 4801;
+          SignalDefinition sweep{SourceOf(w.waveform, 10, 24000), 96000, GainOf(-0.5L)};
+          std::get<ToneSource>(sweep.Source).Law = law;
+          sweep.Channels = channel;
+          sweep.Envelope.FadeFrames = 4801;
           const ByteVector fast = Whole(sweep, SynthesisPath::kFastest, format);
           ASSERT_EQ(fast.size(), 96000u * format.BytesPerFrame());
           EXPECT_TRUE(fast == Whole(sweep, SynthesisPath::kExact, format));
@@ -256,7 +259,7 @@ ByteVector Read(const fs::path& path) {
 
 // Longer than a stream block: the files are those of the whole buffer.
 TEST_F(StreamedFile, IsTheFileOfTheWholeBuffer) {
-  const ToneParameters tone{10, 22050, 30 * 44100, Waveform::kSquare, GainOf(-6)};
+  const SignalDefinition tone{SourceOf(Waveform::kSquare, 10, 22050), 30 * 44100, GainOf(-6)};
   SignalBuffer buffer;
   GenerateSignal(tone, buffer);
   const fs::path pcm = dir_ / "whole.pcm";
@@ -274,7 +277,7 @@ TEST_F(StreamedFile, IsTheFileOfTheWholeBuffer) {
 
 TEST_F(StreamedFile, ARefusedFormatCreatesNoFile) {
   const fs::path file = dir_ / "stereo.wav";
-  EXPECT_THROW(StreamToWavFile({1000, 1000, 44100, Waveform::kSine, GainOf(0)},
+  EXPECT_THROW(StreamToWavFile({SourceOf(Waveform::kSine, 1000, 1000), 44100, GainOf(0)},
                                {44100, 2, SampleEncoding::kInteger16}, file.string()),
                Error);
   EXPECT_FALSE(fs::exists(file));

@@ -277,7 +277,7 @@ TEST_F(SoundFile, FlacHoldsSixteenAndTwentyFourBitsExactly) {
 }
 
 TEST_F(SoundFile, StreamedFilesAreTheSignalInTheirContainer) {
-  const ToneParameters tone{440, 3000, 3 * 44100, Waveform::kSine, GainOf(-3)};
+  const SignalDefinition tone{SourceOf(Waveform::kSine, 440, 3000), 3 * 44100, GainOf(-3)};
   SignalBuffer whole;
   GenerateSignal(tone, whole);
   const fs::path flac = dir_ / "sweep.flac";
@@ -343,7 +343,7 @@ TEST_F(SoundFile, FailuresAreToldAndLeaveTheOldFile) {
 }
 
 TEST_F(SoundFile, FlacRefusesWhatItCannotHoldBeforeMakingTheFile) {
-  const ToneParameters tone{1000, 1000, 44100, Waveform::kSine, GainOf(0)};
+  const SignalDefinition tone{SourceOf(Waveform::kSine, 1000, 1000), 44100, GainOf(0)};
   for (const SignalFormat format :
        {SignalFormat{48000, 2, Encoding::kInteger32}, SignalFormat{96000, 1, Encoding::kFloat32}}) {
     const std::string expected = "Cannot write " + DescribeFormat(format) +

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> BytesOf(const SignalBuffer& buffer) {
 
 SignalBuffer Tone(int waveform, int f0, int f1, int seconds, long double level) {
   SignalBuffer buffer;
-  GenerateSignal({f0, f1, seconds * 44100, WaveformAt(waveform), GainOf(level)}, buffer);
+  GenerateSignal({SourceOf(WaveformAt(waveform), f0, f1), seconds * 44100, GainOf(level)}, buffer);
   return buffer;
 }
 

@@ -28,7 +28,7 @@ struct Outcome {
   std::string error;
 };
 
-Outcome Synthesise(const ToneParameters& parameters, SynthesisPath path,
+Outcome Synthesise(const SignalDefinition& parameters, SynthesisPath path,
                    std::atomic<std::int64_t>* exactSamples = nullptr) {
   Outcome outcome;
   try {
@@ -39,16 +39,17 @@ Outcome Synthesise(const ToneParameters& parameters, SynthesisPath path,
   return outcome;
 }
 
-std::string Describe(const ToneParameters& p) {
-  return std::to_string(p.StartFrequency) + " -> " + std::to_string(p.FinalFrequency) + " Hz, " +
+std::string Describe(const SignalDefinition& p) {
+  return std::to_string(std::get<ToneSource>(p.Source).StartFrequency) + " -> " +
+         std::to_string(std::get<ToneSource>(p.Source).FinalFrequency) + " Hz, " +
          std::to_string(p.SampleCount) + " samples, waveform " +
-         std::to_string(IndexOf(p.Waveform)) + ", gain " +
+         std::to_string(IndexOf(WaveformOf(p))) + ", gain " +
          std::to_string(static_cast<double>(p.Gain));
 }
 
 // Compares a vector path with the exact one and returns the number of samples
 // compared.
-std::int64_t ExpectSameAsExact(SynthesisPath path, const ToneParameters& parameters,
+std::int64_t ExpectSameAsExact(SynthesisPath path, const SignalDefinition& parameters,
                                std::atomic<std::int64_t>* exactSamples = nullptr) {
   const Outcome fast = Synthesise(parameters, path, exactSamples);
   const Outcome exact = Synthesise(parameters, SynthesisPath::kExact);
@@ -87,13 +88,14 @@ INSTANTIATE_TEST_SUITE_P(, FastPathLanes,
 
 TEST_P(FastPathLanes, DoesMostOfTheWork) {
   std::atomic<std::int64_t> exactSamples{0};
-  ExpectSameAsExact(GetParam(), {10, 22050, 5 * 44100, kTriangular, GainOf(0)}, &exactSamples);
+  ExpectSameAsExact(GetParam(), {SourceOf(kTriangular, 10, 22050), 5 * 44100, GainOf(0)},
+                    &exactSamples);
   EXPECT_LT(exactSamples.load(), 5 * 44100 / 50) << "the exact path did most of the work";
   // 0 Hz: the phase is zero throughout, and its sine an exact zero, known at
   // once.
   exactSamples = 0;
   for (Waveform waveform : {kSine, kSquare, kTriangular}) {
-    ExpectSameAsExact(GetParam(), {0, 0, 1000, waveform, GainOf(0)}, &exactSamples);
+    ExpectSameAsExact(GetParam(), {SourceOf(waveform, 0, 0), 1000, GainOf(0)}, &exactSamples);
   }
   EXPECT_EQ(exactSamples.load(), 0);
 }
@@ -142,11 +144,11 @@ TEST_P(FastPathLanes, SameSamplesAsTheExactPathForEveryWaveform) {
   for (const Tone& tone : kTones) {
     for (Waveform waveform : {kSine, kSquare, kTriangular}) {
       compared += ExpectSameAsExact(
-          GetParam(), {tone.f0, tone.f1, tone.count, waveform, GainOf(tone.decibels)});
+          GetParam(), {SourceOf(waveform, tone.f0, tone.f1), tone.count, GainOf(tone.decibels)});
     }
   }
   // Several million samples in one signal, across many blocks and threads.
-  compared += ExpectSameAsExact(GetParam(), {5, 21000, 4000000, kTriangular, GainOf(-1)});
+  compared += ExpectSameAsExact(GetParam(), {SourceOf(kTriangular, 5, 21000), 4000000, GainOf(-1)});
   EXPECT_GE(compared, 10000000);
 }
 
@@ -169,7 +171,7 @@ TEST_P(FastPathLanes, SameSamplesAsTheExactPathForRandomTones) {
     const long double decibels = pick(0, 19) ? pick(-1000, 100) / 10.0L : pick(90, 120);
     const Waveform waveform = WaveformAt(static_cast<int>(pick(0, 2)));
     SCOPED_TRACE("seed " + std::to_string(seed) + ", tone " + std::to_string(i));
-    ExpectSameAsExact(GetParam(), {f0, f1, count, waveform, GainOf(decibels)});
+    ExpectSameAsExact(GetParam(), {SourceOf(waveform, f0, f1), count, GainOf(decibels)});
   }
 }
 
@@ -186,11 +188,13 @@ TEST_P(FastPathLanes, ExponentialSweepsAreTheExactPathsSamples) {
   for (int i = 0; i < 120; ++i) {
     const int rate = kSampleRates[pick(0, kSampleRates.size() - 1)];
     const SignalFormat format{rate, 1, kEncodings[pick(0, 2)].encoding};
-    ToneParameters p{static_cast<std::int32_t>(pick(1, rate / 2)),
-                     static_cast<std::int32_t>(pick(1, rate / 2)),
-                     static_cast<std::int32_t>(pick(0, 3) ? pick(1, 30000) : pick(1, 400000)),
-                     WaveformAt(static_cast<int>(pick(0, 2))), GainOf(pick(-1000, 0) / 10.0L)};
-    p.Law = pick(0, 1) ? SweepLaw::kLogarithmic : SweepLaw::kLogarithmicSync;
+    SignalDefinition p{SourceOf(WaveformAt(static_cast<int>(pick(0, 2))),
+                                static_cast<std::int32_t>(pick(1, rate / 2)),
+                                static_cast<std::int32_t>(pick(1, rate / 2))),
+                       static_cast<std::int32_t>(pick(0, 3) ? pick(1, 30000) : pick(1, 400000)),
+                       GainOf(pick(-1000, 0) / 10.0L)};
+    std::get<ToneSource>(p.Source).Law =
+        pick(0, 1) ? SweepLaw::kLogarithmic : SweepLaw::kLogarithmicSync;
     SCOPED_TRACE("sweep " + std::to_string(i) + ": " + Describe(p) + ", " + DescribeFormat(format));
     SignalBuffer fast(format), exact(format);
     GenerateSignal(p, fast, {GetParam(), nullptr, &exactSamples});
@@ -207,21 +211,24 @@ TEST(FastPath, AnotherControlWordKeepsTheExactPath) {
   x87::LoadControlWord(0x0F7F);  // rounding toward zero
   const bool available = FastPathAvailable();
   const Outcome fastest =
-      Synthesise({100, 10000, 44100, kSine, GainOf(0)}, SynthesisPath::kFastest);
-  const Outcome exact = Synthesise({100, 10000, 44100, kSine, GainOf(0)}, SynthesisPath::kExact);
+      Synthesise({SourceOf(kSine, 100, 10000), 44100, GainOf(0)}, SynthesisPath::kFastest);
+  const Outcome exact =
+      Synthesise({SourceOf(kSine, 100, 10000), 44100, GainOf(0)}, SynthesisPath::kExact);
   x87::LoadControlWord(original);
   EXPECT_FALSE(available);
   ASSERT_EQ(fastest.buffer.Size(), exact.buffer.Size());
   EXPECT_EQ(std::memcmp(fastest.buffer.Data(), exact.buffer.Data(), exact.buffer.Size()), 0);
   // Rounded toward zero, the samples are not those of the default rounding.
-  const Outcome normal = Synthesise({100, 10000, 44100, kSine, GainOf(0)}, SynthesisPath::kExact);
+  const Outcome normal =
+      Synthesise({SourceOf(kSine, 100, 10000), 44100, GainOf(0)}, SynthesisPath::kExact);
   EXPECT_NE(std::memcmp(normal.buffer.Data(), exact.buffer.Data(), exact.buffer.Size()), 0);
 }
 
 TEST(GenerateSignal, ReportsProgressUpToTheLastSample) {
   std::atomic<std::int64_t> done{0};
   SignalBuffer buffer;
-  GenerateSignal({10, 22050, 100000, kSine, GainOf(0)}, buffer, {SynthesisPath::kFastest, &done});
+  GenerateSignal({SourceOf(kSine, 10, 22050), 100000, GainOf(0)}, buffer,
+                 {SynthesisPath::kFastest, &done});
   EXPECT_EQ(done.load(), 100000);
 }
 
@@ -229,7 +236,7 @@ TEST(GenerateSignal, ACancelledSynthesisAppendsNothing) {
   const std::atomic<bool> cancel{true};
   SignalBuffer buffer;
   buffer.Extend(2)[0] = 7;
-  GenerateSignal({10, 22050, 100000, kSine, GainOf(0)}, buffer,
+  GenerateSignal({SourceOf(kSine, 10, 22050), 100000, GainOf(0)}, buffer,
                  {SynthesisPath::kFastest, nullptr, nullptr, &cancel});
   ASSERT_EQ(buffer.Size(), 2U);
   EXPECT_EQ(buffer.Data()[0], 7);

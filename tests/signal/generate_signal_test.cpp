@@ -33,7 +33,7 @@ std::vector<int> Samples(const SignalBuffer& buffer) {
 
 std::vector<int> Generate(int f0, int f1, int count, Waveform waveform, long double decibels) {
   SignalBuffer buffer;
-  GenerateSignal({f0, f1, count, waveform, GainOf(decibels)}, buffer);
+  GenerateSignal({SourceOf(waveform, f0, f1), count, GainOf(decibels)}, buffer);
   EXPECT_EQ(buffer.Size(), 2 * static_cast<std::size_t>(std::max(count, 0)));
   return Samples(buffer);
 }
@@ -65,7 +65,7 @@ TEST(GenerateSignal, ConstantSineAt1000Hz) {
 
 TEST(GenerateSignal, MinusFullScaleIsStoredLowByteFirst) {
   SignalBuffer buffer;
-  GenerateSignal({1000, 1000, 44100, kSine, GainOf(0)}, buffer);
+  GenerateSignal({SourceOf(kSine, 1000, 1000), 44100, GainOf(0)}, buffer);
   const std::vector<int> v = Samples(buffer);
   const std::size_t at = std::find(v.begin(), v.end(), -32767) - v.begin();
   ASSERT_LT(at, v.size());
@@ -76,7 +76,7 @@ TEST(GenerateSignal, MinusFullScaleIsStoredLowByteFirst) {
 TEST(GenerateSignal, SquareAtMinusSixDecibelsHasTwoValuesAndStartsHigh) {
   for (int hertz : {0, 1, 1000, 12345, 22049}) {
     SignalBuffer buffer;
-    GenerateSignal({hertz, hertz, 44100, kSquare, GainOf(-6)}, buffer);
+    GenerateSignal({SourceOf(kSquare, hertz, hertz), 44100, GainOf(-6)}, buffer);
     ASSERT_GE(buffer.Size(), 2U);
     EXPECT_EQ(buffer.Data()[0], 0x26) << hertz;
     EXPECT_EQ(buffer.Data()[1], 0x40) << hertz;
@@ -156,7 +156,7 @@ class GenerateNothing : public ::testing::TestWithParam<EmptyCase> {};
 TEST_P(GenerateNothing, LeavesTheBufferAsItWas) {
   SignalBuffer buffer;
   buffer.Extend(2)[0] = 42;
-  GenerateSignal({1000, 1000, GetParam().count, GetParam().waveform, GainOf(0)}, buffer);
+  GenerateSignal({SourceOf(GetParam().waveform, 1000, 1000), GetParam().count, GainOf(0)}, buffer);
   ASSERT_EQ(buffer.Size(), 2U);
   EXPECT_EQ(buffer.Data()[0], 42);
 }
@@ -173,14 +173,14 @@ constexpr long double kPlus100Decibels = 1e5L;  // exact in a held real
 TEST(GenerateSignal, GainsAboveFullScaleWrapToSixteenBits) {
   // 10^0.3 · 32767 = 65378.7: the sample is 65379, stored as its low 16 bits.
   SignalBuffer buffer;
-  GenerateSignal({1000, 1000, 44100, kSquare, Power(10.0L, 0.3L)}, buffer);
+  GenerateSignal({SourceOf(kSquare, 1000, 1000), 44100, Power(10.0L, 0.3L)}, buffer);
   EXPECT_EQ(Samples(buffer)[0], 65379 - 65536);
 }
 
 TEST(GenerateSignal, ASampleBeyond32BitsStopsWithTheSamplesSoFar) {
   SignalBuffer buffer;
   EXPECT_EQ(test::ErrorMessageOf([&] {
-              GenerateSignal({1000, 1000, 44100, kSine, kPlus100Decibels}, buffer);
+              GenerateSignal({SourceOf(kSine, 1000, 1000), 44100, kPlus100Decibels}, buffer);
             }),
             kInvalidFloatingPointOperation);
   // sin(2π·1000·m/44100)·10^5·32767 first passes 2^31 on the sixth sample.
@@ -190,7 +190,7 @@ TEST(GenerateSignal, ASampleBeyond32BitsStopsWithTheSamplesSoFar) {
 TEST(GenerateSignal, AnErrorLateInALongSignalKeepsExactlyTheSamplesBeforeIt) {
   // A slow sine sweep from 0 Hz at +100 dB first leaves the 32-bit range
   // after tens of thousands of samples; everything before that sample stays.
-  const ToneParameters slow{0, 1, 441000, kSine, kPlus100Decibels};
+  const SignalDefinition slow{SourceOf(kSine, 0, 1), 441000, kPlus100Decibels};
   const long double peak = slow.Gain * 32767;
   std::size_t firstBad = 1;
   for (;; ++firstBad) {
@@ -209,16 +209,16 @@ TEST(GenerateSignal, ASignalThatCanNeverFitFailsBeforeAnyWork) {
   for (int count : {INT_MAX, 1073741824}) {
     SignalBuffer buffer;
     EXPECT_EQ(test::ErrorMessageOf([&] {
-                GenerateSignal({1000, 1000, count, kSine, GainOf(0)}, buffer);
+                GenerateSignal({SourceOf(kSine, 1000, 1000), count, GainOf(0)}, buffer);
               }),
               kOutOfMemoryExpandingStream)
         << count;
     EXPECT_TRUE(buffer.Empty());
   }
   SignalBuffer small(100);
-  GenerateSignal({1000, 1000, 50, kSine, GainOf(0)}, small);  // exactly fits
+  GenerateSignal({SourceOf(kSine, 1000, 1000), 50, GainOf(0)}, small);  // exactly fits
   EXPECT_EQ(small.Size(), 100U);
-  EXPECT_THROW(GenerateSignal({1000, 1000, 1, kSine, GainOf(0)}, small), Error);
+  EXPECT_THROW(GenerateSignal({SourceOf(kSine, 1000, 1000), 1, GainOf(0)}, small), Error);
   EXPECT_EQ(small.Size(), 100U);
 }
 
@@ -228,7 +228,7 @@ TEST(GenerateSignal, ExtremeFrequenciesStayDefined) {
     for (std::int32_t f0 : extremes) {
       for (std::int32_t f1 : extremes) {
         SignalBuffer buffer;
-        GenerateSignal({f0, f1, 64, waveform, GainOf(0)}, buffer);
+        GenerateSignal({SourceOf(waveform, f0, f1), 64, GainOf(0)}, buffer);
         ASSERT_EQ(buffer.Size(), 128U);
         for (int s : Samples(buffer)) ASSERT_LE(std::abs(s), 32767) << f0 << " " << f1;
       }
@@ -243,18 +243,19 @@ TEST(GenerateSignal, ASineAtHalfTheRateIsRefused) {
   for (const SignalFormat format : {SignalFormat{44100, 1, SampleEncoding::kInteger16},
                                     SignalFormat{96000, 2, SampleEncoding::kFloat32}}) {
     const std::int32_t half = format.sampleRate / 2;
-    ToneParameters sine{half, half, 100, kSine, GainOf(0)};
-    sine.Channel = format.channels == 2 ? Channel::kBoth : Channel::kMono;
+    SignalDefinition sine{SourceOf(kSine, half, half), 100, GainOf(0)};
+    sine.Channels = format.channels == 2 ? ChannelMap::Both() : ChannelMap::Mono();
     SignalBuffer buffer(format);
     EXPECT_EQ(test::ErrorMessageOf([&] { GenerateSignal(sine, buffer); }), kSilentHalfRateSine);
     EXPECT_EQ(buffer.Size(), 0u);
-    sine.Law = SweepLaw::kLogarithmic;
+    std::get<ToneSource>(sine.Source).Law = SweepLaw::kLogarithmic;
     EXPECT_EQ(test::ErrorMessageOf([&] { GenerateSignal(sine, buffer); }), kSilentHalfRateSine);
-    for (const ToneParameters& made : {ToneParameters{half, half, 100, kSquare, GainOf(0)},
-                                       ToneParameters{half - 1000, half, 100, kSine, GainOf(0)},
-                                       ToneParameters{half - 1, half - 1, 100, kSine, GainOf(0)}}) {
-      ToneParameters p = made;
-      p.Channel = sine.Channel;
+    for (const SignalDefinition& made :
+         {SignalDefinition{SourceOf(kSquare, half, half), 100, GainOf(0)},
+          SignalDefinition{SourceOf(kSine, half - 1000, half), 100, GainOf(0)},
+          SignalDefinition{SourceOf(kSine, half - 1, half - 1), 100, GainOf(0)}}) {
+      SignalDefinition p = made;
+      p.Channels = sine.Channels;
       SignalBuffer other(format);
       GenerateSignal(p, other);
       EXPECT_EQ(other.Size(), 100u * format.BytesPerFrame());

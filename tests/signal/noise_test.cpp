@@ -18,16 +18,16 @@
 namespace sonavel {
 namespace {
 
-std::vector<double> Values(const ToneParameters& p, int rate, std::int64_t first,
+std::vector<double> Values(const SignalDefinition& p, int rate, std::int64_t first,
                            std::int64_t count) {
   std::vector<double> values(static_cast<std::size_t>(count));
   NoiseValues(p, rate, first, count, values.data());
   return values;
 }
 
-ToneParameters Noise(Waveform waveform, std::int32_t count) {
-  ToneParameters p{0, 0, count, waveform, GainOf(-20)};
-  p.Seed = 99;
+SignalDefinition Noise(Waveform waveform, std::int32_t count) {
+  SignalDefinition p{SourceOf(waveform, 0, 0), count, GainOf(-20)};
+  std::get<NoiseSource>(p.Source).Seed = 99;
   return p;
 }
 
@@ -37,8 +37,10 @@ ToneParameters Noise(Waveform waveform, std::int32_t count) {
 TEST(NoiseValues, EveryStretchGivesTheSameValuesToTheLastBit) {
   for (const Waveform waveform : {Waveform::kWhiteNoise, Waveform::kPinkNoise}) {
     for (const std::int32_t band : {0, 1}) {
-      ToneParameters p = Noise(waveform, 20000);
-      if (band) p.BandLow = 300, p.BandHigh = 3000;
+      SignalDefinition p = Noise(waveform, 20000);
+      if (band)
+        std::get<NoiseSource>(p.Source).BandLow = 300,
+        std::get<NoiseSource>(p.Source).BandHigh = 3000;
       SCOPED_TRACE(std::to_string(static_cast<int>(waveform)) + (band ? " band" : ""));
       const std::vector<double> whole = Values(p, 48000, 1, 20000);
       for (const std::int64_t first : {1, 2, 17, 4097, 9999, 3, 19999}) {
@@ -58,13 +60,15 @@ TEST(NoiseValues, EveryStretchGivesTheSameValuesToTheLastBit) {
 // give the same values to the last bit.
 TEST(NoiseValues, TheVectorCodeGivesTheOneAtATimeValues) {
   for (const Waveform waveform : {Waveform::kWhiteNoise, Waveform::kPinkNoise}) {
-    ToneParameters p = Noise(waveform, 100000);
-    p.Seed = 5;  // a noise of its own: its filter starts from sample 1
+    SignalDefinition p = Noise(waveform, 100000);
+    std::get<NoiseSource>(p.Source).Seed =
+        5;  // a noise of its own: its filter starts from sample 1
     const std::vector<double> wide = Values(p, 96000, 1, 100000);
     NarrowNoiseForTests(true);
-    p.Seed = 6;  // made afresh, one at a time, then compared under its own seed
+    std::get<NoiseSource>(p.Source).Seed =
+        6;  // made afresh, one at a time, then compared under its own seed
     const std::vector<double> narrowOther = Values(p, 96000, 1, 100000);
-    p.Seed = 5;
+    std::get<NoiseSource>(p.Source).Seed = 5;
     const std::vector<double> narrow = Values(p, 96000, 1, 3);  // restarts: before the last
     const std::vector<double> narrowAll = Values(p, 96000, 1, 100000);
     NarrowNoiseForTests(false);
@@ -125,10 +129,11 @@ TEST(PeriodicNoise, IsItsWhitePeriodFilteredCircularly) {
                  std::to_string(c.rate) + (c.waveform == Waveform::kPinkNoise ? " pink" : ""));
     std::vector<std::complex<double>> response[2];
     for (const std::uint64_t seed : {7, 8}) {
-      ToneParameters p = Noise(c.waveform, kN);
-      p.Seed = seed, p.BandLow = c.low, p.BandHigh = c.high;
-      ToneParameters white = Noise(Waveform::kWhiteNoise, kN);
-      white.Seed = seed, white.Looped = true;
+      SignalDefinition p = Noise(c.waveform, kN);
+      std::get<NoiseSource>(p.Source).Seed = seed, std::get<NoiseSource>(p.Source).BandLow = c.low,
+      std::get<NoiseSource>(p.Source).BandHigh = c.high;
+      SignalDefinition white = Noise(Waveform::kWhiteNoise, kN);
+      std::get<NoiseSource>(white.Source).Seed = seed, white.Looped = true;
       const auto y = test::TransformOf(Values(p, c.rate, 1, kN));
       const auto w = test::TransformOf(Values(white, c.rate, 1, kN));
       for (std::int32_t k = 0; k <= kN / 2; ++k) response[seed - 7].push_back(y[k] / w[k]);
@@ -170,16 +175,61 @@ TEST(PeriodicNoise, IsItsWhitePeriodFilteredCircularly) {
   }
 }
 
+// Brown noise is its white period through the integrator, its pole at 1 Hz,
+// and the band 20 Hz .. min(20 kHz, 0.45·rate), circularly: bin by bin the
+// white one's times that response; -6 dB an octave between the edges.
+TEST(PeriodicNoise, BrownIsTheWhitePeriodIntegrated) {
+  constexpr std::int32_t kN = 1 << 15;
+  for (const int rate : {44100, 96000}) {
+    SCOPED_TRACE(rate);
+    SignalDefinition p = Noise(Waveform::kWhiteNoise, kN);
+    std::get<NoiseSource>(p.Source).Colour = NoiseColour::kBrown;
+    std::get<NoiseSource>(p.Source).Seed = 11;
+    SignalDefinition white = Noise(Waveform::kWhiteNoise, kN);
+    std::get<NoiseSource>(white.Source).Seed = 11, white.Looped = true;
+    const auto y = test::TransformOf(Values(p, rate, 1, kN));
+    const auto w = test::TransformOf(Values(white, rate, 1, kN));
+    const double a = std::exp(-2 * M_PI / rate);
+    const auto expected = [&](std::int32_t k) {
+      const double f = static_cast<double>(k) * rate / kN;
+      const double c = 5 - std::sqrt(24.0);
+      const std::complex<double> z = std::polar(1.0, -2 * M_PI * k / kN);
+      const std::complex<double> integrator = (1.0 + c * z) / ((1.0 + c) * (1.0 - a * z));
+      return std::norm(integrator) * ButterworthPower(f, kPinkBandLow, rate, true) *
+             ButterworthPower(f, PinkBandHigh(rate), rate, false);
+    };
+    const auto reference = static_cast<std::int32_t>(std::lround(1000.0 * kN / rate));
+    const double scale = std::norm(y[reference] / w[reference]) / expected(reference);
+    for (std::int32_t k = 1; k <= kN / 2; ++k) {
+      const double f = static_cast<double>(k) * rate / kN;
+      const double power = std::norm(y[k] / w[k]);
+      if (expected(k) / expected(reference) > 1e-6) {
+        ASSERT_NEAR(power / (scale * expected(k)), 1.0, 1e-6) << f << " Hz";
+      }
+      const double at = static_cast<double>(reference) * rate / kN;  // about 1 kHz
+      if (f >= 80 && f <= 10000) {  // -6 dB an octave, the edges far
+        EXPECT_NEAR(10 * std::log10(power / std::norm(y[reference] / w[reference])),
+                    -20 * std::log10(f / at), 0.1)
+            << f << " Hz";
+      }
+    }
+  }
+}
+
 // Every filtered or looped noise is exactly of zero mean and unit RMS over
 // its N samples, however short; a plain white noise that is not looped keeps
 // the values of its generator.
 TEST(PeriodicNoise, HasZeroMeanAndUnitRmsOverEveryPass) {
   for (const std::int32_t n : {44, 4410, 44100, 220500}) {
     for (const int kind : {0, 1, 2, 3}) {
-      ToneParameters p = Noise(kind == 0 ? Waveform::kWhiteNoise : Waveform::kPinkNoise, n);
+      SignalDefinition p = Noise(kind == 0 ? Waveform::kWhiteNoise : Waveform::kPinkNoise, n);
       if (kind == 0) p.Looped = true;
-      if (kind == 2) p.Looped = true, p.BandLow = 100, p.BandHigh = 1000;
-      if (kind == 3) p.Waveform = Waveform::kWhiteNoise, p.BandLow = 1, p.BandHigh = 50;
+      if (kind == 2)
+        p.Looped = true, std::get<NoiseSource>(p.Source).BandLow = 100,
+        std::get<NoiseSource>(p.Source).BandHigh = 1000;
+      if (kind == 3)
+        p.Source = SourceOf(Waveform::kWhiteNoise), std::get<NoiseSource>(p.Source).BandLow = 1,
+        std::get<NoiseSource>(p.Source).BandHigh = 50;
       SCOPED_TRACE(std::to_string(n) + " samples, kind " + std::to_string(kind));
       const std::vector<double> v = Values(p, 44100, 1, n);
       long double sum = 0, squares = 0;
@@ -188,8 +238,8 @@ TEST(PeriodicNoise, HasZeroMeanAndUnitRmsOverEveryPass) {
       EXPECT_NEAR(static_cast<double>(squares / n), 1.0, 1e-12);
     }
   }
-  ToneParameters plain = Noise(Waveform::kWhiteNoise, 4410);
-  ToneParameters looped = plain;
+  SignalDefinition plain = Noise(Waveform::kWhiteNoise, 4410);
+  SignalDefinition looped = plain;
   looped.Looped = true;
   EXPECT_NE(Values(plain, 44100, 1, 1)[0], Values(looped, 44100, 1, 1)[0]);
 }
@@ -216,8 +266,9 @@ TEST(NarrowBandMessage, NamesTheNarrowestBand) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NarrowBandMessage(c.low, c.high, c.rate), c.message);
-    ToneParameters p = Noise(Waveform::kWhiteNoise, 1000);
-    p.BandLow = c.low, p.BandHigh = c.high;
+    SignalDefinition p = Noise(Waveform::kWhiteNoise, 1000);
+    std::get<NoiseSource>(p.Source).BandLow = c.low,
+    std::get<NoiseSource>(p.Source).BandHigh = c.high;
     const std::string thrown = test::ErrorMessageOf([&] {
       CheckNoiseLevel(p, {c.rate, 1, SampleEncoding::kInteger16});
     });
@@ -227,7 +278,7 @@ TEST(NarrowBandMessage, NamesTheNarrowestBand) {
 
 TEST(CheckNoiseLevel, NamesTheHighestLevelThatDoesNotClip) {
   const SignalFormat format{44100, 1, SampleEncoding::kInteger24};
-  ToneParameters p = Noise(Waveform::kPinkNoise, 44100);
+  SignalDefinition p = Noise(Waveform::kPinkNoise, 44100);
   p.Gain = GainOf(-1);
   const std::string message = test::ErrorMessageOf([&] { CheckNoiseLevel(p, format); });
   const std::string prefix =
@@ -239,7 +290,7 @@ TEST(CheckNoiseLevel, NamesTheHighestLevelThatDoesNotClip) {
   EXPECT_EQ(test::ErrorMessageOf([&] { CheckNoiseLevel(p, format); }), "no error");
   p.Gain = GainOf(highest + 0.1L);
   EXPECT_NE(test::ErrorMessageOf([&] { CheckNoiseLevel(p, format); }), "no error");
-  p.Waveform = Waveform::kSine;  // a tone is not checked here
+  p.Source = SourceOf(Waveform::kSine);  // a tone is not checked here
   p.Gain = GainOf(0);
   EXPECT_EQ(test::ErrorMessageOf([&] { CheckNoiseLevel(p, format); }), "no error");
 }

@@ -115,8 +115,8 @@ class WholeSignal : public ::testing::TestWithParam<PinnedSignal> {};
 
 TEST_P(WholeSignal, IsTheRecordedOneSampleForSample) {
   const PinnedSignal& pinned = GetParam();
-  const ToneParameters tone{pinned.f0, pinned.f1, pinned.samples, pinned.waveform,
-                            GainAt(pinned.level)};
+  const SignalDefinition tone{SourceOf(pinned.waveform, pinned.f0, pinned.f1), pinned.samples,
+                              GainAt(pinned.level)};
   for (SynthesisPath path : {SynthesisPath::kFastest, SynthesisPath::kExact}) {
     SCOPED_TRACE(path == SynthesisPath::kFastest ? "fastest path" : "exact path");
     SignalBuffer buffer;
@@ -146,8 +146,8 @@ struct PinnedWork {
     atStart = x87::CurrentFloatingPointControl();
     x87::EnterSynthesisThread();
     for (const PinnedSignal& pinned : kPinned) {
-      const ToneParameters tone{pinned.f0, pinned.f1, pinned.samples, pinned.waveform,
-                                GainAt(pinned.level)};
+      const SignalDefinition tone{SourceOf(pinned.waveform, pinned.f0, pinned.f1), pinned.samples,
+                                  GainAt(pinned.level)};
       SignalBuffer buffer;
       GenerateSignal(tone, buffer);
       digests.push_back(test::Sha256Hex({buffer.Data(), buffer.Size()}));
@@ -210,7 +210,7 @@ std::vector<std::uint8_t> BytesOf(const SignalBuffer& buffer) {
 }
 
 // The signal computed one sample after the other on the calling thread.
-std::vector<std::uint8_t> SampleBySample(const ToneParameters& tone) {
+std::vector<std::uint8_t> SampleBySample(const SignalDefinition& tone) {
   const ToneTerms terms(tone, kDefaultSignalFormat);
   std::vector<std::uint8_t> bytes;
   for (std::int32_t m = 1; m <= tone.SampleCount; ++m) {
@@ -226,7 +226,7 @@ std::vector<std::uint8_t> SampleBySample(const ToneParameters& tone) {
 // it takes, every thread that shares the work rounds as the caller does.
 TEST(GenerateSignal, EveryThreadComputesUnderTheCallersControlWord) {
   // Long enough that the work is shared between threads.
-  const ToneParameters sweep{100, 10000, 3 * kSecond, kSine, GainOf(-3.5L)};
+  const SignalDefinition sweep{SourceOf(kSine, 100, 10000), 3 * kSecond, GainOf(-3.5L)};
   SignalBuffer byDefault;
   GenerateSignal(sweep, byDefault);
   const struct {

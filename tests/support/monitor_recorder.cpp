@@ -29,8 +29,8 @@ MonitorRecorder::MonitorRecorder(const std::string& serverAddress, const std::st
 }
 
 MonitorRecorder::MonitorRecorder(const PulseServer& server, const std::string& sinkName,
-                                 const pa_sample_spec& sampleSpec)
-    : sampleSpec_(sampleSpec), raw_(true) {
+                                 const pa_sample_spec& sampleSpec, const std::string& channelMap)
+    : sampleSpec_(sampleSpec), channelMap_(channelMap), raw_(true) {
   Start(server.Address(), sinkName);
 }
 
@@ -64,7 +64,15 @@ void MonitorRecorder::Start(const std::string& serverAddress, const std::string&
   }
 
   pa_threaded_mainloop_lock(loop_);
-  stream_ = pa_stream_new(context_, "Monitor recording", &sampleSpec_, nullptr);
+  // More than two channels in WAV's order, as the multichannel sinks have
+  // them, so that the server moves none.
+  pa_channel_map map;
+  const bool wav =
+      sampleSpec_.channels > 2 &&
+      (channelMap_.empty()
+           ? pa_channel_map_init_extend(&map, sampleSpec_.channels, PA_CHANNEL_MAP_WAVEEX)
+           : pa_channel_map_parse(&map, channelMap_.c_str())) != nullptr;
+  stream_ = pa_stream_new(context_, "Monitor recording", &sampleSpec_, wav ? &map : nullptr);
   pa_stream_set_state_callback(stream_, &MonitorRecorder::OnStreamState, this);
   pa_stream_set_read_callback(stream_, &MonitorRecorder::OnReadable, this);
   pa_buffer_attr attributes;

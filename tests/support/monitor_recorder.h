@@ -33,8 +33,10 @@ class MonitorRecorder {
   MonitorRecorder(const std::string& serverAddress, const std::string& sinkName);
   // Records in `sampleSpec` (the sink's own format, for every bit as it played):
   // the recording is then read with RecordedBytes and WaitForBytes.
+  // More than two channels are taken as WAV's first ones (FL FR FC LFE BL BR
+  // ...) unless `channelMap` names their positions, as the sink has them.
   MonitorRecorder(const PulseServer& server, const std::string& sinkName,
-                  const pa_sample_spec& sampleSpec);
+                  const pa_sample_spec& sampleSpec, const std::string& channelMap = {});
   ~MonitorRecorder();
   MonitorRecorder(const MonitorRecorder&) = delete;
   MonitorRecorder& operator=(const MonitorRecorder&) = delete;
@@ -77,6 +79,7 @@ class MonitorRecorder {
   void Start(const std::string& serverAddress, const std::string& sinkName);
 
   pa_sample_spec sampleSpec_;
+  std::string channelMap_;
   bool raw_ = false;  // bytes_ holds the recording, not samples_
 
   pa_threaded_mainloop* loop_ = nullptr;

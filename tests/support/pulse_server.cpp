@@ -62,7 +62,9 @@ void WriteClientConfig(const std::string& directory) {
 std::string NullSinkArguments(const NullSink& sink) {
   return "sink_name=" + sink.name + " rate=" + std::to_string(sink.rate) +
          " format=" + sink.format + " channels=" + std::to_string(sink.channels) +
-         (sink.channels == 2 ? " channel_map=front-left,front-right" : " channel_map=mono") +
+         (!sink.channelMap.empty() ? " channel_map=" + sink.channelMap
+          : sink.channels == 2     ? std::string(" channel_map=front-left,front-right")
+                                   : std::string(" channel_map=mono")) +
          (sink.rewinds ? "" : " norewinds=1") + " sink_properties='device.description=\"" +
          sink.description + "\"'";
 }

@@ -45,6 +45,9 @@ struct NullSink {
   // A plain null sink, as a desktop's would be: it renders ahead and rewinds
   // when a stream starts, which its monitor's recorders can see.
   bool rewinds = false;
+  // The server's names of the channels' positions, separated by commas; empty
+  // for mono or front left and right.
+  std::string channelMap = {};
 };
 
 struct PulseServerOptions {

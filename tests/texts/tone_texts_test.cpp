@@ -27,11 +27,11 @@ TEST(ReadToneTexts, AConstantToneIsTheFrequencyTwiceForTheDuration) {
   texts.finalFrequency = "abc";
   texts.duration = "2";
   texts.waveform = Waveform::kTriangular;
-  const ToneParameters p = ReadToneTexts(texts);
-  EXPECT_EQ(p.StartFrequency, 440);
-  EXPECT_EQ(p.FinalFrequency, 440);
+  const SignalDefinition p = ReadToneTexts(texts);
+  EXPECT_EQ(std::get<ToneSource>(p.Source).StartFrequency, 440);
+  EXPECT_EQ(std::get<ToneSource>(p.Source).FinalFrequency, 440);
   EXPECT_EQ(p.SampleCount, 2 * 44100);
-  EXPECT_EQ(p.Waveform, Waveform::kTriangular);
+  EXPECT_EQ(WaveformOf(p), Waveform::kTriangular);
   EXPECT_EQ(p.Gain, GainOf(-20));
 }
 
@@ -56,11 +56,11 @@ TEST(ReadToneTexts, ASweepRunsFromTheInitialToTheFinalFrequency) {
   for (const auto& d : durations) {
     SCOPED_TRACE(d.duration);
     texts.duration = d.duration;
-    const ToneParameters p = ReadToneTexts(texts);
+    const SignalDefinition p = ReadToneTexts(texts);
     EXPECT_EQ(p.SampleCount, d.samples);
-    EXPECT_EQ(p.StartFrequency, 100);
-    EXPECT_EQ(p.FinalFrequency, 20000);
-    EXPECT_EQ(p.Waveform, Waveform::kSine);
+    EXPECT_EQ(std::get<ToneSource>(p.Source).StartFrequency, 100);
+    EXPECT_EQ(std::get<ToneSource>(p.Source).FinalFrequency, 20000);
+    EXPECT_EQ(WaveformOf(p), Waveform::kSine);
     EXPECT_EQ(p.Gain, GainOf(-6.5L));
   }
 }
@@ -208,7 +208,7 @@ TEST(ReadToneTexts, TheNewTextsGiveTheFormatTheLawTheNoiseAndTheFade) {
   ToneTexts texts;
   texts.rate = "96000";
   texts.bits = "float";
-  texts.channel = Channel::kRight;
+  texts.channel = ChannelMap::Right();
   const SignalFormat format = ReadSignalFormat(texts);
   EXPECT_EQ(format, (SignalFormat{96000, 2, SampleEncoding::kFloat32}));
   texts.mode = ToneMode::kSweep;
@@ -218,23 +218,20 @@ TEST(ReadToneTexts, TheNewTextsGiveTheFormatTheLawTheNoiseAndTheFade) {
   EXPECT_EQ(ErrorOf(texts), "'0.5' is not a valid integer value");  // the window's
   texts.durationDecimals = true;                                    // the command line's
   texts.fade = "10";
-  ToneParameters p = ReadToneTexts(texts, format);
-  EXPECT_EQ(p.Law, SweepLaw::kLogarithmicSync);
-  EXPECT_EQ(p.Channel, Channel::kRight);
+  SignalDefinition p = ReadToneTexts(texts, format);
+  EXPECT_EQ(std::get<ToneSource>(p.Source).Law, SweepLaw::kLogarithmicSync);
+  EXPECT_EQ(p.Channels, ChannelMap::Right());
   // The synchronised sweep lasts its rounded L: K = 11, 11·ln(100)/100 s.
   EXPECT_EQ(p.SampleCount, 48631);
-  EXPECT_EQ(p.FadeFrames, 960);
+  EXPECT_EQ(p.Envelope.FadeFrames, 960);
   texts.mode = ToneMode::kConstant;  // no sweep, no exponential law
   texts.waveform = Waveform::kPinkNoise;
   texts.seed = "18446744073709551615";
   texts.band = "40:80";
   p = ReadToneTexts(texts, format);
-  EXPECT_EQ(p.Law, SweepLaw::kLinear);
-  EXPECT_EQ(p.Seed, UINT64_MAX);
-  EXPECT_EQ(p.BandLow, 40);
-  EXPECT_EQ(p.BandHigh, 80);
+  EXPECT_EQ(p.Source, SampleSource(NoiseSource{NoiseColour::kPink, UINT64_MAX, 40, 80}));
   texts.fade = "100000";  // at most half the signal
-  EXPECT_EQ(ReadToneTexts(texts, format).FadeFrames, 24000);
+  EXPECT_EQ(ReadToneTexts(texts, format).Envelope.FadeFrames, 24000);
 
   texts.rate = "44000";
   EXPECT_EQ(test::ErrorMessageOf([&] { ReadSignalFormat(texts); }),

@@ -43,8 +43,8 @@
 namespace sonavel::test {
 namespace {
 
-ToneParameters Constant(int hertz, long double level, int waveform = 0) {
-  return {hertz, hertz, 44100, WaveformAt(waveform), GainOf(level)};
+SignalDefinition Constant(int hertz, long double level, int waveform = 0) {
+  return {SourceOf(WaveformAt(waveform), hertz, hertz), 44100, GainOf(level)};
 }
 
 // Notes the button's caption and state each time it is painted.
@@ -459,7 +459,7 @@ TEST_F(GeneratorControlTest, ALoopedStartAfterAOneShotPlaysUntilOff) {
 
 class SaveAsTest : public GeneratorControlTest {
  protected:
-  QByteArray Bytes(const ToneParameters& parameters) {
+  QByteArray Bytes(const SignalDefinition& parameters) {
     SignalBuffer buffer;
     GenerateSignal(parameters, buffer);
     return QByteArray(reinterpret_cast<const char*>(buffer.Data()),
@@ -495,7 +495,8 @@ TEST_F(SaveAsTest, WritesTheSignalByteForByteAndRemembersThePath) {
     EXPECT_FALSE(dialog.confirmsOverwrite);
   }
   const QString saved = typed + QStringLiteral(".pcm");
-  const QByteArray expected = Bytes({100, 10000, 2 * 44100, Waveform::kTriangular, GainOf(-3)});
+  const QByteArray expected =
+      Bytes({SourceOf(Waveform::kTriangular, 100, 10000), 2 * 44100, GainOf(-3)});
   ASSERT_EQ(expected.size(), 2 * 88200);
   EXPECT_EQ(Contents(saved), expected);
   ExpectIdle();
@@ -517,7 +518,7 @@ TEST_F(SaveAsTest, TheChosenFileTypeDecidesTheFormat) {
   ShowPage(1);
   w.WaveForm->setCurrentIndex(1);
   w.Amplitude->setText(QStringLiteral("-6"));
-  const QByteArray sweep = Bytes({100, 10000, 3 * 44100, Waveform::kSquare, GainOf(-6)});
+  const QByteArray sweep = Bytes({SourceOf(Waveform::kSquare, 100, 10000), 3 * 44100, GainOf(-6)});
   const QString wav = folder_.filePath(QStringLiteral("sweep.wav"));
   {
     SaveDialogAnswerer answer(folder_.filePath(QStringLiteral("sweep")),
@@ -648,14 +649,14 @@ TEST_F(SaveAsTest, WritesTheChannelTheNoiseAndTheLawChosen) {
     int page;
     int waveform;
     bool logarithmic;
-    ToneParameters parameters;
+    SignalDefinition parameters;
   } cases[] = {
       {"pink", 0, 4, false, ReadToneTexts(pink)},
       {"log",
        1,
        0,
        true,
-       {100, 10000, 3 * 44100, Waveform::kSine, GainOf(-20), SweepLaw::kLogarithmic}},
+       {SourceOf(Waveform::kSine, 100, 10000, SweepLaw::kLogarithmic), 3 * 44100, GainOf(-20)}},
   };
   w.Amplitude->setText(QStringLiteral("-20"));
   for (const auto& c : cases) {

@@ -83,7 +83,7 @@ void GeneratorTest::ExpectIdle(TGenerator& window) {
   EXPECT_TRUE(window.WaveDevice->isEnabled());
 }
 
-std::vector<std::int16_t> GeneratorTest::ToneOf(const ToneParameters& parameters) {
+std::vector<std::int16_t> GeneratorTest::ToneOf(const SignalDefinition& parameters) {
   SignalBuffer buffer;
   GenerateSignal(parameters, buffer);
   return SamplesOf(buffer.Data(), buffer.Size());

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "signal/tone_parameters.h"
+#include "signal/signal_definition.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/wait.h"
 #include "ui/unit1.h"
@@ -51,7 +51,7 @@ class GeneratorTest : public ::testing::Test {
   void ExpectIdle() { ExpectIdle(Window()); }
 
   // The samples the window's current parameters give.
-  static std::vector<std::int16_t> ToneOf(const ToneParameters& parameters);
+  static std::vector<std::int16_t> ToneOf(const SignalDefinition& parameters);
   // Runs `action` from the event loop after `ms` milliseconds.
   static void After(int ms, std::function<void()> action);
 

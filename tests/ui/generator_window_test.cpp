@@ -364,11 +364,11 @@ TEST_F(GeneratorWindowTest, ReadsAConstantToneFromFEdit) {
   w.fInit->setText(QStringLiteral("abc"));  // not read on this page
   w.fFinal->setText(QStringLiteral("abc"));
   w.Duration->setText(QStringLiteral("abc"));
-  const ToneParameters p = w.ReadToneParameters();
-  EXPECT_EQ(p.StartFrequency, 1000);
-  EXPECT_EQ(p.FinalFrequency, 1000);
+  const SignalDefinition p = w.ReadSignalDefinition();
+  EXPECT_EQ(std::get<ToneSource>(p.Source).StartFrequency, 1000);
+  EXPECT_EQ(std::get<ToneSource>(p.Source).FinalFrequency, 1000);
   EXPECT_EQ(p.SampleCount, 44100);
-  EXPECT_EQ(p.Waveform, Waveform::kTriangular);
+  EXPECT_EQ(WaveformOf(p), Waveform::kTriangular);
   EXPECT_EQ(p.Gain, GainOf(-20));
 }
 
@@ -382,11 +382,11 @@ TEST_F(GeneratorWindowTest, ReadsASweepFromTheSweepPage) {
   w.fFinal->setText(QStringLiteral(" 20000"));
   w.Duration->setText(QStringLiteral("9"));      // beyond the spin button's 5
   w.Amplitude->setText(QStringLiteral("-6.5"));  // not left: read as leaving it would
-  const ToneParameters p = w.ReadToneParameters();
+  const SignalDefinition p = w.ReadSignalDefinition();
   EXPECT_EQ(p.SampleCount, 9 * 44100);
-  EXPECT_EQ(p.StartFrequency, 100);
-  EXPECT_EQ(p.FinalFrequency, 20000);
-  EXPECT_EQ(p.Waveform, Waveform::kSine);
+  EXPECT_EQ(std::get<ToneSource>(p.Source).StartFrequency, 100);
+  EXPECT_EQ(std::get<ToneSource>(p.Source).FinalFrequency, 20000);
+  EXPECT_EQ(WaveformOf(p), Waveform::kSine);
   EXPECT_EQ(p.Gain, GainOf(-7));
 }
 
@@ -418,38 +418,39 @@ TEST_F(GeneratorWindowTest, ReadsTheChannelTheLawAndANoise) {
   TGenerator& w = Window();
   const struct {
     int channel;
-    Channel expected;
+    ChannelMap expected;
     int channels;
-  } channels[] = {{0, Channel::kMono, 1}, {1, Channel::kLeft, 2}, {2, Channel::kRight, 2}};
+  } channels[] = {
+      {0, ChannelMap::Mono(), 1}, {1, ChannelMap::Left(), 2}, {2, ChannelMap::Right(), 2}};
   for (const auto& c : channels) {
     SCOPED_TRACE(c.channel);
     w.Channel->setCurrentIndex(c.channel);
-    EXPECT_EQ(w.ReadToneParameters().Channel, c.expected);
+    EXPECT_EQ(w.ReadSignalDefinition().Channels, c.expected);
     EXPECT_EQ(w.ChosenFormat(), (SignalFormat{44100, c.channels, SampleEncoding::kInteger16}));
   }
 
   // The law is the sweep's: ticked, it applies on the Sweep page only.
   w.Logarithmic->setChecked(true);
-  EXPECT_EQ(w.ReadToneParameters().Law, SweepLaw::kLinear);
+  EXPECT_EQ(std::get<ToneSource>(w.ReadSignalDefinition().Source).Law, SweepLaw::kLinear);
   ShowPage(1);
-  ToneParameters p = w.ReadToneParameters();
-  EXPECT_EQ(p.Law, SweepLaw::kLogarithmic);
-  EXPECT_EQ(p.StartFrequency, 100);
-  EXPECT_EQ(p.FinalFrequency, 10000);
+  SignalDefinition p = w.ReadSignalDefinition();
+  EXPECT_EQ(std::get<ToneSource>(p.Source).Law, SweepLaw::kLogarithmic);
+  EXPECT_EQ(std::get<ToneSource>(p.Source).StartFrequency, 100);
+  EXPECT_EQ(std::get<ToneSource>(p.Source).FinalFrequency, 10000);
   w.Logarithmic->setChecked(false);
-  EXPECT_EQ(w.ReadToneParameters().Law, SweepLaw::kLinear);
+  EXPECT_EQ(std::get<ToneSource>(w.ReadSignalDefinition().Source).Law, SweepLaw::kLinear);
 
   // A noise lasts the page's duration, at the level asked for.
   w.WaveForm->setCurrentIndex(4);
   w.Amplitude->setText(QStringLiteral("-20"));
-  p = w.ReadToneParameters();
-  EXPECT_EQ(p.Waveform, Waveform::kPinkNoise);
+  p = w.ReadSignalDefinition();
+  EXPECT_EQ(WaveformOf(p), Waveform::kPinkNoise);
   EXPECT_EQ(p.SampleCount, 3 * 44100);
-  EXPECT_EQ(p.Channel, Channel::kRight);
+  EXPECT_EQ(p.Channels, ChannelMap::Right());
   ShowPage(0);
   w.WaveForm->setCurrentIndex(3);
-  p = w.ReadToneParameters();
-  EXPECT_EQ(p.Waveform, Waveform::kWhiteNoise);
+  p = w.ReadSignalDefinition();
+  EXPECT_EQ(WaveformOf(p), Waveform::kWhiteNoise);
   EXPECT_EQ(p.SampleCount, 44100);
 }
 
@@ -464,7 +465,7 @@ TEST_F(GeneratorWindowTest, AFieldThatIsNoWholeNumberFailsNamingItsText) {
     SCOPED_TRACE(c.text);
     const QString before = c.field->text();
     c.field->setText(QString::fromLatin1(c.text));
-    EXPECT_EQ(test::ErrorMessageOf([&] { w.ReadToneParameters(); }),
+    EXPECT_EQ(test::ErrorMessageOf([&] { w.ReadSignalDefinition(); }),
               "'" + std::string(c.text) + "' is not a valid integer value");
     c.field->setText(before);
   }

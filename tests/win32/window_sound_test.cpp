@@ -56,7 +56,7 @@ struct ShownWindow {
   }
 };
 
-std::vector<std::int16_t> Samples(const ToneParameters& parameters) {
+std::vector<std::int16_t> Samples(const SignalDefinition& parameters) {
   SignalBuffer buffer;
   GenerateSignal(parameters, buffer);
   return SamplesOf(buffer.Data(), buffer.Size());
@@ -169,7 +169,8 @@ TEST_F(Win32Program, PlaysStopsTellsSavesAndExitsAsItsUserDrivesIt) {
   EXPECT_TRUE(WaitFor("Sonavel ", "TApplication")) << "the task bar's text";
 
   // On: the constant tone, looped seamlessly, until Off.
-  const std::vector<std::int16_t> tone = Samples({1000, 1000, 44100, Waveform::kSine, GainOf(0)});
+  const std::vector<std::int16_t> tone =
+      Samples({SourceOf(Waveform::kSine, 1000, 1000), 44100, GainOf(0)});
   Keys({"space"});
   std::size_t end = 0;
   ASSERT_TRUE(Sounds(recorder, tone, 3 * tone.size() + tone.size() / 2, 0, &end));
@@ -185,7 +186,8 @@ TEST_F(Win32Program, PlaysStopsTellsSavesAndExitsAsItsUserDrivesIt) {
   Type("1");
   Keys({"Tab", "space", "Tab", "Tab"});
   ASSERT_TRUE(WaitFor("Sonavel", "TGenerator", "TTabSheet", "Sweep"));
-  const std::vector<std::int16_t> sweep = Samples({100, 10000, 44100, Waveform::kSine, GainOf(0)});
+  const std::vector<std::int16_t> sweep =
+      Samples({SourceOf(Waveform::kSine, 100, 10000), 44100, GainOf(0)});
   Keys({"space"});
   ASSERT_TRUE(Sounds(recorder, sweep, sweep.size(), before, &end));
   EXPECT_TRUE(WaitForButton("On"));
@@ -213,7 +215,7 @@ TEST_F(Win32Program, PlaysStopsTellsSavesAndExitsAsItsUserDrivesIt) {
   Type(windowsPath);
   Keys({"Return"});
   SignalBuffer buffer;
-  GenerateSignal({100, 10000, 44100, Waveform::kSine, GainOf(0)}, buffer);
+  GenerateSignal({SourceOf(Waveform::kSine, 100, 10000), 44100, GainOf(0)}, buffer);
   const std::filesystem::path reference = dir_ / "reference.wav";
   SaveToWavFile(buffer, reference.string());
   ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(saved); }));

@@ -403,7 +403,7 @@ TEST_F(Win32Window, TheSignalPlayedIsTheOneTheFieldsDefine) {
   SendMessageW(w.Channel, CB_SETCURSEL, 2, 0);
   SendMessageW(w.WaveDevice, CB_SETCURSEL, 1, 0);
   SendMessageW(w.Logarithmic, BM_SETCHECK, BST_CHECKED, 0);
-  const ToneParameters expected = w.Control().ReadToneParameters();
+  const SignalDefinition expected = w.Control().ReadSignalDefinition();
   EXPECT_EQ(expected.SampleCount, 2 * 44100);
   SendMessageW(w.OnButton, BM_CLICK, 0, 0);
   ASSERT_EQ(output_.played.size(), 1u);

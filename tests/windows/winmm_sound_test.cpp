@@ -39,7 +39,8 @@ std::string Required(const char* variable) {
 
 std::vector<std::int16_t> Tone(int frequency, long double level, int seconds = 1) {
   SignalBuffer buffer;
-  GenerateSignal({frequency, frequency, seconds * 44100, Waveform::kSine, GainOf(level)}, buffer);
+  GenerateSignal({SourceOf(Waveform::kSine, frequency, frequency), seconds * 44100, GainOf(level)},
+                 buffer);
   return SamplesOf(buffer.Data(), buffer.Size());
 }
 
@@ -98,23 +99,23 @@ TEST_F(WinmmSound, EveryFormatSoundsBitForBitOnADeviceOfThatFormat) {
     std::size_t sink;
     pa_sample_spec spec;
     SignalFormat format;
-    Channel channel;
+    ChannelMap channel;
     std::vector<std::string> arguments;
   } cases[] = {
       {2,
        {PA_SAMPLE_S16LE, 44100, 2},
        {44100, 2, SampleEncoding::kInteger16},
-       Channel::kLeft,
+       ChannelMap::Left(),
        {"-c", "left"}},
       {3,
        {PA_SAMPLE_S24LE, 48000, 1},
        {48000, 1, SampleEncoding::kInteger24},
-       Channel::kMono,
+       ChannelMap::Mono(),
        {"-r", "48000", "-b", "24"}},
       {4,
        {PA_SAMPLE_FLOAT32LE, 96000, 2},
        {96000, 2, SampleEncoding::kFloat32},
-       Channel::kRight,
+       ChannelMap::Right(),
        {"-r", "96000", "-b", "float", "-c", "right"}},
   };
   for (const auto& c : cases) {
@@ -123,8 +124,8 @@ TEST_F(WinmmSound, EveryFormatSoundsBitForBitOnADeviceOfThatFormat) {
     const std::string device = DeviceOf(sink);
     ASSERT_FALSE(device.empty());
     MonitorRecorder recorder(server_, sink.name, c.spec);
-    ToneParameters tone{1000, 1000, c.format.sampleRate, Waveform::kSine, GainOf(-6)};
-    tone.Channel = c.channel;
+    SignalDefinition tone{SourceOf(Waveform::kSine, 1000, 1000), c.format.sampleRate, GainOf(-6)};
+    tone.Channels = c.channel;
     SignalBuffer buffer(c.format);
     GenerateSignal(tone, buffer);
     std::vector<std::string> arguments = {"-f", "1000", "-l", "-6", "-D", device};
