@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -564,6 +565,80 @@ TEST_F(CliAnalyzeTest, BandWeightingAndTheMeasurementsOfAPairACrosstalkAndDynami
       Number(values, "2.0.dynamic_range_db"),
       20 * std::log10(std::ldexp(1.0, 23) * std::sqrt(6.0)) - 10 * std::log10(19980.0 / 24000),
       0.5);
+}
+
+// The generator's pairs and multitone, analysed: each pair's kind, tones and
+// levels as asked (the pair's peak at the level, 4:1 or 1:1), products
+// below the 24-bit rounding, and each of the multitone's tones at the level
+// the generator tells.
+TEST_F(CliAnalyzeTest, TheGeneratorsPairsAndMultitoneReadAsMade) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* kind;
+    double low, high, lowDbfs, highDbfs;
+  } pairs[] = {
+      {{"-w", "imd", "-l", "-1"},
+       "SMPTE",
+       60,
+       7000,
+       -1 + 20 * std::log10(0.8),
+       -1 + 20 * std::log10(0.2)},
+      {{"--imd", "ccif", "-r", "96000", "-l", "-1"},
+       "CCIF",
+       19000,
+       20000,
+       -1 + 20 * std::log10(0.5),
+       -1 + 20 * std::log10(0.5)},
+      {{"--imd", "250:8020:2.5", "-l", "-6"},
+       "SMPTE",
+       250,
+       8020,
+       -6 + 20 * std::log10(2.5 / 3.5),
+       -6 + 20 * std::log10(1 / 3.5)},
+  };
+  for (const auto& c : pairs) {
+    SCOPED_TRACE(c.arguments[1]);
+    std::vector<std::string> arguments = c.arguments;
+    for (const char* more : {"-b", "24", "-d", "2", "-o"}) arguments.push_back(more);
+    arguments.push_back(Path("pair.wav"));
+    MakeWithCli(arguments);
+    const auto values = Json({Path("pair.wav")});
+    EXPECT_EQ(values.at("0.0.imd.kind"), std::string("\"") + c.kind + "\"");
+    EXPECT_NEAR(Number(values, "0.0.imd.low_hz"), c.low, 0.01);
+    EXPECT_NEAR(Number(values, "0.0.imd.high_hz"), c.high, 0.01);
+    EXPECT_NEAR(Number(values, "0.0.imd.low_dbfs"), c.lowDbfs, 0.01);
+    EXPECT_NEAR(Number(values, "0.0.imd.high_dbfs"), c.highDbfs, 0.01);
+    EXPECT_LT(Number(values, "0.0.imd.db"), -120);
+    if (std::string(c.kind) == "CCIF") {
+      EXPECT_LT(Number(values, "0.0.imd.d3_db"), -120);
+    }
+    EXPECT_EQ(values.at("0.0.multitone"), "null");
+  }
+
+  // One second of the default multitone: 31 tones on whole hertz, the lowest
+  // 5 Hz apart.
+  const CommandOutput made = RunCli(
+      {"-w", "multitone", "-l", "-6", "-r", "48000", "-b", "24", "-o", Path("multitone.wav")});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  double toneDbfs = 0;
+  ASSERT_EQ(std::sscanf(made.err.c_str(),
+                        "sonavel-cli: note: the multitone's crest factor is %*f (%*f dB); each of "
+                        "its 31 tones peaks at %lf dBFS",
+                        &toneDbfs),
+            1)
+      << made.err;
+  const auto values = Json({Path("multitone.wav")});
+  EXPECT_EQ(values.at("0.0.imd"), "null");
+  EXPECT_EQ(values.at("0.0.frequency_hz"), "null") << "a multitone is no steady tone";
+  EXPECT_LT(Number(values, "0.0.multitone.nd_db"), -120);
+  for (int i = 0; i < 31; ++i) {
+    const std::string tone = "0.0.multitone.tones." + std::to_string(i) + ".";
+    EXPECT_NEAR(Number(values, tone + "dbfs"), toneDbfs, 0.01) << i;
+    EXPECT_EQ(Number(values, tone + "hz"), std::round(Number(values, tone + "hz"))) << i;
+  }
+  EXPECT_EQ(values.count("0.0.multitone.tones.31.hz"), 0u);
+  EXPECT_EQ(Number(values, "0.0.multitone.tones.0.hz"), 20);
+  EXPECT_EQ(Number(values, "0.0.multitone.tones.1.hz"), 25);
 }
 
 }  // namespace
