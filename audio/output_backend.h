@@ -61,15 +61,15 @@ class OutputStream {
   // until the stream is destroyed. Nothing to play is done at once.
   virtual void Write(std::span<const std::uint8_t> bytes, bool loop) = 0;
 
-  // Playing a signal block by block, where the backend can (StreamsBlocks),
-  // in place of Write, so that a signal of any length needs a few blocks of
-  // memory: Queue hands over the next block, played after the ones before
+  // Playing a signal block by block, where the backend takes a signal of
+  // `bytes` so as well as whole (StreamsBlocks), in place of Write, so that a signal of any length
+  // needs a few blocks of memory: Queue hands over the next block, played after the ones before
   // with nothing left out or put between; `last` says no more follow, and
   // Done holds once it has played out. A block's bytes must stay alive and
   // unchanged until BlocksTaken counts it; then they may be used again.
   // Queued in time (while the block before plays), the blocks sound as one
   // buffer would.
-  virtual bool StreamsBlocks() const { return false; }
+  virtual bool StreamsBlocks(std::uint64_t /*bytes*/) const { return false; }
   virtual void Queue(std::span<const std::uint8_t> /*bytes*/, bool /*last*/) {}
   // The blocks queued so far that the stream no longer needs, from the first.
   virtual std::size_t BlocksTaken() const { return 0; }

@@ -104,7 +104,8 @@ bool PlayInBlocks(const SignalDefinition& signal, const SignalFormat& format, Ou
 int PlaySignal(const SignalDefinition& signal, const SignalFormat& format, OutputStream& stream,
                bool loop, const std::function<SignalBuffer()>& whole, PlayedSamples& held,
                const PlayTick& tick, const std::function<void()>& started) {
-  if (loop || !stream.StreamsBlocks() || FrameCountOf(signal) == 0 || !MakesSamples(signal)) {
+  const auto bytes = static_cast<std::uint64_t>(FrameCountOf(signal)) * format.BytesPerFrame();
+  if (loop || !stream.StreamsBlocks(bytes) || bytes == 0 || !MakesSamples(signal)) {
     if (FrameCountOf(signal) >
         static_cast<std::int64_t>(SignalBuffer::kMaxSize) / format.BytesPerFrame())
       throw Error("Cannot play " + DescribeFormat(format) + " samples for longer than " +

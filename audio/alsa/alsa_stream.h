@@ -51,7 +51,7 @@ class AlsaStream final : public OutputStream {
   // Block by block: a block counts as taken once the frames after it fill
   // the ring, so that a stop's fade, which takes back what the ring holds,
   // never needs it again.
-  bool StreamsBlocks() const override { return true; }
+  bool StreamsBlocks(std::uint64_t) const override { return true; }
   void Queue(std::span<const std::uint8_t> bytes, bool last) override;
   std::size_t BlocksTaken() const override { return taken_.load(); }
   void Stop() override;

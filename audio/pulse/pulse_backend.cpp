@@ -105,7 +105,7 @@ class PulseStream final : public OutputStream {
       header_.dwFlags |= kHeaderDone;
   }
 
-  bool StreamsBlocks() const override { return true; }
+  bool StreamsBlocks(std::uint64_t) const override { return true; }
 
   void Queue(std::span<const std::uint8_t> bytes, bool last) override {
     if (ended_ || (written_ && blocks_.empty())) return;

@@ -59,6 +59,8 @@ std::uint64_t FramesIn(std::chrono::milliseconds time, int rate) {
 
 struct WinmmStream::Device {
   HWAVEOUT handle = nullptr;
+  // The blocks' headers, where a deque keeps them while more are added.
+  std::deque<WAVEHDR> blocks;
   WAVEHDR signal{};
   WAVEHDR fade{};
   WAVEHDR tail{};
@@ -94,20 +96,25 @@ WinmmStream::~WinmmStream() {
                                   std::pair{&device_->fade, device_->fadePrepared},
                                   std::pair{&device_->tail, device_->tailPrepared}})
     if (prepared) waveOutUnprepareHeader(device_->handle, header, sizeof(WAVEHDR));
+  for (WAVEHDR& header : device_->blocks)
+    if (header.dwFlags & WHDR_PREPARED)
+      waveOutUnprepareHeader(device_->handle, &header, sizeof(WAVEHDR));
   waveOutClose(device_->handle);
 }
 
 void WinmmStream::QueueTail(std::uint64_t lastFrame) {
   const std::uint64_t frames = FramesIn(kDrainTime, format_.sampleRate);
   tail_.assign(static_cast<std::size_t>(frames) * frameBytes_, 0);
-  if (Queue(&device_->tail, tail_.data(), tail_.size(), false)) quietAt_ = lastFrame + frames;
+  if (QueueHeader(&device_->tail, tail_.data(), tail_.size(), false)) quietAt_ = lastFrame + frames;
 }
 
-bool WinmmStream::Queue(void* header, std::uint8_t* bytes, std::size_t size, bool loop) {
+bool WinmmStream::QueueHeader(void* header, std::uint8_t* bytes, std::size_t size, bool loop) {
   WAVEHDR& h = *static_cast<WAVEHDR*>(header);
+  bool blockPrepared = false;
   bool& prepared = &h == &device_->signal ? device_->signalPrepared
                    : &h == &device_->fade ? device_->fadePrepared
-                                          : device_->tailPrepared;
+                   : &h == &device_->tail ? device_->tailPrepared
+                                          : blockPrepared;
   // A header used before (the silence, after a reset) is done: let it go.
   if (prepared) waveOutUnprepareHeader(device_->handle, &h, sizeof h);
   h = WAVEHDR{};
@@ -137,12 +144,66 @@ void WinmmStream::Write(std::span<const std::uint8_t> bytes, bool loop) {
     own_.assign(bytes_.begin(), bytes_.end());
     data = own_.data();
   }
-  if (Queue(&device_->signal, data, bytes_.size(), loop) && !loop) QueueTail(frames_);
+  if (QueueHeader(&device_->signal, data, bytes_.size(), loop) && !loop) QueueTail(frames_);
+}
+
+void WinmmStream::Queue(std::span<const std::uint8_t> bytes, bool last) {
+  if ((written_ && !blocks_) || lastQueued_ || stopped_ || !failure_.empty()) return;
+  written_ = true;
+  blocks_ = true;
+  lastQueued_ = last;
+  const std::span<const std::uint8_t> whole = bytes.first(bytes.size() / frameBytes_ * frameBytes_);
+  queued_.push_back({whole, frames_});
+  frames_ += whole.size() / frameBytes_;
+  WAVEHDR& header = device_->blocks.emplace_back();
+  if (!whole.empty())
+    QueueHeader(&header, const_cast<std::uint8_t*>(whole.data()), whole.size(), false);
+  else
+    header.dwFlags = WHDR_DONE;
+  if (last && failure_.empty()) QueueTail(frames_);
+}
+
+std::size_t WinmmStream::BlocksTaken() const {
+  if (!failure_.empty() || stopped_) return queued_.size();
+  const std::uint64_t played = PlayedFrames();
+  const std::size_t fadeFrames = FadeFramesAt(format_.sampleRate);
+  while (taken_ < queued_.size() && IsDone(device_->blocks[taken_]) &&
+         queued_[taken_].first + queued_[taken_].bytes.size() / frameBytes_ + fadeFrames <= played)
+    ++taken_;
+  return taken_;
+}
+
+std::vector<std::uint8_t> WinmmStream::BlockFrames(std::uint64_t from, std::size_t count) const {
+  std::vector<std::uint8_t> frames;
+  for (const Block& block : queued_) {
+    const std::uint64_t at = from + frames.size() / frameBytes_;
+    const std::uint64_t end = block.first + block.bytes.size() / frameBytes_;
+    if (frames.size() == count * frameBytes_) break;
+    if (at < block.first || at >= end) continue;
+    const std::size_t take = std::min<std::size_t>(count - frames.size() / frameBytes_,
+                                                   static_cast<std::size_t>(end - at));
+    const std::uint8_t* start = block.bytes.data() + (at - block.first) * frameBytes_;
+    frames.insert(frames.end(), start, start + take * frameBytes_);
+  }
+  return frames;
 }
 
 void WinmmStream::Stop() {
   if (stopped_ || !written_ || Done()) {
     stopped_ = true;
+    return;
+  }
+  if (blocks_) {
+    // From where the device is: the blocks there are all still held.
+    const std::uint64_t played = PlayedFrames();
+    BlocksTaken();
+    stopped_ = true;
+    waveOutReset(device_->handle);
+    quietAt_ = 0;
+    if (played >= frames_) return;
+    fade_ = FadedOut(BlockFrames(played, FadeFramesAt(format_.sampleRate)), format_, 0);
+    if (QueueHeader(&device_->fade, fade_.data(), fade_.size(), false))
+      QueueTail(fade_.size() / frameBytes_);
     return;
   }
   stopped_ = true;
@@ -192,7 +253,7 @@ void WinmmStream::FadeAfterReset(std::uint64_t played) {
                 bytes_.begin() + static_cast<std::ptrdiff_t>((at + 1) * frameBytes_));
   }
   fade_ = FadedOut(held, format_, 0);
-  if (Queue(&device_->fade, fade_.data(), fade_.size(), false))
+  if (QueueHeader(&device_->fade, fade_.data(), fade_.size(), false))
     QueueTail(fade_.size() / frameBytes_);
 }
 
@@ -206,6 +267,13 @@ std::uint64_t WinmmStream::PlayedFrames() const {
 }
 
 bool WinmmStream::Done() const {
+  if (blocks_) {
+    if (!failure_.empty()) return true;
+    if (device_->fadePrepared) return IsDone(device_->fade);
+    if (stopped_) return true;
+    return lastQueued_ && (device_->blocks.empty() || IsDone(device_->blocks.back())) &&
+           PlayedFrames() >= frames_;
+  }
   if (!failure_.empty() || (written_ && bytes_.empty())) return true;
   if (device_->fadePrepared) return IsDone(device_->fade);
   if (!device_->signalPrepared) return stopped_;

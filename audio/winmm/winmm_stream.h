@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -56,6 +57,14 @@ class WinmmStream final : public OutputStream {
   WinmmStream& operator=(const WinmmStream&) = delete;
 
   void Write(std::span<const std::uint8_t> bytes, bool loop) override;
+  // Block by block, a signal larger than the copy a stop fades in place
+  // (kOwnCopyAtMost), which is stopped by a reset as such a buffer is: each
+  // block in a header of its own, played in order; a block counts as taken
+  // once the device's position has passed it by more than a fade, which a
+  // stop takes from where the position is.
+  bool StreamsBlocks(std::uint64_t bytes) const override { return bytes > kOwnCopyAtMost; }
+  void Queue(std::span<const std::uint8_t> bytes, bool last) override;
+  std::size_t BlocksTaken() const override;
   void Stop() override;
   bool Done() const override;
   // The device takes the format as it is.
@@ -68,7 +77,10 @@ class WinmmStream final : public OutputStream {
   std::uint64_t PlayedFrames() const;
   // Writes `bytes` in a prepared header; false, with the failure told, when
   // the device refuses.
-  bool Queue(void* header, std::uint8_t* bytes, std::size_t size, bool loop);
+  bool QueueHeader(void* header, std::uint8_t* bytes, std::size_t size, bool loop);
+  // The frames from `from` (counted over every block) on, at most `count`,
+  // as far as the blocks hold them.
+  std::vector<std::uint8_t> BlockFrames(std::uint64_t from, std::size_t count) const;
   void FadeAfterReset(std::uint64_t played);
   // Queues the silence after a last buffer; the device is quiet once its
   // position reaches `quietAt_`.
@@ -90,6 +102,17 @@ class WinmmStream final : public OutputStream {
   std::vector<std::uint8_t> tail_;  // silence after the last buffer
   std::uint64_t quietAt_ = 0;
   std::string failure_;
+
+  // Block by block: the blocks, each with its first frame counted over them
+  // all, and whether the last one came.
+  struct Block {
+    std::span<const std::uint8_t> bytes;
+    std::uint64_t first;
+  };
+  bool blocks_ = false;
+  std::deque<Block> queued_;
+  bool lastQueued_ = false;
+  mutable std::size_t taken_ = 0;
 };
 
 }  // namespace sonavel

@@ -231,7 +231,7 @@ TEST_F(AlsaStreamTest, BlocksFollowEachOtherExactlyAndAStopFadesAcrossThem) {
     // Then played out on the file device.
     const auto blocks = blocksOf(30000);
     std::unique_ptr<OutputStream> stream = Open("sonavel_file");
-    ASSERT_TRUE(stream->StreamsBlocks());
+    ASSERT_TRUE(stream->StreamsBlocks(signal.Size()));
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       stream->Queue(blocks[i], i + 1 == blocks.size());
       EXPECT_LE(stream->BlocksTaken(), i + 1);

@@ -144,7 +144,9 @@ TEST_F(CliChannelsSound, ALongSignalPlaysBlockByBlockInLittleMemory) {
   Command cli({SONAVEL_CLI, "-s", "20:20000", "-l", "-6", "-d", "800", "-r", "96000", "-b", "32",
                "-c", "7.1", "-D", "Sonavel Eight Channels"});
   const std::ptrdiff_t at = Sounded(recorder, expected, kPatience * 4);
-  EXPECT_LT(PeakMemory(cli.Pid()), std::size_t{256} << 20);
+  const std::size_t peak = PeakMemory(cli.Pid());
+  RecordProperty("peak_mib", static_cast<int>(peak >> 20));
+  EXPECT_LT(peak, std::size_t{256} << 20);
   ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
   const CommandOutput run = cli.Finish(kPatience);
   EXPECT_EQ(run.exitCode, 128 + SIGINT);

@@ -92,6 +92,25 @@ TEST_F(WinmmSound, ASinglePlaySoundsBitForBitOnTheChosenDevice) {
   EXPECT_TRUE(SilentAfter(recorder, end));
 }
 
+// A signal past the copy a stop fades in place, 800 s here, goes block by
+// block: the first blocks, handed over one after the other while the ones
+// before play, follow each other bit for bit until Ctrl+C.
+TEST_F(WinmmSound, ASignalOfManyBlocksSoundsBitForBit) {
+  const NullSink& sink = server_.Sinks()[0];
+  const std::string device = DeviceOf(sink);
+  ASSERT_FALSE(device.empty());
+  MonitorRecorder recorder(server_, sink.name);
+  SignalBuffer buffer;
+  const SignalDefinition sweep{SourceOf(Waveform::kSine, 100, 10000), 800 * 44100, GainOf(-6)};
+  GenerateSamples(sweep, 1, 3 * (1 << 17) + 4410, buffer);
+  const std::vector<std::int16_t> start = SamplesOf(buffer.Data(), buffer.Size());
+  Command cli(Cli({"-s", "100:10000", "-d", "800", "-l", "-6", "-D", device}));
+  EXPECT_TRUE(Sounds(recorder, start, start.size()));
+  ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
+  const CommandOutput stopped = cli.Finish(kPatience * 4);
+  EXPECT_EQ(stopped.exitCode, 128 + SIGINT) << stopped.err;
+}
+
 // Two channels, the other encodings and rates go as WAVE_FORMAT_EXTENSIBLE,
 // bit for bit: the silent channel exact zeros, in its place.
 TEST_F(WinmmSound, EveryFormatSoundsBitForBitOnADeviceOfThatFormat) {
