@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "audio/pipewire/pipewire_stream.h"
 #include "audio/pulse/wave_out.h"
 #include "audio/sound_text.h"
 #include "signal/error.h"
@@ -79,6 +80,15 @@ std::string DescriptionOf(const std::string& name) {
        ++device)
     if (serverName == name) return description;
   return name;
+}
+
+// Whether the latest listing has the sink `name`.
+bool Listed(const std::string& name) {
+  std::string serverName;
+  for (std::uint32_t device = 0; PulseDeviceNames(device, nullptr, &serverName) == kPulseOk;
+       ++device)
+    if (serverName == name) return true;
+  return false;
 }
 
 // One wave-out device playing one header, or a queue of them.
@@ -232,6 +242,20 @@ std::vector<OutputInfo> PulseBackend::ListOutputs() {
 
 std::unique_ptr<OutputStream> PulseBackend::Open(const std::string& name,
                                                  const SignalFormat& format) {
+  // On PipeWire a stream that must stop at once plays in its graph directly:
+  // through the pulse service a stop waits for the service's queue and step
+  // on top of the graph's. A sink it does not know, or a stream it does not
+  // take, plays (or fails) here, as the pulse service answers.
+  if (buffering_ == Buffering::kQuickStop && (name.empty() || Listed(name)) &&
+      PulseServerIsPipeWire()) {
+    const std::string description = DescriptionOf(name);
+    StoppedMessages messages{
+        FailureMessage(kNoServer, description), FailureMessage(kServerSilent, description),
+        FailureMessage(kNoSuchDevice, description), FailureMessage(kPulseFailed, description)};
+    if (std::unique_ptr<OutputStream> stream =
+            OpenPipeWireStream(name, format, std::move(messages), PulsePatience()))
+      return stream;
+  }
   const PulseFormat wave = WaveFormatOf(format);
   PulseHandle device = nullptr;
   const PulseResult result = PulseOpenSink(&device, name, &wave, buffering_);

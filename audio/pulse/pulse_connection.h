@@ -71,6 +71,7 @@ class PulseConnection {
 
   // How long calls wait for a silent server from now on (see kServerWait).
   void SetPatience(std::chrono::milliseconds wait);
+  std::chrono::milliseconds Patience() const { return serverWait_; }
 
   // For callbacks: the server answered; Wake also wakes the thread waiting
   // in WaitUntil.

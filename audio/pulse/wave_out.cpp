@@ -1,5 +1,7 @@
 #include "audio/pulse/wave_out.h"
 
+#include <string_view>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -241,6 +243,44 @@ PulseResult PulseServerState() {
   PulseConnection::Lock lock(pulse);
   if (pulse.Connected(Call())) return kPulseOk;
   return pulse.Absence() == ServerAbsence::kNotAnswering ? kServerSilent : kNoServer;
+}
+
+bool PulseServerIsPipeWire() {
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  const Call call;
+  pa_context* context = pulse.Connected(call);
+  if (!context) return false;
+  struct Asking {
+    PulseConnection* pulse;
+    bool answered = false;
+    bool pipeWire = false;
+  } asking{&pulse};
+  pa_operation* operation = pa_context_get_server_info(
+      context,
+      [](pa_context*, const pa_server_info* info, void* self) {
+        auto* asking = static_cast<Asking*>(self);
+        asking->pulse->Heard();
+        // "PulseAudio (on PipeWire 0.3.65)"
+        asking->pipeWire =
+            info && info->server_name &&
+            std::string_view(info->server_name).find("PipeWire") != std::string_view::npos;
+        asking->answered = true;
+        asking->pulse->Wake();
+      },
+      &asking);
+  if (!operation) return false;
+  pulse.WaitUntil([&] { return asking.answered; }, call);
+  // An answer that comes later must not reach this call.
+  if (!asking.answered) pa_operation_cancel(operation);
+  pa_operation_unref(operation);
+  return asking.pipeWire;
+}
+
+std::chrono::milliseconds PulsePatience() {
+  PulseConnection& pulse = PulseConnection::Instance();
+  PulseConnection::Lock lock(pulse);
+  return pulse.Patience();
 }
 
 std::string PulseOpenReason() {

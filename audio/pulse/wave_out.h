@@ -18,6 +18,7 @@
 // the data unchanged until the header is done.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -180,6 +181,13 @@ PulseResult PulseOpenSink(PulseHandle* phwo, const std::string& serverName, cons
 // connection, in the patience): kPulseOk, kNoServer when no
 // server runs, kServerSilent when it does not answer.
 PulseResult PulseServerState();
+
+// Whether the server is PipeWire, serving this protocol beside its own, as
+// it tells when asked now; false when it cannot be reached in the patience.
+bool PulseServerIsPipeWire();
+
+// How long calls wait for a server that does not answer (PulseSetPatience).
+std::chrono::milliseconds PulsePatience();
 
 // The server's own words for why the latest open failed once the server had
 // the stream (such as "Access denied"); empty when it gave none.

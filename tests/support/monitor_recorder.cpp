@@ -28,6 +28,12 @@ MonitorRecorder::MonitorRecorder(const std::string& serverAddress, const std::st
   Start(serverAddress, sinkName);
 }
 
+MonitorRecorder::MonitorRecorder(const std::string& serverAddress, const std::string& sinkName,
+                                 std::uint32_t rate)
+    : sampleSpec_{kSampleSpec.format, rate, kSampleSpec.channels} {
+  Start(serverAddress, sinkName);
+}
+
 MonitorRecorder::MonitorRecorder(const PulseServer& server, const std::string& sinkName,
                                  const pa_sample_spec& sampleSpec, const std::string& channelMap)
     : sampleSpec_(sampleSpec), channelMap_(channelMap), raw_(true) {

@@ -31,6 +31,9 @@ class MonitorRecorder {
   // samples arrived; throws std::runtime_error when they do not within 30 s.
   MonitorRecorder(const PulseServer& server, const std::string& sinkName);
   MonitorRecorder(const std::string& serverAddress, const std::string& sinkName);
+  // The same at `rate` samples a second.
+  MonitorRecorder(const std::string& serverAddress, const std::string& sinkName,
+                  std::uint32_t rate);
   // Records in `sampleSpec` (the sink's own format, for every bit as it played):
   // the recording is then read with RecordedBytes and WaitForBytes.
   // More than two channels are taken as WAV's first ones (FL FR FC LFE BL BR
