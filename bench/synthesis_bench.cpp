@@ -2,7 +2,11 @@
 // (5 s, 10 to 22050 Hz, 0 dB) and on a constant tone, for every waveform;
 // NewSignals: the noises and exponential sweeps (goal: at most 10 ns a
 // sample on one core) and the sweeps at 24 bits and at 48 kHz (goal:
-// vs_default at most 1.2), each with sox.
+// vs_default at most 1.2), each with sox; Encodings: every signal in every
+// encoding (the linear and exponential sweeps of each waveform, a constant
+// tone, a ten-minute exponential sweep at 96 kHz) beside sox making the same
+// one in the same run (goal: at most 5 ns a sample on one core and sox_ratio
+// at least 5).
 //
 // Counters:
 //   cpu_ns_per_sample  processor time of all threads per sample: the cost on
@@ -120,6 +124,7 @@ void Constant(benchmark::State& state) {
 // nothing.
 std::vector<std::string> SoxSynth(const sonavel::SignalFormat& format, const std::string& seconds,
                                   const std::vector<std::string>& synth) {
+  const bool real = format.encoding == sonavel::SampleEncoding::kFloat32;
   std::vector<std::string> command = {"sox",
                                       "-D",
                                       "-r",
@@ -130,7 +135,7 @@ std::vector<std::string> SoxSynth(const sonavel::SignalFormat& format, const std
                                       "-c",
                                       "1",
                                       "-e",
-                                      "signed",
+                                      real ? "floating-point" : "signed",
                                       "-t",
                                       "raw",
                                       "/dev/null",
@@ -140,14 +145,14 @@ std::vector<std::string> SoxSynth(const sonavel::SignalFormat& format, const std
   return command;
 }
 
-// sox's time per sample for `samples` samples (5 s) of `synth`: the best of
-// three, less its own start-up (a signal of one sample).
+// sox's time per sample for `samples` samples (`seconds` long) of `synth`:
+// the best of three, less its own start-up (a signal of one sample).
 double SoxNsPerSample(const sonavel::SignalFormat& format, const std::vector<std::string>& synth,
-                      double samples) {
+                      double samples, const std::string& seconds = "5") {
   double best = 1e9;
   double startUp = 1e9;
   for (int i = 0; i < 3; ++i) {
-    best = std::min(best, ChildSeconds(SoxSynth(format, "5", synth)));
+    best = std::min(best, ChildSeconds(SoxSynth(format, seconds, synth)));
     startUp = std::min(startUp, ChildSeconds(SoxSynth(format, "1s", synth)));
   }
   return (best - startUp) * 1e9 / samples;
@@ -379,6 +384,59 @@ void PeriodicSignals(benchmark::State& state) {
   state.counters["sox_ratio"] = sox / ours;
 }
 
+// Every signal in every encoding, each beside sox making the same one in the
+// same run: the linear and the exponential sweeps of each waveform, a
+// constant tone, and a ten-minute exponential sweep at 96 kHz, whose phase
+// grows large (goal: at most 5 ns a sample on one core, and sox_ratio at
+// least 5).
+struct EncodedSignal {
+  const char* name;
+  SignalDefinition parameters;
+  int rate;
+  std::vector<std::string> sox;  // after "synth SECONDS"
+  const char* seconds = "5";
+};
+
+SignalDefinition TenMinuteLogSweep() {
+  SignalDefinition p = LogSweepOf(0);
+  p.SampleCount = 600 * 96000;
+  return p;
+}
+
+const EncodedSignal kEncodedSignals[] = {
+    {"sine sweep", SweepOf(0, 5), 44100, {"sine", "10:22050"}},
+    {"square sweep", SweepOf(1, 5), 44100, {"square", "10:22050"}},
+    {"triangle sweep", SweepOf(2, 5), 44100, {"triangle", "10:22050"}},
+    {"log sine", LogSweepOf(0), 44100, {"sine", "20/20000"}},
+    {"log square", LogSweepOf(1), 44100, {"square", "20/20000"}},
+    {"log triangle", LogSweepOf(2), 44100, {"triangle", "20/20000"}},
+    {"sine 1 kHz",
+     {SourceOf(sonavel::Waveform::kSine, 1000, 1000), 5 * 44100, sonavel::GainOf(0)},
+     44100,
+     {"sine", "1000"}},
+    {"log sine 600 s 96 kHz", TenMinuteLogSweep(), 96000, {"sine", "20/20000"}, "600"},
+};
+
+constexpr sonavel::SampleEncoding kEncodingsBenchmarked[] = {
+    sonavel::SampleEncoding::kInteger16, sonavel::SampleEncoding::kInteger24,
+    sonavel::SampleEncoding::kInteger32, sonavel::SampleEncoding::kFloat32};
+
+// Arguments: the place in kEncodedSignals, and in kEncodingsBenchmarked.
+void Encodings(benchmark::State& state) {
+  const EncodedSignal& signal = kEncodedSignals[state.range(0)];
+  const sonavel::SignalFormat format{signal.rate, 1, kEncodingsBenchmarked[state.range(1)]};
+  if (ChildSeconds({"sox", "--version"}) < 0) {
+    state.SkipWithError("sox is not installed (scripts/install-deps installs it)");
+    return;
+  }
+  const double ours = Run(state, signal.parameters, sonavel::SynthesisPath::kFastest, format);
+  state.SetLabel(std::string(signal.name) + ", " + sonavel::DescribeFormat(format));
+  const double sox = SoxNsPerSample(
+      format, signal.sox, static_cast<double>(signal.parameters.SampleCount), signal.seconds);
+  state.counters["sox_ns_per_sample"] = sox;
+  state.counters["sox_ratio"] = sox / ours;
+}
+
 // The bytes of the whole signal in `format`.
 std::size_t BytesOf(const SignalDefinition& parameters, const sonavel::SignalFormat& format) {
   return static_cast<std::size_t>(parameters.SampleCount) * format.BytesPerFrame();
@@ -487,6 +545,13 @@ BENCHMARK(PeriodicSignals)
     ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kPeriodicCases)) - 1,
                                                1),
                    benchmark::CreateDenseRange(0, 3, 1)})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(Encodings)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kEncodedSignals)) - 1,
+                                               1),
+                   benchmark::CreateDenseRange(0, 3, 1)})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // Argument: seconds of the sine sweep (5 s, and ten minutes).

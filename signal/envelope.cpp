@@ -13,12 +13,14 @@ constexpr long double kHalfPi = x87::kTwoPi / 4;
 
 }  // namespace
 
-EnvelopeStage::EnvelopeStage(const Envelope& envelope, std::int32_t sampleCount)
+EnvelopeStage::EnvelopeStage(const Envelope& envelope, std::int32_t sampleCount,
+                             bool exactRationalWeights)
     : count_(sampleCount),
       fadeFrames_(envelope.FadeFrames > 0 ? envelope.FadeFrames : 0),
       oneOverFade_(envelope.FadeFrames > 0
                        ? x87::Reciprocal(static_cast<std::uint32_t>(envelope.FadeFrames))
                        : 0.0L),
+      exactRationalWeights_(exactRationalWeights),
       burst_(envelope.Burst) {
   if (!burst_) return;
   auto window =
@@ -75,6 +77,12 @@ void EnvelopeStage::Weights(std::int32_t first, std::int32_t last, long double* 
 long double EnvelopeStage::FadeWeight(std::int32_t m) const {
   const long double j = m <= fadeFrames_ ? m - 1.0L : count_ - m;
   if (j >= fadeFrames_) return 1.0L;
+  if (exactRationalWeights_) {
+    const auto whole = static_cast<std::int64_t>(j);
+    if (2 * whole == fadeFrames_) return 0.5L;
+    if (3 * whole == fadeFrames_) return 0.25L;
+    if (3 * whole == 2 * fadeFrames_) return 0.75L;
+  }
   const long double s = x87::Sin(j * kHalfPi * oneOverFade_);
   return s * s;
 }

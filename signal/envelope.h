@@ -39,7 +39,12 @@ struct Envelope {
 // to each source's value before it is rounded.
 class EnvelopeStage {
  public:
-  EnvelopeStage(const Envelope& envelope, std::int32_t sampleCount);
+  // With `exactRationalWeights` (the encodings of the ideal rule,
+  // ideal_sample.h) the fade's rational weights are exact: 1/4, 1/2 and 3/4
+  // at j/F = 1/3, 1/2 and 2/3, so that a value weighed onto a tie goes to
+  // even. Without it (16 bits) they are the processor's sine, as always.
+  EnvelopeStage(const Envelope& envelope, std::int32_t sampleCount,
+                bool exactRationalWeights = false);
 
   // A stretch of samples from some m to `last` over which the weight is 1
   // (`shaped` false: the source's samples pass unchanged) or is not.
@@ -62,7 +67,8 @@ class EnvelopeStage {
   // The weight of sample m (1 <= m <= N). The fade over F samples at each
   // end: sin²(π/2 · j/F) with j = m - 1 at the start and j = N - m at the
   // end, so the first and last samples are 0; exactly 1 from m = F + 1 to
-  // N - F. In x87 extended precision with the processor's sine.
+  // N - F. In x87 extended precision with the processor's sine (but for
+  // the exact rational weights).
   // Times the burst's window, where there is one.
   long double Weight(std::int32_t m) const;
   // Weight(m) for m = first .. last into out[0..], stepping through the
@@ -75,6 +81,7 @@ class EnvelopeStage {
   long double count_;        // N
   std::int64_t fadeFrames_;  // F
   long double oneOverFade_;  // 1/F
+  bool exactRationalWeights_;
   std::optional<BurstWindow> burst_;
   // The window's weights over one burst, made once.
   std::shared_ptr<const std::vector<long double>> window_;

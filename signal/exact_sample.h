@@ -47,7 +47,8 @@ struct ToneTerms {
   bool integer;  // rounded to the encoding's integers, or a float
 };
 
-// Sample m (1 <= m <= N) of the tone: the definition of every sample, computed
+// Sample m (1 <= m <= N) of a 16-bit tone (the other encodings follow
+// ideal_sample.h): the definition of every such sample, computed
 // step by step in x87 extended precision with the processor's own sine and
 // arctangent, exactly in the order the tone rules give: the law's phase
 // (sweep_law.h), then the waveform's shape. Needs the default x87 control

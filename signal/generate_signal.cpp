@@ -1,6 +1,7 @@
 #include "signal/generate_signal.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -14,12 +15,16 @@
 #include "signal/error.h"
 #include "signal/exact_sample.h"
 #include "signal/fast_samples.h"
+#include "signal/ideal_sample.h"
 #include "signal/runtime_math.h"
 
 namespace sonavel {
 namespace {
 
 constexpr unsigned kMaxThreads = 8;
+
+// The samples' bytes are the processor's own: little-endian.
+static_assert(std::endian::native == std::endian::little);
 
 // Samples [first, last] into `out` (frames of the buffer's format, sample
 // `first` at out[0]). Stops at the first sample that fails and records where.
@@ -50,7 +55,22 @@ Placement PlacementOf(const ChannelMap& map, const SignalFormat& format) {
 template <SampleEncoding kEncoding>
 void PlaceIntegers(const std::int32_t* samples, std::int32_t count, int frame, const Placement& at,
                    std::uint8_t* out) {
-  if (at.count == 1 && frame == 3) {
+  constexpr int kWidth = BytesPerSample(kEncoding);
+  const bool alone = at.count == 1 && frame == kWidth;  // one channel, and nothing beside it
+  if (alone && kWidth == 2) {
+    // One channel of 16 bits: the low half of each, in a loop the compiler
+    // runs in vector lanes.
+    for (std::int32_t i = 0; i < count; ++i) {
+      const auto low = static_cast<std::uint16_t>(samples[i]);
+      std::memcpy(out + 2 * static_cast<std::size_t>(i), &low, 2);
+    }
+    return;
+  }
+  if (alone && kWidth == 4) {  // one channel of 32 bits: the samples as they are
+    std::memcpy(out, samples, 4 * static_cast<std::size_t>(count));
+    return;
+  }
+  if (alone) {
     // One channel of 24 bits: four bytes stored at once, the fourth the
     // first byte of the next sample, which is written over it; the last
     // sample alone, since the byte after it is not this block's.
@@ -82,6 +102,10 @@ void Place(const StoredSamples& values, std::int32_t count, const SignalFormat& 
   const int frame = format.BytesPerFrame();
   switch (format.encoding) {
     case SampleEncoding::kFloat32:
+      if (at.count == 1 && frame == 4) {  // one channel: the floats as they are
+        std::memcpy(out, values.floats, 4 * static_cast<std::size_t>(count));
+        return;
+      }
       for (std::int32_t i = 0; i < count; ++i, out += frame)
         for (int c = 0; c < at.count; ++c)
           std::memcpy(out + at.offsets[c], &values.floats[i], 4);  // little-endian IEEE single
@@ -253,8 +277,18 @@ void GenerateSamples(const SignalDefinition& signal, std::int64_t first, std::in
   const SignalFormat format = buffer.Format();
   const std::size_t frameBytes = format.BytesPerFrame();
   std::uint8_t* out = buffer.Extend(frameBytes * static_cast<std::size_t>(to - from + 1));
-  const std::unique_ptr<SourceSamples> source = MakeSamples(signal, format, options.path);
-  const EnvelopeStage envelope(signal.Envelope, n);
+  std::unique_ptr<SourceSamples> source;
+  try {
+    source = MakeSamples(signal, format, options.path);
+  } catch (...) {
+    buffer.Truncate(before);  // a source that cannot be made leaves no frame
+    throw;
+  }
+  // The envelope that is left to apply: all of it, or all but the fade of a
+  // source that weighs it.
+  Envelope shaping = signal.Envelope;
+  if (source->WeighsFade()) shaping.FadeFrames = 0;
+  const EnvelopeStage envelope(shaping, n, FollowsIdealRule(format.encoding));
   const Synthesis synthesis{*source, envelope, format, options};
 
   // Each turn of a walk is the signal's samples 1..N on its channel.

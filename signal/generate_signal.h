@@ -42,7 +42,11 @@ struct SynthesisOptions {
 // or right signal has zeros on the other channel). A walk is the N samples on
 // its first sounding channel, then on the next, and so on.
 // At 44100 Hz, 16 bits, one channel and no fade, every sample is as it has
-// always been. The exact definition is ExactValue (exact_sample.h).
+// always been. The exact definition of a 16-bit tone is ExactValue
+// (exact_sample.h), held steps included, at every rate, layout and fade; a
+// 24-bit, 32-bit or float tone follows the ideal rule instead (ideal_sample.h:
+// the same waveforms and laws on the exact phase, with no held step, times
+// the fade's exact weight, rounded once, half to even on the exact value).
 //
 // Throws Error: "Cannot make <format> samples: ..." for a format the
 // synthesis does not make (see CheckSynthesisFormat) or whose channel count

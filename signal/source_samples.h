@@ -16,7 +16,9 @@
 //
 // The synthesis (generate_signal.h) asks the source for its samples, applies
 // the envelope (envelope.h) once and places them on the channels
-// (channel_map.h): a source knows nothing of either.
+// (channel_map.h): a source knows nothing of the channels, and nothing of
+// the envelope unless it weighs the fade itself (WeighsFade: a tone of the
+// ideal rule, ideal_sample.h, whose fade is part of its exact value).
 
 #include <cstdint>
 
@@ -52,15 +54,22 @@ class SourceSamples {
   // order; else they are asked one after the other, in order.
   virtual bool Concurrent() const = 0;
 
-  // Samples first..last, the envelope's weight 1, stored into `out` from
-  // index `at` on. Returns how many the exact evaluation computed.
-  // `*current` is the sample under way, for an error thrown.
+  // True when the source weighs its samples by the envelope's fade itself,
+  // in Stored and in Values alike: the synthesis then applies the rest of
+  // the envelope (none, or a burst's window) and leaves the fade out, so
+  // that each sample is still weighed and rounded once.
+  virtual bool WeighsFade() const { return false; }
+
+  // Samples first..last, the envelope's weight 1 (but for the fade of a
+  // source that WeighsFade), stored into `out` from index `at` on. Returns
+  // how many the exact evaluation computed. `*current` is the sample under
+  // way, for an error thrown.
   virtual std::int64_t Stored(std::int32_t first, std::int32_t last, StoredSamples& out,
                               std::int32_t at, std::int32_t* current) = 0;
 
-  // The values of samples first..last before the envelope and the rounding:
-  // the peak (the gain times the encoding's full scale) times the source's
-  // value, into out[0..].
+  // The values of samples first..last before the envelope (but for the fade
+  // of a source that WeighsFade) and the rounding: the peak (the gain times
+  // the encoding's full scale) times the source's value, into out[0..].
   virtual void Values(std::int32_t first, std::int32_t last, long double* out,
                       std::int32_t* current) = 0;
 };

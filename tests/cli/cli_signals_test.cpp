@@ -71,7 +71,9 @@ std::vector<double> RisingZeros(const std::vector<double>& x) {
 }
 
 // Every new kind of signal: two runs give the same bytes, and those are the
-// recorded ones. A change that alters a sample fails here with the new digest;
+// recorded ones. The 24-bit, 32-bit and float ones are the bytes of the ideal
+// rule's independent reference (tests/signal/ideal_rule_test.cpp), laid out
+// in the channels. A change that alters a sample fails here with the new digest;
 // record it only when the change of the signal is intended.
 TEST(CliSignals, EachSignalIsTheSameBytesEveryRunAndPinned) {
   const struct {
@@ -82,13 +84,13 @@ TEST(CliSignals, EachSignalIsTheSameBytesEveryRunAndPinned) {
   } cases[] = {
       {{"-c", "left", "-r", "48000", "-b", "24", "-f", "997"},
        48000 * 6,
-       "46e32ff4c3a4998c38563fc78d3523928a42ab684186c6cc4f4a6751a6302e28"},
+       "f649c79815f3dbdba80799e6e401a373d08010b7ce54adef34b392b15990753e"},
       {{"-c", "right", "-r", "96000", "-b", "32", "-w", "square", "-d", "0.25"},
        24000 * 8,
-       "17d9f6f7bb35cc64a665bba02132421ef45d47756ec846db5469857c9132ccfe"},
+       "533409a35ba01ab484c98eacf69ab635de342fd3e269a997de53aa17a2aa3f24"},
       {{"-c", "both", "-b", "float", "-w", "triangular", "-l", "-3"},
        44100 * 8,
-       "b9e4badcca0ee1883cf6698c7656f51836545c2322e7843a438d2f14e0b77472"},
+       "713633403c6de0bc1680d50232c651fd84e296077fc8feb505e8686683ef26a8"},
       {{"-s", "20:20000", "--log", "-d", "2.5", "-r", "88200"},
        220500 * 2,
        "191ed3b8926bc3e7b73b9bdfa9b90da00d3b732433775fc2f3f7f36ab3287754"},
@@ -98,7 +100,7 @@ TEST(CliSignals, EachSignalIsTheSameBytesEveryRunAndPinned) {
        "the synchronised sweep lasts 2.980 s"},
       {{"-s", "20000:50", "--log", "-w", "triangular", "-b", "24", "-r", "192000", "-d", "1.5"},
        288000 * 3,
-       "fb814cb11beaf445227e6877c7b1f6dffa6a486ad0214f4211173bcc7a6281e9"},
+       "d975ff01cf16ef5c10e75b614ddb9593d25382ecd01b7171b1eced03ab90afa5"},
       {{"-w", "white", "-l", "-20"},
        44100 * 2,
        "eb2fe9c8a32eab60b3bb17bfa18bb451c39aff560befc34152c73232b4a095e3"},

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -196,6 +197,15 @@ bool HasSocket(pid_t pid) {
   return false;
 }
 
+// How a program that was to end by itself ended, for a failure's message: a
+// program still running at the test's patience (killed then) is told apart
+// from one that crashed.
+std::string Ending(const CommandOutput& run) {
+  if (run.signal == SIGKILL) return "still running after the patience";
+  if (run.signal != 0) return std::string("killed by ") + strsignal(run.signal);
+  return "exit " + std::to_string(run.exitCode);
+}
+
 // A one-second sweep at -20 dB, as the program makes it, once or looped: no
 // stretch of it is like another, so a recording that lost or repeated some
 // samples shows it.
@@ -291,7 +301,7 @@ TEST_F(CliSoundTest, AServerThatStopsAnsweringEndsTheProgramWithAMessage) {
     server_.Pause();
     const CommandOutput run = cli.Finish(kPatience);
     server_.Resume();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 1) << Ending(run);
     EXPECT_EQ(run.err, "sonavel-cli: The sound stopped: the sound server stopped answering\n");
   }
   server_.Pause();
@@ -302,7 +312,7 @@ TEST_F(CliSoundTest, AServerThatStopsAnsweringEndsTheProgramWithAMessage) {
   cli.WaitFor(milliseconds(8000));
   server_.Resume();
   const CommandOutput run = cli.Finish(kPatience);
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 1) << Ending(run);
   EXPECT_EQ(run.err, "sonavel-cli: No sound output: the sound server does not answer\n");
 }
 

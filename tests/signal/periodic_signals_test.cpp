@@ -426,5 +426,35 @@ TEST(PeriodicSignal, IsPlacedAndFadedByTheSynthesis) {
   });
 }
 
+// The fade's rational weights, 1/2 at j = F/2 and 1/4, 3/4 at j = F/3, 2F/3,
+// in the encodings of the ideal rule: a value weighed onto a tie goes to even,
+// whichever side that is. In floats v = 1 + 2^-24 lies half way between 1 and
+// 1 + 2^-23, and v/2 half way between 1/2 and 1/2 + 2^-24; in 24 bits the
+// values are whole numbers (k/8388607 times the full scale).
+TEST(PeriodicSignal, TheFadesRationalWeightsRoundTiesToEven) {
+  const long double v = 1.0L + 0x1p-24L;
+  const long double fullScale = FullScaleOf(SampleEncoding::kInteger24);
+  const struct {
+    std::vector<long double> period;
+    std::int64_t fadeFrames;
+    SampleEncoding encoding;
+    std::vector<long double> expected;  // N = 8 samples
+  } cases[] = {
+      {{v, -v}, 2, SampleEncoding::kFloat32, {0, -0.5L, 1, -1, 1, -1, 0.5L, 0}},
+      // 5/2 = 2.5 goes down to 2.
+      {{5 / fullScale}, 2, SampleEncoding::kInteger24, {0, 2, 5, 5, 5, 5, 2, 0}},
+      // 10/4 = 2.5 down to 2, 6·3/4 = 4.5 down to 4; 6/4 = 1.5 and 10·3/4 = 7.5 up.
+      {{6 / fullScale, 10 / fullScale}, 3, SampleEncoding::kInteger24, {0, 2, 4, 10, 6, 8, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(DescribeFormat(SignalFormat{48000, 1, c.encoding}) + ", fade " +
+                 std::to_string(c.fadeFrames));
+    const SignalBuffer buffer =
+        Make(Periodic(c.period, 1.0L, 8, {c.fadeFrames}), c.encoding, 48000, 1, 8);
+    ASSERT_EQ(buffer.Size(), 8U * BytesPerSample(c.encoding));
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(SampleAt(buffer, i), c.expected[i]) << i + 1;
+  }
+}
+
 }  // namespace
 }  // namespace sonavel
