@@ -35,6 +35,13 @@ std::int64_t LagsAfter(const SweepReference& sweep) {
          4;
 }
 
+// A tone whose noise and distortion reach this is looked at as a pair or a
+// multitone too: -30 dB.
+constexpr double kUnclean = 0.0316;
+// A channel without a tone whose RMS lies at or below -60 dBFS holds no
+// signal: it is idle.
+constexpr double kIdleBelow = 0.001;
+
 Error NoSweep(const SweepReference& sweep, const std::string& name) {
   return Error("no sweep of " + sweep.path + " found in " + name);
 }
@@ -42,7 +49,7 @@ Error NoSweep(const SweepReference& sweep, const std::string& name) {
 // The tone over the middle of `samples`, and with `sweep` the response.
 ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, int rate,
                          const SweepReference* sweep, const std::string& name,
-                         bool seekTone = true) {
+                         const NoiseBand& band, bool seekTone = true) {
   ChannelAnalysis channel;
   channel.levels = levels;
   const std::span<const double> middle =
@@ -55,7 +62,17 @@ ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, 
       return MeasureSweepResponse(samples, sweep->samples, sweep->law, rate,
                                   sweep->spectrum ? &*sweep->spectrum : nullptr);
     });
-  if (seekTone) channel.tone = MeasureTone(middle, rate);
+  if (seekTone) channel.tone = MeasureTone(middle, rate, band);
+  if (seekTone && levels.peak > 0 && (!channel.tone || channel.tone->thdPlusNoise >= kUnclean)) {
+    const LineSpectrum spectrum(middle, rate);
+    channel.imd = MeasureIntermodulation(spectrum);
+    if (!channel.imd) channel.multitone = MeasureMultitone(middle, rate, spectrum);
+    // Nothing but noise, and quiet: an idle channel, which its SNR is read from.
+    if (!channel.tone && !channel.imd && !channel.multitone && sweep == nullptr &&
+        levels.rms <= kIdleBelow)
+      channel.idleNoise =
+          std::sqrt(spectrum.BandPower(band.low, std::min(band.high, rate / 2.0), band.weighting));
+  }
   if (response.valid()) {
     channel.response = response.get();
     if (!channel.response) throw NoSweep(*sweep, name);
@@ -63,14 +80,31 @@ ChannelAnalysis Measured(const Levels& levels, std::span<const double> samples, 
   return channel;
 }
 
+// With two channels, a tone or a sweep on one and the other at least 20 dB
+// quieter: the crosstalk into the quieter.
+void AddCrosstalk(std::vector<ChannelAnalysis>& channels,
+                  const std::vector<std::vector<double>>& kept, int rate) {
+  if (channels.size() != 2) return;
+  for (std::size_t driven = 0; driven < 2; ++driven) {
+    const std::size_t other = 1 - driven;
+    if (!(channels[other].levels.rms <= kUndrivenBelow * channels[driven].levels.rms)) continue;
+    const int from = static_cast<int>(driven);
+    if (channels[driven].response && channels[other].response)
+      channels[other].crosstalk =
+          SweepCrosstalk(*channels[other].response, *channels[driven].response, from);
+    else if (channels[driven].tone && kept[other].size() == kept[driven].size())
+      channels[other].crosstalk = MeasureCrosstalk(kept[other], *channels[driven].tone, from, rate);
+  }
+}
+
 }  // namespace
 
 ChannelAnalysis AnalyzeChannel(std::span<const double> samples, int rate,
                                const SweepReference* sweep, const SoundFormat& format,
-                               bool seekTone, const std::string& name) {
+                               bool seekTone, const std::string& name, const NoiseBand& band) {
   LevelMeter meter(PositiveFullScale(format), NegativeFullScale(format));
   meter.Add(samples, 1);
-  return Measured(meter.Result(), samples, rate, sweep, name, seekTone);
+  return Measured(meter.Result(), samples, rate, sweep, name, band, seekTone);
 }
 
 SweepReference ReadSweepReference(const std::string& path, const std::optional<RawFormat>& raw) {
@@ -97,10 +131,14 @@ SweepReference ReadSweepReference(const std::string& path, const std::optional<R
 }
 
 FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>& raw,
-                         const SweepReference* sweep) {
+                         const SweepReference* sweep, const NoiseBand& band) {
   SoundFileReader reader(path, raw);
   const SoundFormat& format = reader.Format();
   const int channels = format.channels;
+  if (!(band.low < std::min(band.high, format.rate / 2.0)))
+    throw Error(path + " runs at " + std::to_string(format.rate) + " Hz: the band from " +
+                std::to_string(std::lround(band.low)) + " to " +
+                std::to_string(std::lround(band.high)) + " Hz lies above half of it");
   if (sweep != nullptr && sweep->rate != format.rate)
     throw Error(path + " runs at " + std::to_string(format.rate) + " Hz, the sweep " + sweep->path +
                 " at " + std::to_string(sweep->rate) + " Hz");
@@ -135,8 +173,8 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
     const std::span<const double> read(block.data(), static_cast<std::size_t>(frames * channels));
     const std::int64_t from = std::clamp(keepFrom - position, std::int64_t{0}, frames);
     const std::int64_t to = std::clamp(keepFrom + keep - position, std::int64_t{0}, frames);
+    LevelMeter::AddFrames(meters, read);
     for (int c = 0; c < channels; ++c) {
-      meters[static_cast<std::size_t>(c)].Add(read.subspan(static_cast<std::size_t>(c)), channels);
       if (inPieces)
         for (std::int64_t i = 0; i < frames; ++i)
           pieces[static_cast<std::size_t>(c)].Add(read[static_cast<std::size_t>(i * channels + c)]);
@@ -147,16 +185,18 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
     position += frames;
   }
 
-  FileAnalysis analysis{path, format, {}};
+  FileAnalysis analysis{path, format, band, {}};
+  analysis.band.high = std::min(band.high, format.rate / 2.0);
   analysis.format.frames = position;
   for (int c = 0; c < channels; ++c) {
     const auto i = static_cast<std::size_t>(c);
     if (!inPieces) {
-      analysis.channels.push_back(Measured(meters[i].Result(), kept[i], format.rate, sweep, path));
+      analysis.channels.push_back(
+          Measured(meters[i].Result(), kept[i], format.rate, sweep, path, band));
       continue;
     }
-    ChannelAnalysis channel = Measured(meters[i].Result(), kept[i], format.rate, nullptr, path);
-    std::vector<double>().swap(kept[i]);
+    ChannelAnalysis channel =
+        Measured(meters[i].Result(), kept[i], format.rate, nullptr, path, band);
     if (channel.levels.peak > 0) {
       channel.response = ResponseOfImpulse(pieces[i].Finish(), position,
                                            static_cast<std::int64_t>(sweep->samples.size()),
@@ -165,6 +205,7 @@ FileAnalysis AnalyzeFile(const std::string& path, const std::optional<RawFormat>
     }
     analysis.channels.push_back(std::move(channel));
   }
+  AddCrosstalk(analysis.channels, kept, format.rate);
   return analysis;
 }
 

@@ -25,6 +25,10 @@ class LevelMeter {
   // Adds every `stride`-th sample of `interleaved` from the first.
   void Add(std::span<const double> interleaved, int stride);
 
+  // Adds the frames of `interleaved` to `meters`, one for each channel: one
+  // pass over them, four samples side by side.
+  static void AddFrames(std::span<LevelMeter> meters, std::span<const double> interleaved);
+
   Levels Result() const;
 
  private:

@@ -118,6 +118,12 @@ std::optional<SineFit> FitSine(std::span<const double> x, double frequency) {
   return std::nullopt;
 }
 
+std::optional<SineFit> FitAt(std::span<const double> x, double frequency) {
+  const auto fit = Fit<3>(x, frequency, 0, 0);
+  if (!fit) return std::nullopt;
+  return SineFit{frequency, (*fit)[0], (*fit)[1], (*fit)[2]};
+}
+
 Residue Remainder(std::span<const double> x, const SineFit& fit, int lastHarmonic) {
   const std::size_t n = x.size();
   const double count = static_cast<double>(n);
@@ -156,11 +162,28 @@ Residue Remainder(std::span<const double> x, const SineFit& fit, int lastHarmoni
     std::array<double, 2> projection{h.xc, h.xs};
     if (!Solve(normal, projection)) projection = {0, 0};
     residue.harmonics.push_back(std::hypot(projection[0], projection[1]));
+    residue.harmonicParts.push_back(projection);
     // What a least-squares fit takes away from the sum of squares.
     explained += projection[0] * h.xc + projection[1] * h.xs;
   }
   residue.noiseMeanSquare = std::fmax(0.0, squares - explained) / count;
   return residue;
+}
+
+std::vector<double> Leftover(std::span<const double> x, const SineFit& fit,
+                             const Residue& residue) {
+  std::vector<double> left(x.size());
+  ForEachPhase(x.size(), fit.frequency, [&](std::size_t i, double c, double s) {
+    double r = x[i] - fit.offset - fit.cosine * c - fit.sine * s;
+    const std::complex<double> z1(c, s);
+    std::complex<double> z = z1;
+    for (const std::array<double, 2>& h : residue.harmonicParts) {
+      z *= z1;
+      r -= h[0] * z.real() + h[1] * z.imag();
+    }
+    left[i] = r;
+  });
+  return left;
 }
 
 }  // namespace sonavel::analysis

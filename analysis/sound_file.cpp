@@ -195,9 +195,11 @@ std::int64_t SoundFileReader::Read(std::span<double> samples) {
   if (read < frames && sf_error(handle_->file) != SF_ERR_NO_ERROR)
     CannotRead(path_,
                "a damaged " + format_.container + " file: " + DamageOf(sf_strerror(handle_->file)));
-  // A float sample that is no number is damage, not a level.
+  // A float sample that is no number is damage, not a level (an integer
+  // sample is always one).
   const std::size_t count =
-      static_cast<std::size_t>(read) * static_cast<std::size_t>(format_.channels);
+      format_.isFloat ? static_cast<std::size_t>(read) * static_cast<std::size_t>(format_.channels)
+                      : 0;
   for (std::size_t i = 0; i < count; ++i)
     if (!std::isfinite(samples[i])) {
       const std::int64_t frame = framesRead_ + static_cast<std::int64_t>(i) / format_.channels;

@@ -59,7 +59,7 @@ std::optional<double> StrongestFrequency(std::span<const double> x) {
   for (std::size_t i = 0; i < n; ++i) windowed[i] = (x[i] - mean) * (*window)[i];
   const std::vector<std::complex<double>> out = RealSpectrum(windowed, size);
   std::vector<double> magnitude(out.size());
-  for (std::size_t k = 0; k < out.size(); ++k) magnitude[k] = std::abs(out[k]);
+  for (std::size_t k = 0; k < out.size(); ++k) magnitude[k] = std::sqrt(std::norm(out[k]));
   const auto guard = static_cast<std::size_t>(
       std::ceil(kMainLobeBins * static_cast<double>(size) / static_cast<double>(n)));
   if (out.size() <= 2 * guard + 2) return std::nullopt;

@@ -362,6 +362,7 @@ std::optional<SweepResponse> ResponseOfImpulse(const ImpulseResponse& ir,
   if (!(high > low)) return std::nullopt;
   const bool hasReference = low <= kReference && kReference <= high;
   const double reference = hasReference ? BandMagnitude(linear, kReference, binHz) : 1.0;
+  result.gainDb = 20 * std::log10(reference);
   for (const double hz : BandCentres(low, high)) {
     result.response.push_back({hz, 20 * std::log10(BandMagnitude(linear, hz, binHz) / reference)});
     result.phase.push_back(PhaseAt(spectra, centre, hz, binHz, rate));

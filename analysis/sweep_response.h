@@ -58,6 +58,9 @@ struct SweepResponse {
   // band, in dB relative to that at 1 kHz (relative to unity gain when the
   // sweep does not reach 1 kHz).
   std::vector<ResponsePoint> response;
+  // The gain at 1 kHz relative to unity that `response` is relative to, in
+  // dB (0 when the sweep does not reach 1 kHz): response + gainDb is the gain.
+  double gainDb = 0;
   // The phase and group delay at the same bands.
   std::vector<PhasePoint> phase;
   // Harmonics 2 to kHighestHarmonic (harmonics[k - 2] for harmonic k), by

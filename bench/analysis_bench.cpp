@@ -7,8 +7,10 @@
 //
 // Counters:
 //   cpu_s    processor seconds (user and system) on one core, this process's
-//            for AnalyzeFile, the child's for the programs (goal for
-//            `sonavel-cli analyze`: at most 1 s)
+//            for AnalyzeFile, the child's for the programs
+//   of_sox   AnalyzeBesideSox: `sonavel-cli analyze`'s processor seconds over
+//            `sox FILE -n stats`'s, the two run in turn on the same file
+//            (goal: at most 1)
 //   peak_mb  the program's largest resident set, in MiB (goal for
 //            `analyze --response`: at most 256, for any length)
 
@@ -101,6 +103,24 @@ void SoxStats(benchmark::State& state) {
   Program(state, {"sox", Recording(), "-n", "stats"});
 }
 
+// The two in turn, so that both see the same machine.
+void AnalyzeBesideSox(benchmark::State& state) {
+  double ours = 0, sox = 0;
+  for (auto _ : state) {
+    const auto theirs = sonavel::bench::RunChild({"sox", Recording(), "-n", "stats"});
+    const auto mine = sonavel::bench::RunChild({SONAVEL_CLI, "analyze", Recording()});
+    if (!theirs || !mine) {
+      state.SkipWithError("a program failed");
+      return;
+    }
+    state.SetIterationTime(mine->cpuSeconds);
+    ours += mine->cpuSeconds;
+    sox += theirs->cpuSeconds;
+  }
+  state.counters["cpu_s"] = ours / static_cast<double>(state.iterations());
+  state.counters["of_sox"] = ours / sox;
+}
+
 void AnalyzeFileInProcess(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
@@ -116,6 +136,7 @@ void AnalyzeFileInProcess(benchmark::State& state) {
 BENCHMARK(SonavelAnalyze)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SonavelAnalyzeResponse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SoxStats)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AnalyzeBesideSox)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(AnalyzeFileInProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

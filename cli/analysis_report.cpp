@@ -44,6 +44,12 @@ std::string CurveAt(const std::vector<analysis::ResponsePoint>& curve, std::size
   return band < curve.size() ? Printed("%8.2f", curve[band].db) : "";
 }
 
+// On the 1/3-octave grid through 1 kHz, where the report shows a curve.
+bool OnThirdOctaves(double hz) {
+  const double third = 3 * std::log2(hz / 1000);
+  return std::fabs(third - std::round(third)) <= 1e-6;
+}
+
 // The delay, and the response and harmonics at every third 1/24-octave band
 // (1/3 octaves; the JSON has them all).
 std::string ResponseLines(const std::optional<analysis::SweepResponse>& response) {
@@ -56,9 +62,7 @@ std::string ResponseLines(const std::optional<analysis::SweepResponse>& response
   lines += Line("response", heading);
   for (std::size_t band = 0; band < response->response.size(); ++band) {
     const double hz = response->response[band].hz;
-    // The bands on the 1/3-octave grid through 1 kHz.
-    const double third = 3 * std::log2(hz / 1000);
-    if (std::fabs(third - std::round(third)) > 1e-6) continue;
+    if (!OnThirdOctaves(hz)) continue;
     std::string row = Printed("%8.1f", hz) + CurveAt(response->response, band);
     if (band < response->phase.size())
       row += Printed("%8.1f", response->phase[band].degrees) +
@@ -97,6 +101,93 @@ std::optional<double> Decibels(double ratio) {
   return AmplitudeDecibels(ratio);
 }
 
+// "93.75 dB"; "inf dB" where nothing at all is left.
+std::string Ratio(double ratio) {
+  return std::isfinite(ratio) ? Printed("%.2f dB", AmplitudeDecibels(ratio)) : "inf dB";
+}
+
+std::string Hz(double hz) {
+  return Printed("%.1f Hz", hz);
+}
+
+std::string ImdLines(const analysis::Intermodulation& imd) {
+  if (imd.kind == analysis::ImdKind::kSmpte)
+    return Line("IMD (SMPTE)", Distortion(imd.ratio) + ", " + Hz(imd.low) + " and " + Hz(imd.high) +
+                                   Printed(" at %.2f:1", imd.lowAmplitude / imd.highAmplitude));
+  return Line("IMD (CCIF)",
+              "d2 " + Distortion(imd.ratio) + ", " + Hz(imd.low) + " and " + Hz(imd.high)) +
+         Line("", "d3 " + Distortion(imd.thirdOrder.value_or(0)));
+}
+
+// Each tone's level and what lies between it and the next.
+std::string MultitoneLines(const analysis::Multitone& multitone) {
+  std::string lines =
+      Line("multitone", std::to_string(multitone.tones.size()) + " tones, N+D " +
+                            Printed("%.2f dB", AmplitudeDecibels(multitone.noiseAndDistortion)));
+  lines += Line("", "      Hz    dBFS  N+D to next, dBFS");
+  for (const analysis::MultitoneTone& tone : multitone.tones)
+    lines +=
+        Line("", Printed("%8.1f", tone.hz) + Printed("%8.2f", AmplitudeDecibels(tone.amplitude)) +
+                     (tone.between ? Printed("%10.2f", AmplitudeDecibels(*tone.between)) : ""));
+  return lines;
+}
+
+std::string CrosstalkLines(const analysis::Crosstalk& crosstalk) {
+  const std::string from = "channel " + std::to_string(crosstalk.from + 1);
+  if (!crosstalk.overSweep.empty()) {
+    std::string lines = Line("crosstalk", "from " + from + " over the sweep");
+    lines += Line("", "      Hz      dB");
+    for (const analysis::ResponsePoint& point : crosstalk.overSweep)
+      if (OnThirdOctaves(point.hz))
+        lines += Line("", Printed("%8.1f", point.hz) + Printed("%8.2f", point.db));
+    return lines;
+  }
+  if (!(crosstalk.ratio > 0))
+    return Line("crosstalk",
+                "none of " + from + "'s " + Printed("%.3f Hz", crosstalk.hz) + " tone");
+  return Line("crosstalk", Printed("%.2f dB", AmplitudeDecibels(crosstalk.ratio)) + " from " +
+                               from + " at " + Printed("%.3f Hz", crosstalk.hz));
+}
+
+std::string ImdJson(const std::optional<analysis::Intermodulation>& imd) {
+  if (!imd) return "null";
+  const bool smpte = imd->kind == analysis::ImdKind::kSmpte;
+  std::string json = std::string("{\"kind\":") + (smpte ? "\"SMPTE\"" : "\"CCIF\"") +
+                     ",\"low_hz\":" + JsonNumber(imd->low, 2) +
+                     ",\"high_hz\":" + JsonNumber(imd->high, 2) +
+                     ",\"low_dbfs\":" + JsonNumber(Decibels(imd->lowAmplitude), 3) +
+                     ",\"high_dbfs\":" + JsonNumber(Decibels(imd->highAmplitude), 3) +
+                     ",\"db\":" + JsonNumber(Decibels(imd->ratio), 3) +
+                     ",\"percent\":" + JsonSignificant(100 * imd->ratio, 4);
+  json +=
+      ",\"d3_db\":" + JsonNumber(imd->thirdOrder ? Decibels(*imd->thirdOrder) : std::nullopt, 3);
+  json +=
+      ",\"d3_percent\":" +
+      JsonSignificant(imd->thirdOrder ? std::optional(100 * *imd->thirdOrder) : std::nullopt, 4);
+  return json + "}";
+}
+
+std::string MultitoneJson(const std::optional<analysis::Multitone>& multitone) {
+  if (!multitone) return "null";
+  std::string json = "{\"tones\":[";
+  for (std::size_t i = 0; i < multitone->tones.size(); ++i) {
+    const analysis::MultitoneTone& tone = multitone->tones[i];
+    json += (i == 0 ? "{\"hz\":" : ",{\"hz\":") + JsonNumber(tone.hz, 2) +
+            ",\"dbfs\":" + JsonNumber(Decibels(tone.amplitude), 3) + ",\"between_dbfs\":" +
+            JsonNumber(tone.between ? Decibels(*tone.between) : std::nullopt, 3) + "}";
+  }
+  return json + "],\"nd_db\":" + JsonNumber(Decibels(multitone->noiseAndDistortion), 3) + "}";
+}
+
+std::string CrosstalkJson(const std::optional<analysis::Crosstalk>& crosstalk) {
+  if (!crosstalk) return "null";
+  const bool sweep = !crosstalk->overSweep.empty();
+  return "{\"from\":" + std::to_string(crosstalk->from + 1) +
+         ",\"hz\":" + JsonNumber(sweep ? std::nullopt : std::optional(crosstalk->hz), 4) +
+         ",\"db\":" + JsonNumber(sweep ? std::nullopt : Decibels(crosstalk->ratio), 3) +
+         ",\"response\":" + (sweep ? JsonCurve(crosstalk->overSweep) : "null") + "}";
+}
+
 }  // namespace
 
 // "positive (pulse at 12.345 ms, margin 3.1)", "inverted (...)", "no
@@ -118,13 +209,24 @@ std::string ChannelLines(const ChannelAnalysis& channel, bool withResponse) {
                                       (channel.levels.clipped == 1 ? " sample" : " samples"));
   if (!channel.tone) {
     report += Line("frequency", "no steady tone");
+    if (channel.idleNoise) {
+      report += Line("noise in band", Dbfs(*channel.idleNoise));
+      report += Line("SNR", Ratio(std::sqrt(0.5) / *channel.idleNoise));
+    }
   } else {
     const analysis::ToneMeasurement& tone = *channel.tone;
     report += Line("frequency", Printed("%.3f Hz", tone.frequency));
     report += Line("THD", tone.thd ? Distortion(*tone.thd) : "no harmonic below half the rate");
     report += Line("THD+N", Distortion(tone.thdPlusNoise));
     report += Line("noise floor", Dbfs(tone.noise));
+    report += Line("noise in band", Dbfs(tone.bandNoise));
+    report += Line("SNR", Ratio(tone.snr));
+    report += Line("SINAD", Ratio(tone.sinad));
+    if (tone.dynamicRange) report += Line("dynamic range", Ratio(*tone.dynamicRange));
   }
+  if (channel.imd) report += ImdLines(*channel.imd);
+  if (channel.multitone) report += MultitoneLines(*channel.multitone);
+  if (channel.crosstalk) report += CrosstalkLines(*channel.crosstalk);
   if (withResponse) report += ResponseLines(channel.response);
   if (channel.polarity) report += Line("polarity", PolarityText(*channel.polarity));
   return report;
@@ -143,6 +245,18 @@ std::string ChannelJson(const ChannelAnalysis& channel, bool withResponse) {
   json += ",\"thd_db\":" + JsonNumber(tone && tone->thd ? Decibels(*tone->thd) : std::nullopt, 3);
   json += ",\"thdn_db\":" + JsonNumber(tone ? Decibels(tone->thdPlusNoise) : std::nullopt, 3);
   json += ",\"noise_dbfs\":" + JsonNumber(tone ? Decibels(tone->noise) : std::nullopt, 3);
+  const std::optional<double> bandNoise = tone ? std::optional(tone->bandNoise) : channel.idleNoise;
+  json += ",\"band_noise_dbfs\":" + JsonNumber(bandNoise ? Decibels(*bandNoise) : std::nullopt, 3);
+  json += ",\"snr_db\":" + JsonNumber(tone        ? Decibels(tone->snr)
+                                      : bandNoise ? Decibels(std::sqrt(0.5) / *bandNoise)
+                                                  : std::nullopt,
+                                      3);
+  json += ",\"sinad_db\":" + JsonNumber(tone ? Decibels(tone->sinad) : std::nullopt, 3);
+  json += ",\"dynamic_range_db\":" +
+          JsonNumber(tone && tone->dynamicRange ? Decibels(*tone->dynamicRange) : std::nullopt, 3);
+  json += ",\"imd\":" + ImdJson(channel.imd);
+  json += ",\"multitone\":" + MultitoneJson(channel.multitone);
+  json += ",\"crosstalk\":" + CrosstalkJson(channel.crosstalk);
   if (withResponse) json += ResponseJson(channel.response);
   if (channel.polarity) {
     const auto& reading = channel.polarity->reading;
@@ -176,6 +290,7 @@ std::string HumanReport(const std::vector<FileAnalysis>& files, bool withRespons
               (f.channels == 1 ? " channel, " : " channels, ") + std::to_string(f.frames) +
               " samples" +
               Printed(" (%.3f s)\n", f.rate > 0 ? static_cast<double>(f.frames) / f.rate : 0.0);
+    report += "  noise and distortion in " + analysis::DescribeBand(file.band) + "\n";
     for (std::size_t c = 0; c < file.channels.size(); ++c) {
       const ChannelAnalysis& channel = file.channels[c];
       report += "  channel " + std::to_string(c + 1) + "\n";
@@ -200,6 +315,8 @@ std::string JsonReport(const std::vector<FileAnalysis>& files, bool withResponse
                        ? std::optional(static_cast<double>(file.format.frames) / file.format.rate)
                        : std::nullopt,
                    3) +
+        ",\"bandwidth_hz\":[" + JsonNumber(file.band.low, 1) + "," + JsonNumber(file.band.high, 1) +
+        "],\"weighting\":" + JsonString(analysis::WeightingName(file.band.weighting)) +
         ",\"channels\":[";
     for (std::size_t c = 0; c < file.channels.size(); ++c) {
       const ChannelAnalysis& channel = file.channels[c];

@@ -28,8 +28,16 @@ const char* const kAnalyzeUsage =
 Measures recordings: WAV and FLAC files, or raw PCM with --rate, --bits or
 --channel. Per file its format and length; per channel the peak and RMS in
 dBFS, the DC offset, the samples at full scale, and for a steady tone its
-frequency, THD (harmonics 2 to 10), THD+N and noise floor.
+frequency, THD (harmonics 2 to 10), THD+N, noise floor, SNR and SINAD, and
+with a tone at -60 dBFS the dynamic range; for a pair of tones their IMD
+(SMPTE/DIN or CCIF/DFD), for a multitone each tone's level and the noise
+between them, and in two channels with a tone on one, the crosstalk.
       --json             print one JSON object instead of the report
+      --bandwidth LO:HI  the band THD+N, SNR, SINAD and dynamic range are read
+                         in, whole Hz (default 20:20000, the standard low-pass;
+                         no higher than half the rate)
+      --weighting W      none (the default), A or 468 (ITU-R 468) weighting of
+                         that noise and distortion
   -r, --rate HZ          raw PCM: samples a second, 1 to 768000 (default 44100)
   -b, --bits ENC         raw PCM: 16, 24 or 32 (signed little-endian
                          integers) or float (32-bit) (default 16)
@@ -60,9 +68,11 @@ constexpr const char* kCommand = "analyze";
 constexpr int kJson = 1000;
 constexpr int kResponse = 1001;
 constexpr int kPolarity = 1002;
-constexpr int kCsv = 1003;
-constexpr int kImpulse = 1004;
-constexpr int kPlot = 1005;
+constexpr int kBandwidth = 1003;
+constexpr int kWeighting = 1004;
+constexpr int kCsv = 1005;
+constexpr int kImpulse = 1006;
+constexpr int kPlot = 1007;
 constexpr int kRate = 'r';
 constexpr int kBits = 'b';
 constexpr int kChannel = 'c';
@@ -73,6 +83,8 @@ const option kOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"response", required_argument, nullptr, kResponse},
     {"polarity", no_argument, nullptr, kPolarity},
+    {"bandwidth", required_argument, nullptr, kBandwidth},
+    {"weighting", required_argument, nullptr, kWeighting},
     {"csv", no_argument, nullptr, kCsv},
     {"impulse", required_argument, nullptr, kImpulse},
     {"plot", required_argument, nullptr, kPlot},
@@ -103,6 +115,7 @@ std::string Analyze(int argc, char* argv[]) {
   bool json = false, csv = false;
   bool polarity = false;
   std::optional<std::string> reference, impulse, plot;
+  analysis::NoiseBand band;
   bool help = false;  // given after every value is checked, as for the generator
   std::optional<analysis::RawFormat> raw;
   const auto rawFormat = [&]() -> analysis::RawFormat& {
@@ -138,6 +151,27 @@ std::string Analyze(int argc, char* argv[]) {
         if (!measurement::IsPlotName(value)) Reject(c, value, "a file name ending in .png or .svg");
         plot = value;
         break;
+      case kBandwidth: {
+        const std::size_t colon = value.find(':');
+        const std::optional<std::int64_t> low =
+            WholeNumberIn(std::string_view(value).substr(0, colon), 0, kMaxRate / 2);
+        const std::optional<std::int64_t> high =
+            colon == std::string::npos
+                ? std::nullopt
+                : WholeNumberIn(std::string_view(value).substr(colon + 1), 1, kMaxRate / 2);
+        if (!low || !high || *low >= *high)
+          Reject(c, value,
+                 "LO:HI, whole Hz from 0 to " + std::to_string(kMaxRate / 2) + " with LO below HI");
+        band.low = static_cast<double>(*low);
+        band.high = static_cast<double>(*high);
+        break;
+      }
+      case kWeighting: {
+        const std::optional<analysis::Weighting> weighting = analysis::WeightingNamed(value);
+        if (!weighting) Reject(c, value, "none, A or 468");
+        band.weighting = *weighting;
+        break;
+      }
       case kRate: {
         const std::optional<std::int64_t> rate = WholeNumberIn(value, 1, kMaxRate);
         if (!rate) Reject(c, value, "a whole number from 1 to " + std::to_string(kMaxRate));
@@ -195,7 +229,7 @@ std::string Analyze(int argc, char* argv[]) {
   if (reference) sweep = analysis::ReadSweepReference(*reference, raw);
   std::vector<analysis::FileAnalysis> files;
   for (int i = optind; i < argc; ++i) {
-    files.push_back(analysis::AnalyzeFile(argv[i], raw, sweep ? &*sweep : nullptr));
+    files.push_back(analysis::AnalyzeFile(argv[i], raw, sweep ? &*sweep : nullptr, band));
     if (!polarity) continue;
     const std::vector<analysis::PolarityOutcome> outcomes =
         analysis::ReadFilePolarity(argv[i], raw);

@@ -10,7 +10,9 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <random>
 
+#include "analysis/decibels.h"
 #include "signal/error.h"
 #include "tests/analysis/pcm_writer.h"
 #include "tests/support/command.h"
@@ -80,6 +82,37 @@ TEST_F(AnalyzeFileTest, LevelsCountEverySample) {
   EXPECT_EQ(file.channels[1].levels.clipped, 0);
   EXPECT_EQ(file.channels[1].levels.peak, 0.5);
   EXPECT_DOUBLE_EQ(file.channels[1].levels.dc, (0.5 - 0.25 + 0.125) / 4);
+
+  // One to four channels of 7 frames, counted in lanes of four samples and
+  // the frames left over: each channel gets its own samples, and only them.
+  for (int channels = 1; channels <= 4; ++channels) {
+    SCOPED_TRACE(channels);
+    std::vector<float> frames;
+    for (int i = 0; i < 7; ++i)
+      for (int c = 0; c < channels; ++c)
+        frames.push_back(i == 2 * c ? (c % 2 ? -1.0f : 1.0f)
+                                    : static_cast<float>((c + 1) * 0.1 * std::sin(i + c)));
+    WriteRawFloat(Path("many.raw"), frames);
+    const FileAnalysis many = AnalyzeFile(Path("many.raw"), RawFormat{48000, 32, true, channels});
+    ASSERT_EQ(many.channels.size(), static_cast<std::size_t>(channels));
+    for (int c = 0; c < channels; ++c) {
+      double peak = 0, sum = 0, squares = 0;
+      std::int64_t clipped = 0;
+      for (int i = 0; i < 7; ++i) {
+        const double v = frames[static_cast<std::size_t>(i * channels + c)];
+        peak = std::max(peak, std::fabs(v));
+        sum += v;
+        squares += v * v;
+        clipped += std::fabs(v) >= 1;
+      }
+      const analysis::Levels& levels = many.channels[static_cast<std::size_t>(c)].levels;
+      EXPECT_EQ(levels.samples, 7);
+      EXPECT_EQ(levels.peak, peak) << c;
+      EXPECT_EQ(levels.clipped, clipped) << c;
+      EXPECT_DOUBLE_EQ(levels.dc, sum / 7) << c;
+      EXPECT_DOUBLE_EQ(levels.rms, std::sqrt(squares / 7)) << c;
+    }
+  }
 }
 
 // One recording as raw PCM, WAV, WAVE_FORMAT_EXTENSIBLE and FLAC reads the
@@ -289,6 +322,119 @@ TEST_F(AnalyzeFileTest, AFlacFileOfUnknownLengthIsMeasuredWhole) {
   EXPECT_EQ(sweep.format.frames, 44100 * 3 / 2);
   ASSERT_TRUE(sweep.channels[0].response);
   EXPECT_NEAR(sweep.channels[0].response->delayMs, 0, 0.01);
+}
+
+// Two channels, the tone on one: the other's component at the tone's
+// frequency relative to it, whatever else it carries; none where both carry
+// a signal.
+TEST_F(AnalyzeFileTest, CrosstalkIsTheOtherChannelAtTheTonesFrequency) {
+  const double rate = 48000;
+  const auto tone = Sines({{0.5, 997, 0.3}}, rate, 96000);
+  const double none = -std::numeric_limits<double>::infinity();
+  const struct {
+    const char* what;
+    double leakDb;  // of the tone into the other channel
+    double humDb;   // a 50 Hz hum there, relative to the tone
+    bool bothDriven;
+  } cases[] = {
+      {"a leak at -70 dB", -70, none, false},
+      {"a leak at -100 dB beside a hum at -60 dB", -100, -60, false},
+      {"silence", none, none, false},
+      {"a tone on both", 0, none, true},
+  };
+  for (const bool leftDriven : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (leftDriven ? ", left" : ", right"));
+      const auto other = Sines({{0.5 * std::pow(10.0, c.leakDb / 20), 997, 1.3},
+                                {0.5 * std::pow(10.0, c.humDb / 20), 50}},
+                               rate, 96000);
+      std::vector<float> frames;
+      for (std::size_t i = 0; i < tone.size(); ++i) {
+        const double driven = tone[i], quiet = c.bothDriven ? 0.4 * tone[i] : other[i];
+        frames.push_back(static_cast<float>(leftDriven ? driven : quiet));
+        frames.push_back(static_cast<float>(leftDriven ? quiet : driven));
+      }
+      WriteRawFloat(Path("stereo.raw"), frames);
+      const FileAnalysis file = AnalyzeFile(Path("stereo.raw"), RawFormat{48000, 32, true, 2});
+      const std::size_t quiet = leftDriven ? 1 : 0;
+      EXPECT_FALSE(file.channels[1 - quiet].crosstalk);
+      if (c.bothDriven) {
+        EXPECT_FALSE(file.channels[quiet].crosstalk);
+        continue;
+      }
+      ASSERT_TRUE(file.channels[quiet].crosstalk);
+      const analysis::Crosstalk& crosstalk = *file.channels[quiet].crosstalk;
+      EXPECT_EQ(crosstalk.from, static_cast<int>(1 - quiet));
+      EXPECT_NEAR(crosstalk.hz, 997, 0.01);
+      if (std::isinf(c.leakDb))
+        EXPECT_EQ(crosstalk.ratio, 0);
+      else
+        EXPECT_NEAR(analysis::AmplitudeDecibels(crosstalk.ratio), c.leakDb, 0.1);
+    }
+}
+
+// A sweep on the left and, on the right, its first difference scaled by c (a
+// coupling that rises by 6 dB an octave): the crosstalk over the sweep is
+// |c * (1 - e^-jw)| = 2c sin(pi f / rate) in every band.
+TEST_F(AnalyzeFileTest, CrosstalkOverASweepIsTheCouplingsMagnitude) {
+  constexpr double kRate = 48000, kCoupling = 0.01;
+  std::vector<float> sweep(static_cast<std::size_t>(3 * kRate));
+  const double l = 3 / std::log(1000.0);
+  for (std::size_t i = 0; i < sweep.size(); ++i)
+    sweep[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 20 * l *
+                                                 std::expm1(static_cast<double>(i) / kRate / l)));
+  WriteRawFloat(Path("ref.f32"), sweep);
+  std::vector<float> recording;
+  for (std::size_t i = 0; i < sweep.size(); ++i) {
+    recording.push_back(sweep[i]);
+    const double previous = i > 0 ? sweep[i - 1] : 0.0;
+    recording.push_back(static_cast<float>(kCoupling * (sweep[i] - previous)));
+  }
+  WriteRawFloat(Path("rec.f32"), recording);
+  const analysis::SweepReference reference =
+      analysis::ReadSweepReference(Path("ref.f32"), RawFormat{48000, 32, true, 1});
+  const FileAnalysis file = AnalyzeFile(Path("rec.f32"), RawFormat{48000, 32, true, 2}, &reference);
+  EXPECT_FALSE(file.channels[0].crosstalk);
+  ASSERT_TRUE(file.channels[1].crosstalk);
+  const analysis::Crosstalk& crosstalk = *file.channels[1].crosstalk;
+  EXPECT_EQ(crosstalk.from, 0);
+  ASSERT_GT(crosstalk.overSweep.size(), 200u);
+  for (const analysis::ResponsePoint& p : crosstalk.overSweep)
+    EXPECT_NEAR(
+        p.db,
+        analysis::AmplitudeDecibels(2 * kCoupling * std::sin(std::numbers::pi * p.hz / kRate)), 0.1)
+        << p.hz << " Hz";
+}
+
+// A channel of noise alone at or below -60 dBFS is idle: the noise in the
+// band is its RMS times the root of the band's share, which its SNR is read
+// from; louder noise, a tone and silence are not idle.
+TEST_F(AnalyzeFileTest, AnIdleChannelReadsItsNoiseInTheBand) {
+  const struct {
+    double rms;
+    analysis::NoiseBand band;
+    bool idle;
+  } cases[] = {
+      {1e-5, {}, true}, {1e-5, {1000, 10000}, true}, {1e-3 * 0.99, {}, true}, {1e-2, {}, false},
+      {0, {}, false},
+  };
+  std::mt19937_64 random(29);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rms << " in " << analysis::DescribeBand(c.band));
+    std::normal_distribution<double> gauss(0.0, c.rms);
+    std::vector<float> noise(4 * 48000);
+    for (float& v : noise) v = c.rms > 0 ? static_cast<float>(gauss(random)) : 0.0f;
+    WriteRawFloat(Path("idle.raw"), noise);
+    const FileAnalysis file =
+        AnalyzeFile(Path("idle.raw"), RawFormat{48000, 32, true, 1}, nullptr, c.band);
+    ASSERT_EQ(file.channels[0].idleNoise.has_value(), c.idle);
+    EXPECT_FALSE(file.channels[0].tone);
+    if (!c.idle) continue;
+    EXPECT_NEAR(analysis::AmplitudeDecibels(*file.channels[0].idleNoise),
+                analysis::AmplitudeDecibels(
+                    c.rms * std::sqrt((std::min(c.band.high, 24000.0) - c.band.low) / 24000)),
+                0.1);
+  }
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ TEST(ToneAnalysis, FrequencyAndHarmonicsOfKnownTones) {
       partials.push_back(
           {amplitude * std::pow(10.0, c.harmonicDb / 20), c.harmonic * c.frequency, 1.1});
     const auto x = AsRead(Sines(partials, c.rate, std::llround(c.rate * c.seconds)), c.bits);
-    const std::optional<ToneMeasurement> tone = MeasureTone(x, c.rate);
+    // Over the whole band, where every harmonic counts.
+    const std::optional<ToneMeasurement> tone = MeasureTone(x, c.rate, {0, c.rate / 2});
     ASSERT_TRUE(tone);
     EXPECT_NEAR(tone->frequency, c.frequency, 0.01);
     EXPECT_NEAR(AmplitudeDecibels(tone->amplitude), c.level, 0.01);
@@ -65,7 +66,8 @@ TEST(ToneAnalysis, FrequencyAndHarmonicsOfKnownTones) {
   }
 }
 
-// Added white noise of a known RMS: THD+N and the noise floor read it, and
+// Added white noise of a known RMS: THD+N to half the rate and the noise
+// floor read it, and
 // THD stays far below it.
 TEST(ToneAnalysis, NoiseReadsAsThdPlusNoiseAndNoiseFloor) {
   std::mt19937_64 random(7);
@@ -73,7 +75,7 @@ TEST(ToneAnalysis, NoiseReadsAsThdPlusNoiseAndNoiseFloor) {
   const double noise = 1e-3;  // -60 dBFS RMS
   auto x = Sines({{0.5, 1000.0}}, 48000, 96000);
   for (double& v : x) v += noise * gauss(random);
-  const std::optional<ToneMeasurement> tone = MeasureTone(AsRead(x, 24), 48000);
+  const std::optional<ToneMeasurement> tone = MeasureTone(AsRead(x, 24), 48000, {0, 24000});
   ASSERT_TRUE(tone);
   const double signalRms = 0.5 / std::sqrt(2.0);
   EXPECT_NEAR(AmplitudeDecibels(tone->thdPlusNoise), AmplitudeDecibels(noise / signalRms), 0.1);
@@ -123,7 +125,7 @@ TEST(ToneAnalysis, TwoTonesOfOneLevelAreAMixture) {
     const double quieter = 0.3 * std::pow(10.0, -c.apartDb / 20);
     const std::optional<ToneMeasurement> tone = MeasureTone(
         Sines({{0.3, c.low}, {quieter, c.high, 0.4}}, c.rate, static_cast<std::int64_t>(c.rate)),
-        c.rate);
+        c.rate, {0, c.rate / 2});
     ASSERT_EQ(tone.has_value(), c.tone);
     if (tone) {
       EXPECT_NEAR(tone->frequency, c.low, 0.01);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,15 +29,24 @@ data = json.load(open(sys.argv[1], encoding="utf-8"))
 assert list(data) == ["files"], list(data)
 for i, f in enumerate(data["files"]):
     assert list(f) == ["path", "rate", "bits", "format", "encoding", "frames", "seconds",
-                       "channels"], list(f)
-    for key in ("path", "rate", "bits", "format", "encoding", "frames", "seconds"):
+                       "bandwidth_hz", "weighting", "channels"], list(f)
+    for key in ("path", "rate", "bits", "format", "encoding", "frames", "seconds",
+                "bandwidth_hz", "weighting"):
         print(f"{i}.{key}=" + json.dumps(f[key]))
     print(f"{i}.channels=" + str(len(f["channels"])))
     for c, ch in enumerate(f["channels"]):
         assert list(ch) == ["peak_dbfs", "rms_dbfs", "dc", "clipped", "frequency_hz",
-                            "thd_db", "thdn_db", "noise_dbfs"], list(ch)
+                            "thd_db", "thdn_db", "noise_dbfs", "band_noise_dbfs", "snr_db",
+                            "sinad_db",
+                            "dynamic_range_db", "imd", "multitone", "crosstalk"], list(ch)
         for key, value in ch.items():
             print(f"{i}.{c}.{key}=" + json.dumps(value))
+            # An object's members one by one too, a list of objects' by index.
+            for k, v in (value.items() if isinstance(value, dict) else ()):
+                print(f"{i}.{c}.{key}.{k}=" + json.dumps(v))
+                for n, item in enumerate(v if isinstance(v, list) else ()):
+                    for k2, v2 in item.items():
+                        print(f"{i}.{c}.{key}.{k}.{n}.{k2}=" + json.dumps(v2))
 )";
 
 class CliAnalyzeTest : public InTestDirectory {
@@ -72,7 +82,9 @@ class CliAnalyzeTest : public InTestDirectory {
 // A 997 Hz sine written at -20 dB: its 16-bit peak is 3277 of 32768 codes.
 // Its THD+N is the rounding to whole codes alone: uniform noise of one code's
 // step has an RMS of 1/sqrt(12) codes, the sine an RMS of 0.1*32767/sqrt(2)
-// codes, so THD+N = 20*log10(sqrt(2) / (sqrt(12) * 3276.7)) = -78.09 dB.
+// codes, so THD+N = 20*log10(sqrt(2) / (sqrt(12) * 3276.7)) = -78.09 dB over
+// the whole band, and 10*log10(19980/22050) = -0.43 dB less from 20 Hz to
+// 20 kHz. SNR: a full-scale sine's RMS, 32768/sqrt(2) codes, over that noise.
 TEST_F(CliAnalyzeTest, ASineAtMinus20DbReadsItsLevelsFrequencyAndTheQuantisationFloor) {
   MakeWithCli({"-f", "997", "-l", "-20", "-o", Path("tone.wav")});
   const auto values = Json({Path("tone.wav")});
@@ -84,7 +96,15 @@ TEST_F(CliAnalyzeTest, ASineAtMinus20DbReadsItsLevelsFrequencyAndTheQuantisation
   EXPECT_NEAR(Number(values, "0.0.frequency_hz"), 997.00, 0.01);
   const double theory = 20 * std::log10(std::sqrt(2.0) / (std::sqrt(12.0) * 0.1 * 32767));
   EXPECT_NEAR(theory, -78.09, 0.005);
-  EXPECT_NEAR(Number(values, "0.0.thdn_db"), theory, 1.0);
+  const double band = 10 * std::log10(19980.0 / 22050);
+  EXPECT_NEAR(Number(values, "0.0.thdn_db"), theory + band, 0.2);
+  EXPECT_NEAR(Number(values, "0.0.sinad_db"), -(theory + band), 0.2);
+  EXPECT_NEAR(Number(values, "0.0.snr_db"),
+              20 * std::log10(32768 / std::sqrt(2.0) * std::sqrt(12.0)) - band, 0.2);
+  EXPECT_EQ(values.at("0.bandwidth_hz"), "[20.0, 20000.0]");
+  EXPECT_EQ(values.at("0.weighting"), "\"none\"");
+  for (const char* key : {"0.0.dynamic_range_db", "0.0.imd", "0.0.multitone", "0.0.crosstalk"})
+    EXPECT_EQ(values.at(key), "null") << key;
   EXPECT_LT(Number(values, "0.0.thd_db"), theory) << "the rounding is noise, not harmonics";
   EXPECT_EQ(values.at("0.0.clipped"), "0");
   EXPECT_NEAR(Number(values, "0.0.dc"), 0, 1e-6);
@@ -381,6 +401,7 @@ TEST_F(CliAnalyzeTest, TheReportShowsEachValueWithItsUnit) {
   EXPECT_EQ(run.err, "");
   const std::string expected = Path("tone.wav") +
                                ": WAV, 16-bit PCM, 44100 Hz, 1 channel, 44100 samples (1.000 s)\n"
+                               "  noise and distortion in 20 Hz to 20 kHz, unweighted\n"
                                "  channel 1\n"
                                "    peak            -20.00 dBFS\n"
                                "    RMS             -23.01 dBFS\n"
@@ -388,10 +409,14 @@ TEST_F(CliAnalyzeTest, TheReportShowsEachValueWithItsUnit) {
                                "    at full scale   0 samples\n"
                                "    frequency       997.000 Hz\n"
                                "    THD             -1##.## dB (0.000~ %)\n"
-                               "    THD+N           -78.## dB (0.012# %)\n"
-                               "    noise floor     -101.## dBFS\n" +
+                               "    THD+N           -78.## dB (0.011# %)\n"
+                               "    noise floor     -101.## dBFS\n"
+                               "    noise in band   -101.## dBFS\n"
+                               "    SNR             98.## dB\n"
+                               "    SINAD           78.## dB\n" +
                                Path("sweep.wav") +
                                ": WAV, 16-bit PCM, 44100 Hz, 1 channel, 132300 samples (3.000 s)\n"
+                               "  noise and distortion in 20 Hz to 20 kHz, unweighted\n"
                                "  channel 1\n"
                                "    peak            -0.00 dBFS\n"
                                "    RMS             -3.01 dBFS\n"
@@ -460,6 +485,13 @@ TEST_F(CliAnalyzeTest, UsageErrorsExitWith2) {
       {{"--json=yes", "x"}, "--json: takes no value"},
       {{"-f", "440", "x"}, "unknown option '-f'"},
       {{"--freq", "x"}, "unknown option '--freq'"},
+      {{"--bandwidth", "20000:20", "x"},
+       "--bandwidth: '20000:20' is not LO:HI, whole Hz from 0 to 384000 with LO below HI"},
+      {{"--bandwidth", "20", "x"},
+       "--bandwidth: '20' is not LO:HI, whole Hz from 0 to 384000 with LO below HI"},
+      {{"--bandwidth", "20:20k", "x"},
+       "--bandwidth: '20:20k' is not LO:HI, whole Hz from 0 to 384000 with LO below HI"},
+      {{"--weighting", "C", "x"}, "--weighting: 'C' is not none, A or 468"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = c.arguments;
@@ -477,12 +509,138 @@ TEST_F(CliAnalyzeTest, HelpNamesTheOptions) {
   const CommandOutput help = RunCli({"analyze", "--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("sonavel-cli analyze [OPTIONS] FILE...\n", 0), 0u);
-  for (const char* option : {"--json", "--response", "--csv", "--impulse", "--plot", "--rate",
-                             "--bits", "--channel", "--help"})
+  for (const char* option : {"--json", "--bandwidth", "--weighting", "--response", "--csv",
+                             "--impulse", "--plot", "--rate", "--bits", "--channel", "--help"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_NE(RunCli({"--help"}).out.find("sonavel-cli analyze [--json] FILE..."), std::string::npos);
+}
+
+// The band and the weighting asked for are used and said; a band above half
+// the rate is refused; pairs, crosstalk and the -60 dBFS tone's dynamic
+// range from files made by the generator and sox.
+TEST_F(CliAnalyzeTest, BandWeightingAndTheMeasurementsOfAPairACrosstalkAndDynamicRange) {
+  const CommandOutput sox = RunCommand({"sox", "-n", "-r", "32000", "-b", "16", Path("tone32k.wav"),
+                                        "synth", "1", "sine", "997", "gain", "-20"});
+  ASSERT_EQ(sox.exitCode, 0) << sox.err;
+  const auto narrow = Json({"--bandwidth", "22:22000", "--weighting", "A", Path("tone32k.wav")});
+  EXPECT_EQ(narrow.at("0.bandwidth_hz"), "[22.0, 16000.0]") << "no higher than half the rate";
+  EXPECT_EQ(narrow.at("0.weighting"), "\"A\"");
+  const auto itu = Json({"--weighting", "468", Path("tone32k.wav")});
+  EXPECT_EQ(itu.at("0.weighting"), "\"ITU-R 468\"");
+  // The rounding's noise through ITU-R 468 reads louder than unweighted
+  // (+12 dB near 6 kHz), through A quieter.
+  const auto plain = Json({Path("tone32k.wav")});
+  EXPECT_GT(Number(itu, "0.0.thdn_db"), Number(plain, "0.0.thdn_db") + 5);
+  EXPECT_LT(Number(narrow, "0.0.thdn_db"), Number(plain, "0.0.thdn_db"));
+
+  const CommandOutput above =
+      RunCli({"analyze", "--bandwidth", "17000:18000", Path("tone32k.wav")});
+  EXPECT_EQ(above.exitCode, 1);
+  EXPECT_EQ(above.err,
+            "sonavel-cli: " + Path("tone32k.wav") +
+                " runs at 32000 Hz: the band from 17000 to 18000 Hz lies above half of it\n");
+
+  // A SMPTE pair made by sox: 60 Hz and 7 kHz at 4:1, clean to 24 bits.
+  const CommandOutput smpte =
+      RunCommand({"sox", "-r", "48000", "-c", "2", "-n", "-b", "24", "-c", "1", Path("smpte.wav"),
+                  "synth", "2", "sine", "60", "sine", "7000", "remix", "1v0.8,2v0.2"});
+  ASSERT_EQ(smpte.exitCode, 0) << smpte.err;
+  // The tone on the left, and the right a thousandth of it: -60 dB.
+  MakeWithCli({"-f", "1000", "-l", "-6", "-r", "48000", "-b", "24", "-o", Path("mono.wav")});
+  const CommandOutput leak =
+      RunCommand({"sox", Path("mono.wav"), Path("leak.wav"), "remix", "1", "1v0.001"});
+  ASSERT_EQ(leak.exitCode, 0) << leak.err;
+  MakeWithCli({"-f", "997", "-l", "-60", "-r", "48000", "-b", "24", "-o", Path("minus60.wav")});
+  const auto values = Json({Path("smpte.wav"), Path("leak.wav"), Path("minus60.wav")});
+  EXPECT_EQ(values.at("0.0.imd.kind"), "\"SMPTE\"");
+  EXPECT_NEAR(Number(values, "0.0.imd.low_hz"), 60, 0.01);
+  EXPECT_NEAR(Number(values, "0.0.imd.high_hz"), 7000, 0.01);
+  EXPECT_LT(Number(values, "0.0.imd.db"), -100) << "sox's pair is clean";
+  EXPECT_EQ(values.at("1.0.crosstalk"), "null");
+  EXPECT_EQ(values.at("1.1.crosstalk.from"), "1");
+  EXPECT_NEAR(Number(values, "1.1.crosstalk.db"), -60, 0.1);
+  EXPECT_NEAR(Number(values, "1.1.crosstalk.hz"), 1000, 0.01);
+  // 24-bit rounding: a full-scale sine over 2^-23/sqrt(12) in 20 kHz of 24.
+  EXPECT_NEAR(
+      Number(values, "2.0.dynamic_range_db"),
+      20 * std::log10(std::ldexp(1.0, 23) * std::sqrt(6.0)) - 10 * std::log10(19980.0 / 24000),
+      0.5);
+}
+
+// The generator's pairs and multitone, analysed: each pair's kind, tones and
+// levels as asked (the pair's peak at the level, 4:1 or 1:1), products
+// below the 24-bit rounding, and each of the multitone's tones at the level
+// the generator tells.
+TEST_F(CliAnalyzeTest, TheGeneratorsPairsAndMultitoneReadAsMade) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* kind;
+    double low, high, lowDbfs, highDbfs;
+  } pairs[] = {
+      {{"-w", "imd", "-l", "-1"},
+       "SMPTE",
+       60,
+       7000,
+       -1 + 20 * std::log10(0.8),
+       -1 + 20 * std::log10(0.2)},
+      {{"--imd", "ccif", "-r", "96000", "-l", "-1"},
+       "CCIF",
+       19000,
+       20000,
+       -1 + 20 * std::log10(0.5),
+       -1 + 20 * std::log10(0.5)},
+      {{"--imd", "250:8020:2.5", "-l", "-6"},
+       "SMPTE",
+       250,
+       8020,
+       -6 + 20 * std::log10(2.5 / 3.5),
+       -6 + 20 * std::log10(1 / 3.5)},
+  };
+  for (const auto& c : pairs) {
+    SCOPED_TRACE(c.arguments[1]);
+    std::vector<std::string> arguments = c.arguments;
+    for (const char* more : {"-b", "24", "-d", "2", "-o"}) arguments.push_back(more);
+    arguments.push_back(Path("pair.wav"));
+    MakeWithCli(arguments);
+    const auto values = Json({Path("pair.wav")});
+    EXPECT_EQ(values.at("0.0.imd.kind"), std::string("\"") + c.kind + "\"");
+    EXPECT_NEAR(Number(values, "0.0.imd.low_hz"), c.low, 0.01);
+    EXPECT_NEAR(Number(values, "0.0.imd.high_hz"), c.high, 0.01);
+    EXPECT_NEAR(Number(values, "0.0.imd.low_dbfs"), c.lowDbfs, 0.01);
+    EXPECT_NEAR(Number(values, "0.0.imd.high_dbfs"), c.highDbfs, 0.01);
+    EXPECT_LT(Number(values, "0.0.imd.db"), -120);
+    if (std::string(c.kind) == "CCIF") {
+      EXPECT_LT(Number(values, "0.0.imd.d3_db"), -120);
+    }
+    EXPECT_EQ(values.at("0.0.multitone"), "null");
+  }
+
+  // One second of the default multitone: 31 tones on whole hertz, the lowest
+  // 5 Hz apart.
+  const CommandOutput made = RunCli(
+      {"-w", "multitone", "-l", "-6", "-r", "48000", "-b", "24", "-o", Path("multitone.wav")});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  double toneDbfs = 0;
+  ASSERT_EQ(std::sscanf(made.err.c_str(),
+                        "sonavel-cli: note: the multitone's crest factor is %*f (%*f dB); each of "
+                        "its 31 tones peaks at %lf dBFS",
+                        &toneDbfs),
+            1)
+      << made.err;
+  const auto values = Json({Path("multitone.wav")});
+  EXPECT_EQ(values.at("0.0.imd"), "null");
+  EXPECT_EQ(values.at("0.0.frequency_hz"), "null") << "a multitone is no steady tone";
+  EXPECT_LT(Number(values, "0.0.multitone.nd_db"), -120);
+  for (int i = 0; i < 31; ++i) {
+    const std::string tone = "0.0.multitone.tones." + std::to_string(i) + ".";
+    EXPECT_NEAR(Number(values, tone + "dbfs"), toneDbfs, 0.01) << i;
+    EXPECT_EQ(Number(values, tone + "hz"), std::round(Number(values, tone + "hz"))) << i;
+  }
+  EXPECT_EQ(values.count("0.0.multitone.tones.31.hz"), 0u);
+  EXPECT_EQ(Number(values, "0.0.multitone.tones.0.hz"), 20);
+  EXPECT_EQ(Number(values, "0.0.multitone.tones.1.hz"), 25);
 }
 
 }  // namespace
