@@ -222,23 +222,28 @@ void TakeThePaths() {
 
 // The bridge registers its paths right after it turns accessibility on, in
 // the same turn of the event loop: the paths are taken in the next, before
-// any reader can have asked.
-class BridgeWatch : public QAccessible::ActivationObserver {
+// any reader can have asked. The watch lives as long as the application.
+class BridgeWatch : public QObject, public QAccessible::ActivationObserver {
  public:
+  explicit BridgeWatch(QObject* application) : QObject(application) {
+    setObjectName(QString::fromLatin1(kName));
+    QAccessible::installActivationObserver(this);
+  }
+  ~BridgeWatch() override { QAccessible::removeActivationObserver(this); }
+
   void accessibilityActiveChanged(bool active) override {
     if (active) QTimer::singleShot(0, qApp, &TakeThePaths);
   }
+
+  static constexpr const char* kName = "sonavel-accessibility-bridge-watch";
 };
 
 }  // namespace
 
 void InstallDesktopPlaces() {
-  static BridgeWatch* const watch = [] {
-    auto* made = new BridgeWatch;
-    QAccessible::installActivationObserver(made);
-    return made;
-  }();
-  (void)watch;
+  if (qApp->findChild<QObject*>(QString::fromLatin1(BridgeWatch::kName),
+                                Qt::FindDirectChildrenOnly) == nullptr)
+    new BridgeWatch(qApp);
   TakeThePaths();
 }
 
